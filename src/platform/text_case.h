@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+namespace velm {
+
+// ASCII letters only: the names compared this way are fixed ASCII names.
+bool equals_ignoring_case(std::string_view a, std::string_view b);
+
+}  // namespace velm

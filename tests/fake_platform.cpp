@@ -1,0 +1,280 @@
+#include "fake_platform.h"
+
+#include <cerrno>
+
+#include "platform/full_name.h"
+
+namespace velm {
+
+namespace {
+std::string parent_of(const std::string& abs) {
+  const auto slash = abs.rfind('/');
+  return slash == 0 ? "/" : abs.substr(0, slash);
+}
+bool is_below(const std::string& abs, const std::string& dir) {
+  if (dir == "/") {
+    return abs.size() > 1;
+  }
+  return abs.size() > dir.size() && abs.compare(0, dir.size(), dir) == 0 && abs[dir.size()] == '/';
+}
+std::uint64_t clusters_for(std::uint64_t bytes, std::uint64_t cluster_bytes) {
+  return bytes / cluster_bytes + (bytes % cluster_bytes != 0 ? 1 : 0);
+}
+}  // namespace
+
+std::string FakePlatform::absolute(const std::string& path) const {
+  if (!path.empty() && path.front() == '/') {
+    return normalise_absolute(path);
+  }
+  return normalise_absolute(cwd + "/" + path);
+}
+
+void FakePlatform::add_file(const std::string& path, std::string contents) {
+  files[absolute(path)] = std::move(contents);
+}
+
+void FakePlatform::add_directory(const std::string& path) { directories.insert(absolute(path)); }
+
+void FakePlatform::add_floppy(char letter, const std::string& mount_point, std::uint64_t cluster_bytes,
+                              std::uint64_t clusters) {
+  const std::string abs = absolute(mount_point);
+  directories.insert(abs);
+  floppies[abs] = FakeFloppy{cluster_bytes, clusters};
+  env[std::string("VELM_DRIVE_") + letter] = abs;
+}
+
+std::optional<std::string> FakePlatform::contents(const std::string& path) const {
+  const auto it = files.find(absolute(path));
+  if (it == files.end()) {
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+std::vector<std::string> FakePlatform::files_in(const std::string& dir) const {
+  const std::string abs = absolute(dir);
+  std::vector<std::string> names;
+  for (const auto& [path, data] : files) {
+    if (parent_of(path) == abs) {
+      names.push_back(path.substr(path.rfind('/') + 1));
+    }
+  }
+  return names;
+}
+
+std::uint64_t FakePlatform::free_clusters(const std::string& mount_point) const {
+  const std::string abs = absolute(mount_point);
+  const auto it = floppies.find(abs);
+  if (it == floppies.end()) {
+    return 0;
+  }
+  std::uint64_t used = 0;
+  for (const auto& [path, data] : files) {
+    if (is_below(path, abs)) {
+      used += clusters_for(data.size(), it->second.cluster_bytes);
+    }
+  }
+  return used >= it->second.clusters ? 0 : it->second.clusters - used;
+}
+
+bool FakePlatform::is_directory(const std::string& abs) const {
+  // The working directory and its parents always exist.
+  const std::string work = normalise_absolute(cwd);
+  if (abs == "/" || abs == work || is_below(work, abs) || directories.count(abs) != 0) {
+    return true;
+  }
+  const auto first = files.lower_bound(abs + "/");
+  return first != files.end() && is_below(first->first, abs);
+}
+
+const FakeFloppy* FakePlatform::floppy_holding(const std::string& abs, std::string* mount_point) const {
+  for (const auto& [point, floppy] : floppies) {
+    if (is_below(abs, point) && is_directory(point)) {
+      if (mount_point != nullptr) {
+        *mount_point = point;
+      }
+      return &floppy;
+    }
+  }
+  return nullptr;
+}
+
+int FakePlatform::check_space(const std::string& abs, std::uint64_t new_size) const {
+  std::string point;
+  const FakeFloppy* floppy = floppy_holding(abs, &point);
+  if (floppy == nullptr) {
+    return 0;
+  }
+  const auto old = files.find(abs);
+  const std::uint64_t old_clusters =
+      old == files.end() ? 0 : clusters_for(old->second.size(), floppy->cluster_bytes);
+  const std::uint64_t new_clusters = clusters_for(new_size, floppy->cluster_bytes);
+  return new_clusters > free_clusters(point) + old_clusters ? ENOSPC : 0;
+}
+
+std::string FakePlatform::executable_path() { return exe; }
+
+std::string FakePlatform::current_directory() { return cwd; }
+
+std::optional<std::string> FakePlatform::environment(const std::string& name) {
+  const auto it = env.find(name);
+  if (it == env.end()) {
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+FileStatus FakePlatform::stat_path(const std::string& path) {
+  const std::string abs = absolute(path);
+  FileStatus status;
+  if (const auto it = files.find(abs); it != files.end()) {
+    status.kind = FileKind::regular;
+    status.size = it->second.size();
+  } else if (const auto dev = block_devices.find(abs); dev != block_devices.end()) {
+    status.kind = FileKind::block_device;
+    status.device = dev->second;
+  } else if (is_directory(abs)) {
+    status.kind = FileKind::directory;
+  }
+  return status;
+}
+
+std::vector<std::string> FakePlatform::list_directory(const std::string& dir) {
+  const std::string abs = absolute(dir.empty() ? "." : dir);
+  std::set<std::string> names;
+  for (const auto& [path, data] : files) {
+    if (is_below(path, abs)) {
+      const std::string rest = path.substr(abs == "/" ? 1 : abs.size() + 1);
+      names.insert(rest.substr(0, rest.find('/')));
+    }
+  }
+  for (const std::string& path : directories) {
+    if (is_below(path, abs)) {
+      const std::string rest = path.substr(abs == "/" ? 1 : abs.size() + 1);
+      names.insert(rest.substr(0, rest.find('/')));
+    }
+  }
+  // Reverse order, so that nothing relies on a listing being sorted.
+  return {names.rbegin(), names.rend()};
+}
+
+std::optional<std::string> FakePlatform::read_file(const std::string& path) {
+  const std::string abs = absolute(path);
+  if (unreadable.count(abs) != 0) {
+    return std::nullopt;
+  }
+  const auto it = files.find(abs);
+  if (it == files.end()) {
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+int FakePlatform::append_file(const std::string& path, std::string_view bytes) {
+  const std::string abs = absolute(path);
+  if (unappendable.count(abs) != 0) {
+    return EACCES;
+  }
+  if (!is_directory(parent_of(abs))) {
+    return ENOENT;
+  }
+  if (is_directory(abs)) {
+    return EISDIR;
+  }
+  const auto it = files.find(abs);
+  const std::uint64_t old_size = it == files.end() ? 0 : it->second.size();
+  if (const int error = check_space(abs, old_size + bytes.size()); error != 0) {
+    return error;
+  }
+  files[abs] += bytes;
+  return 0;
+}
+
+std::string FakePlatform::mount_table() { return mounts; }
+
+Allocation FakePlatform::query_allocation(const std::string& dir) {
+  Allocation allocation;
+  if (!allocation_errors.empty()) {
+    allocation.error = allocation_errors.front();
+    allocation_errors.pop_front();
+    if (allocation.error != 0) {
+      return allocation;
+    }
+  }
+  const std::string abs = absolute(dir);
+  if (!is_directory(abs)) {
+    allocation.error = ENOENT;
+    return allocation;
+  }
+  const auto it = floppies.find(abs);
+  if (it == floppies.end()) {
+    allocation.bytes_per_cluster = 4096;
+    allocation.available_clusters = 1000000;
+    return allocation;
+  }
+  allocation.bytes_per_cluster = it->second.cluster_bytes;
+  allocation.available_clusters = free_clusters(abs);
+  return allocation;
+}
+
+int FakePlatform::copy_file(const std::string& source, const std::string& target) {
+  const std::string from = absolute(source);
+  const std::string to = absolute(target);
+  if (next_copy_error != 0) {
+    const int error = next_copy_error;
+    next_copy_error = 0;
+    return error;
+  }
+  if (const auto it = failing_copies.find(from); it != failing_copies.end()) {
+    return it->second;
+  }
+  const auto it = files.find(from);
+  if (it == files.end() || unreadable.count(from) != 0) {
+    return ENOENT;
+  }
+  if (!is_directory(parent_of(to))) {
+    return ENOENT;
+  }
+  if (is_directory(to)) {
+    return EISDIR;
+  }
+  if (const int error = check_space(to, it->second.size()); error != 0) {
+    return error;
+  }
+  files[to] = it->second;
+  if (const auto time = mtimes.find(from); time != mtimes.end()) {
+    mtimes[to] = time->second;
+  }
+  return 0;
+}
+
+int FakePlatform::open_log(const std::string& path) {
+  const std::string abs = absolute(path);
+  if (locked.count(abs) != 0 || !is_directory(parent_of(abs)) || is_directory(abs)) {
+    return -1;
+  }
+  log_path = abs;
+  log.clear();
+  return 3;
+}
+
+bool FakePlatform::write_log(int handle, std::string_view bytes) {
+  if (handle != 3 || log_writes_fail) {
+    return false;
+  }
+  log += bytes;
+  return true;
+}
+
+int FakePlatform::read_key() {
+  if (keys.empty()) {
+    return -1;
+  }
+  const int key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+void FakePlatform::write_console(std::string_view text) { console += text; }
+
+}  // namespace velm

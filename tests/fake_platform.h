@@ -1,0 +1,94 @@
+// An in-memory model of the machine velm runs on, configured by data and
+// checked by its state afterwards.
+//
+// Paths are absolute or relative to `cwd`, and are normalised by text.
+// Directories are those listed in `directories` plus every parent of a file.
+// A directory listed in `floppies` models a FAT disk: each file below it
+// takes its size rounded up to whole clusters, and a write that would not
+// fit fails with ENOSPC, leaving nothing behind.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace velm {
+
+struct FakeFloppy {
+  std::uint64_t cluster_bytes = 512;
+  std::uint64_t clusters = 2847;
+};
+
+class FakePlatform : public Platform {
+ public:
+  std::string exe = "/usr/bin/velm";
+  std::string cwd = "/home/user";
+  std::map<std::string, std::string> env;
+  std::map<std::string, std::string> files;            // path -> contents
+  std::map<std::string, std::int64_t> mtimes;          // path -> modification time
+  std::set<std::string> directories;
+  std::map<std::string, std::uint64_t> block_devices;  // path -> device number
+  std::string mounts;                                  // mount table text
+  std::map<std::string, FakeFloppy> floppies;          // mount point -> disk geometry
+  std::deque<int> keys;                                // scripted keys; -1 once used up
+  std::string console;                                 // everything written to the console
+
+  // Fault fields.
+  std::map<std::string, int> failing_copies;  // source path -> errno of every copy of it
+  int next_copy_error = 0;                    // errno of the next copy, then cleared
+  std::set<std::string> unreadable;           // files whose read fails
+  std::set<std::string> unappendable;         // files whose append fails
+  std::set<std::string> locked;               // logs locked by another process
+  bool log_writes_fail = false;
+  std::deque<int> allocation_errors;  // errno of the next queries (0 = succeeds)
+
+  // The copy log.
+  std::string log_path;  // "" until opened
+  std::string log;       // its contents
+
+  // Configuration helpers.
+  void add_file(const std::string& path, std::string contents);
+  void add_directory(const std::string& path);
+  // A floppy drive: the letter's variable names the mount point.
+  void add_floppy(char letter, const std::string& mount_point, std::uint64_t cluster_bytes,
+                  std::uint64_t clusters);
+  // Contents of a file, nullopt when absent.
+  std::optional<std::string> contents(const std::string& path) const;
+  // Names of the files directly in a directory, sorted.
+  std::vector<std::string> files_in(const std::string& dir) const;
+  // Free clusters of the floppy mounted at mount_point, from what is stored on it.
+  std::uint64_t free_clusters(const std::string& mount_point) const;
+
+  std::string absolute(const std::string& path) const;
+
+  // Platform.
+  std::string executable_path() override;
+  std::string current_directory() override;
+  std::optional<std::string> environment(const std::string& name) override;
+  FileStatus stat_path(const std::string& path) override;
+  std::vector<std::string> list_directory(const std::string& dir) override;
+  std::optional<std::string> read_file(const std::string& path) override;
+  int append_file(const std::string& path, std::string_view bytes) override;
+  std::string mount_table() override;
+  Allocation query_allocation(const std::string& dir) override;
+  int copy_file(const std::string& source, const std::string& target) override;
+  int open_log(const std::string& path) override;
+  bool write_log(int handle, std::string_view bytes) override;
+  int read_key() override;
+  void write_console(std::string_view text) override;
+
+ private:
+  bool is_directory(const std::string& abs) const;
+  const FakeFloppy* floppy_holding(const std::string& abs, std::string* mount_point) const;
+  // ENOSPC when the file at abs cannot take new_size bytes on its floppy.
+  int check_space(const std::string& abs, std::uint64_t new_size) const;
+};
+
+}  // namespace velm
