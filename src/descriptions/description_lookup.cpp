@@ -1,5 +1,6 @@
 #include "descriptions/description_lookup.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -57,6 +58,7 @@ std::optional<ListLine> parse_list_line(std::string_view line) {
 DescriptionIndex index_description_list(std::string_view text) {
   DescriptionIndex index;
   index.list_found = true;
+  index.entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   while (!text.empty()) {
     const auto end = text.find('\n');
     const std::string_view line = text.substr(0, end);
