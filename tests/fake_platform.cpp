@@ -129,7 +129,8 @@ FileStatus FakePlatform::stat_path(const std::string& path) {
   FileStatus status;
   if (const auto it = files.find(abs); it != files.end()) {
     status.kind = FileKind::regular;
-    status.size = it->second.size();
+    const auto reported = reported_sizes.find(abs);
+    status.size = reported == reported_sizes.end() ? it->second.size() : reported->second;
   } else if (const auto dev = block_devices.find(abs); dev != block_devices.end()) {
     status.kind = FileKind::block_device;
     status.device = dev->second;

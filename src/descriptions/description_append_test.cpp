@@ -1,0 +1,95 @@
+#include "descriptions/description_append.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace velm {
+namespace {
+
+using namespace std::string_literals;
+
+struct AppendCase {
+  const char* name;
+  char drive;
+  std::map<std::string, std::string> existing;  // file name in /mnt/a -> contents
+  std::set<std::string> unappendable;           // file names in /mnt/a
+  std::map<std::string, std::string> expected;  // every file in /mnt/a afterwards
+};
+
+TEST(AppendDescription, TargetList) {
+  const std::vector<AppendCase> cases = {
+      {"new list", 'A', {}, {}, {{"DESCRIPT.ION", "A.C the file\r\n"}}},
+      {"lower-case drive letter", 'a', {}, {}, {{"DESCRIPT.ION", "A.C the file\r\n"}}},
+      {"after a final line end",
+       'A',
+       {{"DESCRIPT.ION", "OLD.C old\r\n"}},
+       {},
+       {{"DESCRIPT.ION", "OLD.C old\r\nA.C the file\r\n"}}},
+      {"no final line end",
+       'A',
+       {{"DESCRIPT.ION", "OLD.C old"}},
+       {},
+       {{"DESCRIPT.ION", "OLD.C oldA.C the file\r\n"}}},
+      {"after a 0x1A byte",
+       'A',
+       {{"DESCRIPT.ION", "OLD.C old\r\n\x1A"}},
+       {},
+       {{"DESCRIPT.ION", "OLD.C old\r\n\x1A" "A.C the file\r\n"}}},
+      {"list in another letter case",
+       'A',
+       {{"descript.ion", "OLD.C old\r\n"}},
+       {},
+       {{"descript.ion", "OLD.C old\r\nA.C the file\r\n"}}},
+      {"unwritable list",
+       'A',
+       {{"DESCRIPT.ION", "OLD.C old\r\n"}},
+       {"DESCRIPT.ION"},
+       {{"DESCRIPT.ION", "OLD.C old\r\n"}}},
+      {"unwritable new list", 'A', {}, {"DESCRIPT.ION"}, {}},
+      {"drive that maps to nothing", 'B', {}, {}, {}},
+  };
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_floppy('A', "/mnt/a", 512, 2847);
+    for (const auto& [name, contents] : c.existing) {
+      fake.add_file("/mnt/a/" + name, contents);
+    }
+    for (const std::string& name : c.unappendable) {
+      fake.unappendable.insert("/mnt/a/" + name);
+    }
+    append_description(fake, c.drive, "A.C the file");
+    std::map<std::string, std::string> files;
+    for (const std::string& name : fake.files_in("/mnt/a")) {
+      files[name] = *fake.contents("/mnt/a/" + name);
+    }
+    EXPECT_EQ(files, c.expected);
+    EXPECT_EQ(fake.console, "");
+  }
+}
+
+TEST(AppendDescription, EntriesFollowEachOther) {
+  FakePlatform fake;
+  fake.add_floppy('B', "/mnt/b", 1024, 1440);
+  append_description(fake, 'B', "A.C first");
+  append_description(fake, 'B', "\"MY FILE.TXT\" second");
+  EXPECT_EQ(fake.contents("/mnt/b/DESCRIPT.ION"), "A.C first\r\n\"MY FILE.TXT\" second\r\n");
+}
+
+TEST(AppendDescription, FullDiskLeavesNothingBehind) {
+  FakePlatform fake;
+  fake.add_floppy('A', "/mnt/a", 512, 1);
+  fake.add_file("/mnt/a/BIG.DAT", std::string(512, 'b'));
+  append_description(fake, 'A', "BIG.DAT data");
+  EXPECT_EQ(fake.files_in("/mnt/a"), std::vector<std::string>{"BIG.DAT"});
+  EXPECT_EQ(fake.console, "");
+}
+
+}  // namespace
+}  // namespace velm
