@@ -216,6 +216,18 @@ TEST_F(DiskLoop, DriveNotReadyOnceThenReady) {
   EXPECT_EQ(platform.log, "\nDisk number 1\nA.TXT\n");
 }
 
+// Asked again for disk 2: the lines of disk 1 are not repeated, nothing is counted twice.
+TEST_F(DiskLoop, DriveNotReadyAtASecondDisk) {
+  prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, {' ', ' ', ' '});
+  insert_empty_disks(3);
+  platform.allocation_errors = {0, 0, EIO};
+  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/A.DAT") + next_disk(4 * kb, 1) +
+                                  prompt() + not_ready("/mnt/a", EIO) + prompt() +
+                                  copying("/d/B.DAT") + summary(4 * kb, 4 * kb));
+  EXPECT_EQ(platform.log, "\nDisk number 1\nA.DAT\n\nDisk number 2\nB.DAT\n");
+}
+
 TEST_F(DiskLoop, DriveMappingToNothing) {
   prepare({{"/d/A.TXT", 1000, ""}}, 512, 100, {' ', ' '});
   platform.env["VELM_DRIVE_A"] = "/mnt/none";

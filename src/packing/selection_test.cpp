@@ -70,6 +70,7 @@ TEST(SelectNextFile, Table) {
       {"no waiting rows: last_unused from the free clusters",
        {{"gone", -1, ""}, {"lost", -1, ""}}, 0, false, 37, -1, 37 * 1024, 0, ""},
       {"an empty table", {}, 0, true, 2847, -1, 2847 * 512, 0, ""},
+      {"unused bytes beyond 32 bits", {}, 0, false, 5000000, -1, 5120000000u, 0, ""},
   };
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(c.name);
