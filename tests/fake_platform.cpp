@@ -39,7 +39,9 @@ void FakePlatform::add_floppy(char letter, const std::string& mount_point, std::
                               std::uint64_t clusters) {
   const std::string abs = absolute(mount_point);
   directories.insert(abs);
-  floppies[abs] = FakeFloppy{cluster_bytes, clusters};
+  FakeFloppy& floppy = floppies[abs];
+  floppy.cluster_bytes = cluster_bytes;
+  floppy.clusters = clusters;
   env[std::string("VELM_DRIVE_") + letter] = abs;
 }
 
@@ -69,11 +71,21 @@ std::uint64_t FakePlatform::free_clusters(const std::string& mount_point) const 
     return 0;
   }
   std::uint64_t used = 0;
+  std::set<std::string> subdirectories;
   for (const auto& [path, data] : files) {
     if (is_below(path, abs)) {
       used += clusters_for(data.size(), it->second.cluster_bytes);
+      for (std::string dir = parent_of(path); dir != abs; dir = parent_of(dir)) {
+        subdirectories.insert(dir);
+      }
     }
   }
+  for (const std::string& dir : directories) {
+    if (is_below(dir, abs)) {
+      subdirectories.insert(dir);
+    }
+  }
+  used += subdirectories.size();
   return used >= it->second.clusters ? 0 : it->second.clusters - used;
 }
 
@@ -207,14 +219,20 @@ Allocation FakePlatform::query_allocation(const std::string& dir) {
     allocation.error = ENOENT;
     return allocation;
   }
-  const auto it = floppies.find(abs);
-  if (it == floppies.end()) {
+  std::string point = abs;
+  const FakeFloppy* floppy = nullptr;
+  if (const auto it = floppies.find(abs); it != floppies.end()) {
+    floppy = &it->second;
+  } else {
+    floppy = floppy_holding(abs, &point);  // a directory on the disk
+  }
+  if (floppy == nullptr) {
     allocation.bytes_per_cluster = 4096;
     allocation.available_clusters = 1000000;
     return allocation;
   }
-  allocation.bytes_per_cluster = it->second.cluster_bytes;
-  allocation.available_clusters = free_clusters(abs);
+  allocation.bytes_per_cluster = floppy->cluster_bytes;
+  allocation.available_clusters = free_clusters(point);
   return allocation;
 }
 
@@ -273,7 +291,35 @@ int FakePlatform::read_key() {
   }
   const int key = keys.front();
   keys.pop_front();
+  for (auto& [point, floppy] : floppies) {
+    change_disk(point, floppy);
+  }
   return key;
+}
+
+void FakePlatform::change_disk(const std::string& mount_point, FakeFloppy& floppy) {
+  if (floppy.inserts.empty()) {
+    return;
+  }
+  std::map<std::string, std::string> old_disk;
+  for (auto it = files.begin(); it != files.end();) {
+    if (is_below(it->first, mount_point)) {
+      old_disk[it->first.substr(mount_point.size() + (mount_point == "/" ? 0 : 1))] =
+          std::move(it->second);
+      mtimes.erase(it->first);
+      it = files.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = directories.begin(); it != directories.end();) {
+    it = is_below(*it, mount_point) ? directories.erase(it) : std::next(it);
+  }
+  floppy.taken_out.push_back(std::move(old_disk));
+  for (auto& [name, data] : floppy.inserts.front()) {
+    files[absolute(mount_point + "/" + name)] = std::move(data);
+  }
+  floppy.inserts.pop_front();
 }
 
 void FakePlatform::write_console(std::string_view text) { console += text; }

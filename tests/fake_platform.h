@@ -4,8 +4,9 @@
 // Paths are absolute or relative to `cwd`, and are normalised by text.
 // Directories are those listed in `directories` plus every parent of a file.
 // A directory listed in `floppies` models a FAT disk: each file below it
-// takes its size rounded up to whole clusters, and a write that would not
-// fit fails with ENOSPC, leaving nothing behind.
+// takes its size rounded up to whole clusters (none for an empty file), each
+// directory below it one cluster, and a write that would not fit fails with
+// ENOSPC, leaving nothing behind.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,12 @@ namespace velm {
 struct FakeFloppy {
   std::uint64_t cluster_bytes = 512;
   std::uint64_t clusters = 2847;
+  // The disks the user puts into the drive, one at each key read that yields
+  // a key, while any are left: the disk in the drive is taken out (its files
+  // and directories leave the mount point, the files going to `taken_out`) and
+  // the next one's files (names relative to the mount point) appear.
+  std::deque<std::map<std::string, std::string>> inserts;
+  std::vector<std::map<std::string, std::string>> taken_out;  // per disk taken out
 };
 
 class FakePlatform : public Platform {
@@ -90,6 +97,7 @@ class FakePlatform : public Platform {
   const FakeFloppy* floppy_holding(const std::string& abs, std::string* mount_point) const;
   // ENOSPC when the file at abs cannot take new_size bytes on its floppy.
   int check_space(const std::string& abs, std::uint64_t new_size) const;
+  void change_disk(const std::string& mount_point, FakeFloppy& floppy);
 };
 
 }  // namespace velm

@@ -1,0 +1,343 @@
+#include "driver/disk_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "fake_platform.h"
+#include "file_rows.h"
+
+namespace velm {
+namespace {
+
+std::string start(int files) { return "Starting copy of " + std::to_string(files) + " file(s)\n"; }
+std::string prompt(char letter = 'A') {
+  return std::string("\nInsert a new disk in drive ") + letter +
+         ":\nPress ESC to STOP or any other key to continue ...\n";
+}
+std::string copying(const std::string& source, char letter = 'A') {
+  return "Copying " + source + " on drive " + letter + ":\n";
+}
+std::string next_disk(std::uint64_t unused, int remaining) {
+  return "\nUnused space on disk ...: " + std::to_string(unused) + "\n" + std::to_string(remaining) +
+         " remaining file(s)\n";
+}
+std::string summary(std::uint64_t last, std::uint64_t before_last, int failed = 0) {
+  return "\nUnused space on disk ...: " + std::to_string(last) + "\n\n" +
+         (failed == 0 ? std::string("\nAll files copied.\n")
+                      : "\nWarning: " + std::to_string(failed) + " file(s) not copied.\n") +
+         "Unused total space (except last disk).....: " + std::to_string(before_last) + "\n" +
+         "Unused total space .......................: " + std::to_string(before_last + last) + "\n";
+}
+const std::string stopped = "\nProgam stopped by user.\n";
+const std::string no_key = "\nProgram stopped: no key could be read.\n";
+std::string not_ready(const std::string& mapping, int error) {
+  return "Warning: Drive A: not ready (" + mapping + "). Error:" + std::to_string(error) + "\n";
+}
+std::string copy_failed(int error) { return "Warning: Copy Failed. Error:" + std::to_string(error) + "\n"; }
+
+constexpr int esc = 27;
+constexpr std::uint64_t kb = 1024;
+
+class DiskLoop : public testing::Test {
+ protected:
+  // Drive A: (or B:) is a floppy at /mnt/a (/mnt/b); the log is open.
+  void prepare(const std::vector<FileRow>& rows, std::uint64_t cluster_bytes, std::uint64_t clusters,
+               std::deque<int> keys, int target_drive = 1) {
+    letter = target_drive == 2 ? 'B' : 'A';
+    mount = target_drive == 2 ? "/mnt/b" : "/mnt/a";
+    platform.add_floppy(letter, mount, cluster_bytes, clusters);
+    store_files(platform, rows);
+    platform.keys = std::move(keys);
+    run = make_run(rows, target_drive);
+    run.log_handle = platform.open_log("/home/user/velm.log");
+  }
+  FakeFloppy& floppy() { return platform.floppies.at(mount); }
+  // A fresh empty disk at each of the next n key reads.
+  void insert_empty_disks(int n) {
+    for (int i = 0; i < n; ++i) {
+      floppy().inserts.emplace_back();
+    }
+  }
+
+  FakePlatform platform;
+  RunState run;
+  char letter = 'A';
+  std::string mount;
+};
+
+// The log open, absent, or failing: the console and the disk are the same.
+TEST_F(DiskLoop, AllOnOneDisk) {
+  struct Case {
+    const char* name;
+    bool log_open;
+    bool log_writes_fail;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {"log open", true, false, "\nDisk number 1\nb.txt\na.txt\nc.txt\n"},
+      {"no log", false, false, ""},
+      {"log writes fail", true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform = FakePlatform();
+    prepare({{"src/a.txt", 1000, ""}, {"/data/b.txt", 3000, ""}, {"src/c.txt", 0, ""}}, 512, 100, {' '});
+    if (!c.log_open) {
+      run.log_handle = -1;
+    }
+    platform.log_writes_fail = c.log_writes_fail;
+
+    EXPECT_EQ(run_disk_loop(run, platform), 0);
+
+    // 2 + 6 + 0 clusters stored: 92 free.
+    EXPECT_EQ(platform.console, start(3) + prompt() + copying("/data/b.txt") + copying("src/a.txt") +
+                                    copying("src/c.txt") + summary(92 * 512, 0));
+    EXPECT_EQ(platform.log, c.log);
+    EXPECT_EQ(platform.files_in("/mnt/a"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(platform.contents("/mnt/a/b.txt"), std::string(3000, 'x'));
+    EXPECT_EQ(run.remaining, 0);
+    EXPECT_TRUE(platform.keys.empty());
+  }
+}
+
+TEST_F(DiskLoop, ThreeDisksWithTotals) {
+  prepare({{"/d/D.DAT", 4 * kb, ""}, {"/d/E.DAT", 5 * kb, ""}, {"/d/F.DAT", 6 * kb, ""},
+           {"/d/G.DAT", 7 * kb, ""}},
+          1024, 10, {' ', ' ', ' '});
+  insert_empty_disks(3);
+
+  EXPECT_EQ(run_disk_loop(run, platform), 0);
+
+  // Disk 1: G (3 free, nothing fits); disk 2: F and D (0 free); disk 3: E (5 free).
+  EXPECT_EQ(platform.console, start(4) + prompt() + copying("/d/G.DAT") + next_disk(3 * kb, 3) +
+                                  prompt() + copying("/d/F.DAT") + copying("/d/D.DAT") +
+                                  next_disk(0, 1) + prompt() + copying("/d/E.DAT") +
+                                  summary(5 * kb, 3 * kb));
+  EXPECT_EQ(platform.log,
+            "\nDisk number 1\nG.DAT\n\nDisk number 2\nF.DAT\nD.DAT\n\nDisk number 3\nE.DAT\n");
+  // The disk in the drive before the first key, then disks 1 and 2; disk 3 is still in.
+  ASSERT_EQ(floppy().taken_out.size(), 3u);
+  EXPECT_TRUE(floppy().taken_out[0].empty());
+  EXPECT_EQ(floppy().taken_out[1].size(), 1u);
+  EXPECT_EQ(floppy().taken_out[1].count("G.DAT"), 1u);
+  EXPECT_EQ(floppy().taken_out[2].size(), 2u);
+  EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"E.DAT"});
+}
+
+TEST_F(DiskLoop, EscAtTheFirstPrompt) {
+  prepare({{"/d/A.TXT", 100, ""}}, 512, 2847, {esc});
+  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(platform.console, start(1) + prompt() + stopped);
+  EXPECT_EQ(platform.log, "");
+  EXPECT_TRUE(platform.files_in("/mnt/a").empty());
+}
+
+TEST_F(DiskLoop, EscAtALaterPrompt) {
+  prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, {' ', esc});
+  insert_empty_disks(1);
+  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(platform.console,
+            start(2) + prompt() + copying("/d/A.DAT") + next_disk(4 * kb, 1) + prompt() + stopped);
+  EXPECT_EQ(platform.log, "\nDisk number 1\nA.DAT\n");
+  EXPECT_EQ(run.remaining, 1);
+}
+
+TEST_F(DiskLoop, NoFileFound) {
+  prepare({{"/d/missing.txt", -1, ""}}, 512, 2847, {'x'});
+  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(platform.console, start(0) + prompt() + summary(2847 * 512, 0));
+  EXPECT_EQ(platform.log, "\nDisk number 1\n");
+}
+
+// Two disks and a failed copy: the log of the example, and the failure in the summary.
+TEST_F(DiskLoop, CopyFailure) {
+  prepare({{"/d/A.TXT", 4 * kb, ""}, {"/d/BIG.DAT", 3 * kb, "BIG.DAT big data"}, {"/d/C.TXT", 9 * kb, ""}},
+          1024, 10, {' ', ' '});
+  // Disk 1 already holds 2 clusters; disk 2 is empty.
+  floppy().inserts.push_back({{"OLD.BIN", std::string(2 * kb, 'o')}});
+  floppy().inserts.emplace_back();
+  platform.failing_copies["/d/BIG.DAT"] = EIO;
+
+  EXPECT_EQ(run_disk_loop(run, platform), 1);
+
+  // A.TXT leaves 4 free clusters, exactly what BIG.DAT and its entry need; its
+  // line takes one of them and the failed copy none. C.TXT needs 9.
+  EXPECT_EQ(platform.console, start(3) + prompt() + copying("/d/A.TXT") + copying("/d/BIG.DAT") +
+                                  copy_failed(EIO) + next_disk(3 * kb, 1) + prompt() +
+                                  copying("/d/C.TXT") + summary(1 * kb, 3 * kb, 1));
+  EXPECT_EQ(platform.log,
+            "\nDisk number 1\nA.TXT\nBIG.DATWarning: Copy failed.\n\nDisk number 2\nC.TXT\n");
+  // The line appended before the copy stays on disk 1; BIG.DAT is not there.
+  ASSERT_EQ(floppy().taken_out.size(), 2u);
+  const auto& disk1 = floppy().taken_out[1];
+  EXPECT_EQ(disk1.count("BIG.DAT"), 0u);
+  ASSERT_EQ(disk1.count("DESCRIPT.ION"), 1u);
+  EXPECT_EQ(disk1.at("DESCRIPT.ION"), "BIG.DAT big data\r\n");
+}
+
+// A file that grew after it was measured no longer fits: the disk is full.
+TEST_F(DiskLoop, CopyFailingWithDiskFull) {
+  prepare({{"/d/A.TXT", 2 * kb, ""}}, 1024, 10, {' '});
+  platform.add_file("/d/A.TXT", std::string(11 * kb, 'x'));
+  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(platform.console,
+            start(1) + prompt() + copying("/d/A.TXT") + copy_failed(ENOSPC) + summary(10 * kb, 0, 1));
+  EXPECT_EQ(platform.log, "\nDisk number 1\nA.TXTWarning: Copy failed.\n");
+}
+
+TEST_F(DiskLoop, FileTooLargeForAnyDisk) {
+  struct Case {
+    const char* name;
+    std::deque<int> keys;
+    std::string end;
+  };
+  const std::vector<Case> cases = {
+      {"stopped by ESC", {' ', ' ', esc}, stopped},
+      {"stopped by the end of input", {' ', ' '}, no_key},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform = FakePlatform();
+    prepare({{"/d/HUGE.BIN", 20 * kb, ""}}, 1024, 10, c.keys);
+    EXPECT_EQ(run_disk_loop(run, platform), 1);
+    EXPECT_EQ(platform.console, start(1) + prompt() + next_disk(10 * kb, 1) + prompt() +
+                                    next_disk(10 * kb, 1) + prompt() + c.end);
+    EXPECT_EQ(platform.log, "\nDisk number 1\n\nDisk number 2\n");
+  }
+}
+
+TEST_F(DiskLoop, DriveNotReadyOnceThenReady) {
+  prepare({{"/d/A.TXT", 1000, ""}}, 512, 100, {' ', ' '});
+  platform.allocation_errors = {EIO};
+  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(platform.console, start(1) + prompt() + not_ready("/mnt/a", EIO) + prompt() +
+                                  copying("/d/A.TXT") + summary(98 * 512, 0));
+  EXPECT_EQ(platform.log, "\nDisk number 1\nA.TXT\n");
+}
+
+// Asked again for disk 2: the lines of disk 1 are not repeated, nothing is counted twice.
+TEST_F(DiskLoop, DriveNotReadyAtASecondDisk) {
+  prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, {' ', ' ', ' '});
+  insert_empty_disks(3);
+  platform.allocation_errors = {0, 0, EIO};
+  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/A.DAT") + next_disk(4 * kb, 1) +
+                                  prompt() + not_ready("/mnt/a", EIO) + prompt() +
+                                  copying("/d/B.DAT") + summary(4 * kb, 4 * kb));
+  EXPECT_EQ(platform.log, "\nDisk number 1\nA.DAT\n\nDisk number 2\nB.DAT\n");
+}
+
+TEST_F(DiskLoop, DriveMappingToNothing) {
+  prepare({{"/d/A.TXT", 1000, ""}}, 512, 100, {' ', ' '});
+  platform.env["VELM_DRIVE_A"] = "/mnt/none";
+  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(platform.console, start(1) + prompt() + not_ready("/mnt/none", ENOENT) + prompt() +
+                                  not_ready("/mnt/none", ENOENT) + prompt() + no_key);
+  EXPECT_EQ(platform.log, "");
+}
+
+// The disk is finished with the free clusters of the query before the copy.
+TEST_F(DiskLoop, QueryFailingAfterACopy) {
+  prepare({{"/d/X.DAT", 6 * kb, ""}, {"/d/Y.DAT", 2 * kb, ""}}, 1024, 10, {' ', ' '});
+  platform.allocation_errors = {0, EIO};
+  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  // The same disk stays in the drive: X.DAT leaves 4 clusters, Y.DAT 2 of them.
+  EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/X.DAT") + not_ready("/mnt/a", EIO) +
+                                  next_disk(10 * kb, 1) + prompt() + copying("/d/Y.DAT") +
+                                  summary(2 * kb, 10 * kb));
+  EXPECT_EQ(platform.log, "\nDisk number 1\nX.DAT\n\nDisk number 2\nY.DAT\n");
+}
+
+// A function key continues; the next prompt waits for a key of its own.
+TEST_F(DiskLoop, FunctionKeyAtAPrompt) {
+  struct Case {
+    const char* name;
+    std::deque<int> keys;
+    int exit_code;
+    std::string end;
+  };
+  const std::vector<Case> cases = {
+      {"a second key", {0, ' '}, 0, copying("/d/B.DAT") + summary(4 * kb, 4 * kb)},
+      {"no second key", {0}, 1, no_key},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform = FakePlatform();
+    prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, c.keys);
+    insert_empty_disks(2);
+    EXPECT_EQ(run_disk_loop(run, platform), c.exit_code);
+    EXPECT_EQ(platform.console,
+              start(2) + prompt() + copying("/d/A.DAT") + next_disk(4 * kb, 1) + prompt() + c.end);
+  }
+}
+
+// C:\SRC\MAIN.C of 3,000 bytes with a 20-character entry, onto B: with
+// 512-byte clusters: charged 6 + 1 clusters.
+TEST_F(DiskLoop, TheRoadOfOneFile) {
+  const std::string entry = "MAIN.C  main program";
+  ASSERT_EQ(entry.size(), 20u);
+  struct Case {
+    const char* name;
+    std::uint64_t clusters;
+    bool copied;
+  };
+  for (const Case& c : {Case{"7 free clusters", 7, true}, Case{"6 free clusters", 6, false}}) {
+    SCOPED_TRACE(c.name);
+    platform = FakePlatform();
+    prepare({{"/src/MAIN.C", 3000, entry}}, 512, c.clusters, {' '}, 2);
+    EXPECT_EQ(run.table.descriptions[0].description_length, 21);
+
+    EXPECT_EQ(run_disk_loop(run, platform), 1 - int{c.copied});
+
+    if (c.copied) {
+      // The file's 6 clusters and the list's 1 fill the disk.
+      EXPECT_EQ(platform.console,
+                start(1) + prompt('B') + copying("/src/MAIN.C", 'B') + summary(0, 0));
+      EXPECT_EQ(platform.contents("/mnt/b/DESCRIPT.ION"), entry + "\r\n");
+      EXPECT_EQ(platform.contents("/mnt/b/MAIN.C"), std::string(3000, 'x'));
+      EXPECT_EQ(platform.log, "\nDisk number 1\nMAIN.C\n");
+      EXPECT_EQ(run.description_bytes, 21);
+    } else {
+      EXPECT_EQ(platform.console, start(1) + prompt('B') + next_disk(6 * 512, 1) + prompt('B') + no_key);
+      EXPECT_TRUE(platform.files_in("/mnt/b").empty());
+    }
+  }
+}
+
+// The later copy replaces the earlier; the list keeps both entries.
+TEST_F(DiskLoop, TwoFilesOfTheSameNameOnOneDisk) {
+  prepare({{"/one/README.TXT", 2000, "README.TXT first"}, {"/two/README.TXT", 1000, "README.TXT second"}},
+          512, 100, {' '});
+  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  // README.TXT now takes 2 clusters, the list 1.
+  EXPECT_EQ(platform.console, start(2) + prompt() + copying("/one/README.TXT") +
+                                  copying("/two/README.TXT") + summary(97 * 512, 0));
+  EXPECT_EQ(platform.files_in("/mnt/a"), (std::vector<std::string>{"DESCRIPT.ION", "README.TXT"}));
+  EXPECT_EQ(platform.contents("/mnt/a/README.TXT"), std::string(1000, 'x'));
+  EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "README.TXT first\r\nREADME.TXT second\r\n");
+  EXPECT_EQ(platform.log, "\nDisk number 1\nREADME.TXT\nREADME.TXT\n");
+}
+
+// The target name comes from the full name; when it cannot be formed the
+// copy fails and the log names the path word's own file name.
+TEST_F(DiskLoop, FullNameThatCannotBeFormed) {
+  prepare({{"/d/ok.txt", 100, ""}, {"sub/rel.txt", 50, ""}}, 512, 100, {' '});
+  platform.cwd = "";
+  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/ok.txt") + copying("sub/rel.txt") +
+                                  copy_failed(ENOENT) + summary(99 * 512, 0, 1));
+  EXPECT_EQ(platform.log, "\nDisk number 1\nok.txt\nrel.txtWarning: Copy failed.\n");
+  EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"ok.txt"});
+}
+
+// A path word that is not normalised lands under the name of its full name.
+TEST_F(DiskLoop, TargetNameFromTheFullName) {
+  prepare({{"src/../lib/x.h", 10, ""}}, 512, 100, {' '});
+  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"x.h"});
+  EXPECT_EQ(platform.log, "\nDisk number 1\nx.h\n");
+}
+
+}  // namespace
+}  // namespace velm
