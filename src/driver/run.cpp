@@ -1,7 +1,10 @@
 #include "driver/run.h"
 
+#include "driver/disk_loop.h"
 #include "driver/run_state.h"
 #include "driver/start_up.h"
+#include "packing/analysis.h"
+#include "packing/file_table_create.h"
 #include "platform/command_words.h"
 
 namespace velm {
@@ -12,9 +15,11 @@ int run(const std::vector<std::string>& given, Platform& platform) {
   if (const std::optional<int> code = start_up(state, platform)) {
     return *code;
   }
-  // The analysis and the disk loop are not built yet.
-  platform.write_console("\nNothing copied: the disk loop is not available in this build.\n");
-  return 1;
+  if (const std::optional<int> code = create_file_table(state, platform)) {
+    return *code;
+  }
+  analyse_files(state, platform);
+  return run_disk_loop(state, platform);
 }
 
 }  // namespace velm
