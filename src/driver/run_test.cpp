@@ -1,0 +1,61 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+
+namespace velm {
+namespace {
+
+const std::string banner = "\nVELM Ver. 1.21 \nUtility for disk filling for OS/2 2.xx\n";
+const std::string prompt = "\nInsert a new disk in drive A:\nPress ESC to STOP or any other key to continue ...\n";
+
+// The whole program over two disks: a pattern the shell left alone, the
+// analysis with description entries, packing, copies, lists and the log.
+TEST(Run, TwoDisksFromAPattern) {
+  FakePlatform platform;
+  platform.add_floppy('A', "/mnt/a", 512, 10);
+  platform.add_file("src/BIG.C", std::string(4000, 'b'));   // 8 clusters
+  platform.add_file("src/MID.C", std::string(2000, 'm'));   // 4 clusters
+  platform.add_file("src/SMALL.C", std::string(100, 's'));  // 1 cluster
+  platform.add_file("src/.HIDDEN.C", "never copied");
+  platform.add_file("src/DESCRIPT.ION", "BIG.C big\r\nSMALL.C small\r\n");
+  platform.floppies.at("/mnt/a").inserts = {{}, {}};
+  platform.keys = {'k', 'k'};
+
+  const int code = run({"velm", "-log:copy.log", "src/*.C"}, platform);
+
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(platform.console,
+            banner + "Creation of log file:copy.log during file(s) copy ...\n"
+                     "\nLast argument is not a valid disk: assumed default disk A:\n"
+                     "\nAnalyzing file(s) ...\n"
+                     "Starting copy of 3 file(s)\n" +
+                prompt +
+                "Copying src/BIG.C on drive A:\n"
+                "\nUnused space on disk ...: 512\n"
+                "2 remaining file(s)\n" +
+                prompt +
+                "Copying src/MID.C on drive A:\n"
+                "Copying src/SMALL.C on drive A:\n"
+                "\nUnused space on disk ...: 2048\n\n"
+                "\nAll files copied.\n"
+                "Unused total space (except last disk).....: 512\n"
+                "Unused total space .......................: 2560\n");
+  EXPECT_EQ(platform.log, "\nDisk number 1\nBIG.C\n\nDisk number 2\nMID.C\nSMALL.C\n");
+  const auto& floppy = platform.floppies.at("/mnt/a");
+  ASSERT_EQ(floppy.taken_out.size(), 2u);
+  EXPECT_EQ(floppy.taken_out[1], (std::map<std::string, std::string>{
+                                     {"BIG.C", std::string(4000, 'b')}, {"DESCRIPT.ION", "BIG.C big\r\n"}}));
+  EXPECT_EQ(platform.files_in("/mnt/a"), (std::vector<std::string>{"DESCRIPT.ION", "MID.C", "SMALL.C"}));
+  EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "SMALL.C small\r\n");
+}
+
+TEST(Run, WithoutArgumentsPrintsUsage) {
+  FakePlatform platform;
+  EXPECT_EQ(run({"velm"}, platform), 1);
+  EXPECT_EQ(platform.console.rfind(banner + "\nUsage:\n/usr/bin/velm ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace velm
