@@ -1,0 +1,162 @@
+// The manual page renders cleanly and its synopsis is the usage line the
+// built program prints.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CommandResult {
+  int status = -1;  // exit status, or -1 when the command did not exit normally
+  std::string output;
+};
+
+CommandResult run_shell(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return result;
+  }
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    result.output.append(buffer, got);
+  }
+  const int status = pclose(pipe);
+  if (status != -1 && WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line)) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string collapse_blanks(const std::string& text) {
+  std::string collapsed;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\t' || c == '\n';
+    if (blank) {
+      if (!collapsed.empty() && collapsed.back() != ' ') {
+        collapsed += ' ';
+      }
+    } else {
+      collapsed += c;
+    }
+  }
+  if (!collapsed.empty() && collapsed.back() == ' ') {
+    collapsed.pop_back();
+  }
+  return collapsed;
+}
+
+// The body of a section of a page rendered as plain text: the indented
+// lines between its heading and the next heading.
+std::string rendered_section(const std::string& page, const std::string& heading) {
+  std::string body;
+  bool inside = false;
+  for (const std::string& line : lines_of(page)) {
+    const bool is_heading = !line.empty() && line[0] != ' ';
+    if (is_heading) {
+      if (inside) {
+        break;
+      }
+      inside = line == heading;
+      continue;
+    }
+    if (inside) {
+      body += line + "\n";
+    }
+  }
+  return body;
+}
+
+class ManPageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (run_shell("command -v groff >/dev/null 2>&1").status != 0) {
+      FAIL() << "groff is not installed: the manual page cannot be checked. "
+                "Install the Debian package groff-base (tools/install-build-deps does).";
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(VELM_MAN_PAGE)) << VELM_MAN_PAGE;
+  }
+
+  // The page as plain ASCII text, wide enough that no line is broken.
+  static std::string rendered_page() {
+    const CommandResult rendered =
+        run_shell("groff -man -Tascii -P-cbou -rLL=200n " + shell_quoted(VELM_MAN_PAGE) + " 2>&1");
+    EXPECT_EQ(rendered.status, 0) << rendered.output;
+    return rendered.output;
+  }
+};
+
+TEST_F(ManPageTest, RendersWithoutWarnings) {
+  const CommandResult check =
+      run_shell("groff -man -ww -z " + shell_quoted(VELM_MAN_PAGE) + " 2>&1");
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.output, "") << "groff warnings for " << VELM_MAN_PAGE;
+}
+
+TEST_F(ManPageTest, SynopsisIsTheUsageLineOfTheProgram) {
+  const CommandResult usage = run_shell(shell_quoted(VELM_BINARY) + " </dev/null 2>&1");
+  ASSERT_EQ(usage.status, 1) << usage.output;
+  const std::vector<std::string> lines = lines_of(usage.output);
+  std::string usage_line;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i] == "Usage:") {
+      usage_line = lines[i + 1];
+      break;
+    }
+  }
+  ASSERT_NE(usage_line, "") << "no line after \"Usage:\" in:\n" << usage.output;
+
+  // The program names itself by its full path; the page names it velm.
+  std::error_code error;
+  const std::string canonical = std::filesystem::canonical(VELM_BINARY, error).string();
+  std::string grammar;
+  for (const std::string& program : {canonical, std::string(VELM_BINARY)}) {
+    if (!program.empty() && usage_line.starts_with(program + " ")) {
+      grammar = usage_line.substr(program.size() + 1);
+      break;
+    }
+  }
+  ASSERT_NE(grammar, "") << "the usage line does not begin with the program's path: " << usage_line;
+
+  EXPECT_EQ(collapse_blanks(rendered_section(rendered_page(), "SYNOPSIS")), "velm " + grammar);
+}
+
+TEST_F(ManPageTest, HasTheSectionsAUserLooksFor) {
+  const std::string page = rendered_page();
+  for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "PACKING RULE", "DRIVES", "FILES",
+                              "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "NOTES"}) {
+    SCOPED_TRACE(heading);
+    EXPECT_NE(collapse_blanks(rendered_section(page, heading)), "");
+  }
+}
+
+}  // namespace
