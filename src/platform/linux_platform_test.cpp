@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/drives.h"
+#include "platform/full_name.h"
 #include "platform/scratch_directory.h"
 
 namespace velm {
@@ -112,6 +113,19 @@ TEST(LinuxPlatform, CurrentDirectoryHasNoLengthLimit) {
     deep += "/" + component;
   }
   EXPECT_EQ(platform.current_directory(), deep);
+}
+
+TEST(LinuxPlatform, FullNameKeepsLinkNames) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(mkdir((scratch / "real").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((scratch / "real/deeper").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("real/deeper", (scratch / "link").c_str()), 0);
+  scratch.write("real/deeper/main.c", "x");
+  LinuxPlatform platform;
+  const WorkingDirectory inside(scratch.path());
+  EXPECT_EQ(full_name(platform, "link/main.c").name, scratch / "link/main.c");
+  // By text, not through the link, where .. would lead to real/.
+  EXPECT_EQ(full_name(platform, "link/../main.c").name, scratch / "main.c");
 }
 
 TEST(LinuxPlatform, Environment) {
