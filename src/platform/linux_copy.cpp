@@ -69,24 +69,35 @@ int copy_data(int in, int out, DataTransfer transfer) {
 }
 
 // A name no other file in dir has: created with O_EXCL, so an existing file
-// is never reused. Returns the descriptor, or -1 with errno set.
+// is never reused. Hidden by its leading dot; a file system that takes only
+// 8.3 names without a leading dot (msdos) gets VELMxxxx.TMP instead.
+// Returns the descriptor, or -1 with errno set.
 int create_temporary(const std::string& directory, mode_t mode, std::string& path) {
   static std::uint64_t counter = 0;
   const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::uint64_t seed = now ^ (static_cast<std::uint64_t>(getpid()) << 32);
+  bool short_names = false;
   for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL + ++counter;
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string name = ".velm-";
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string name = short_names ? "VELM" : ".velm-";
     std::uint64_t bits = seed >> 16;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < (short_names ? 4 : 8); ++i) {
       name += digits[bits % 36];
       bits /= 36;
     }
+    if (short_names) {
+      name += ".TMP";
+    }
     path = directory + name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) {
+    if (fd >= 0) {
       return fd;
+    }
+    if ((errno == EINVAL || errno == ENAMETOOLONG) && !short_names) {
+      short_names = true;
+    } else if (errno != EEXIST) {
+      return -1;
     }
   }
   errno = EEXIST;
@@ -107,10 +118,11 @@ int fill_temporary(int in, const struct stat& source_info, int out, DataTransfer
     return error;
   }
   const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
-  if (futimens(out, times) != 0 || fsync(out) != 0) {
+  // Some FAT mounts let only their owner set times; the data is still whole.
+  if (futimens(out, times) != 0 && errno != EPERM && errno != EACCES) {
     return errno;
   }
-  return 0;
+  return fsync(out) == 0 ? 0 : errno;
 }
 
 }  // namespace
