@@ -48,7 +48,15 @@ std::optional<std::string> read_text_file(Platform& platform, const std::string&
 }
 
 int append_text_line(Platform& platform, const std::string& path, std::string_view line) {
-  std::string bytes(line);
+  // As a text stream writes it: every line feed becomes CR LF.
+  std::string bytes;
+  bytes.reserve(line.size() + 2);
+  for (const char c : line) {
+    if (c == '\n') {
+      bytes += '\r';
+    }
+    bytes += c;
+  }
   bytes += "\r\n";
   return platform.append_file(path, bytes);
 }

@@ -21,8 +21,8 @@ std::optional<std::string> find_description_list(Platform& platform, const std::
 // the first 0x1A byte; nullopt when the file cannot be read.
 std::optional<std::string> read_text_file(Platform& platform, const std::string& path);
 
-// Appends line with a carriage return and line feed at the end of the file;
-// 0 or errno.
+// Appends line with a carriage return and line feed at the end of the file,
+// a line feed inside it written as CR LF too; 0 or errno.
 int append_text_line(Platform& platform, const std::string& path, std::string_view line);
 
 }  // namespace velm

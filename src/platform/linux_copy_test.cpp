@@ -1,0 +1,187 @@
+#include "platform/linux_copy.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux_platform.h"
+#include "platform/scratch_directory.h"
+
+namespace velm {
+namespace {
+
+std::vector<std::string> names_in(const std::string& dir) {
+  LinuxPlatform platform;
+  std::vector<std::string> names = platform.list_directory(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string pattern_bytes(std::size_t size) {
+  std::string bytes;
+  bytes.reserve(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes += static_cast<char>((i * 131 + i / 4096) % 256);
+  }
+  return bytes;
+}
+
+void set_times(const std::string& path, timespec access, timespec modification) {
+  const timespec times[2] = {access, modification};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct Transfer {
+  const char* name;
+  DataTransfer transfer;
+};
+const Transfer transfers[] = {{"kernel copy", DataTransfer::kernel_copy}, {"buffer", DataTransfer::buffer}};
+
+TEST(LinuxCopy, ReplacesTargetAndKeepsTimes) {
+  enum class Before { nothing, longer_file, link_to_other };
+  struct Case {
+    std::string name;
+    std::string source;
+    Before before;
+  };
+  const std::vector<Case> cases = {
+      {"new target", "short text", Before::nothing},
+      {"longer target is replaced whole", "short text", Before::longer_file},
+      {"link at the target is replaced, not followed", "short text", Before::link_to_other},
+      {"empty source", "", Before::longer_file},
+      {"several buffers long", pattern_bytes(3 * 1024 * 1024 + 17), Before::longer_file},
+  };
+  const timespec access{1'000'000'000, 250'000'000};
+  const timespec modification{1'100'000'000, 123'456'789};
+  for (const Transfer& transfer : transfers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(transfer.name) + ": " + c.name);
+      ScratchDirectory scratch;
+      ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
+      const std::string source = scratch.write("source", c.source);
+      set_times(source, access, modification);
+      const std::string target = scratch / "disk/TARGET";
+      std::vector<std::string> expected_names = {"TARGET"};
+      if (c.before == Before::longer_file) {
+        scratch.write("disk/TARGET", std::string(5000, 'o'));
+      } else if (c.before == Before::link_to_other) {
+        scratch.write("disk/other", "the link's own target");
+        ASSERT_EQ(symlink("other", target.c_str()), 0);
+        expected_names = {"TARGET", "other"};
+      }
+
+      EXPECT_EQ(copy_replacing(source, target, transfer.transfer), 0);
+
+      EXPECT_EQ(file_text(target), c.source);
+      struct stat info {};
+      ASSERT_EQ(lstat(target.c_str(), &info), 0);
+      EXPECT_TRUE(S_ISREG(info.st_mode));
+      EXPECT_EQ(info.st_mtim.tv_sec, modification.tv_sec);
+      EXPECT_EQ(info.st_mtim.tv_nsec, modification.tv_nsec);
+      EXPECT_EQ(names_in(scratch / "disk"), expected_names);  // no temporary file left
+      if (c.before == Before::link_to_other) {
+        EXPECT_EQ(file_text(scratch / "disk/other"), "the link's own target");
+      }
+    }
+  }
+}
+
+TEST(LinuxCopy, FileWhoseSizeIsNotKnownInAdvance) {
+  // The mount table reports size 0; the kernel copy call copies nothing.
+  ScratchDirectory scratch;
+  LinuxPlatform platform;
+  const std::optional<std::string> expected = platform.read_file("/proc/self/mounts");
+  ASSERT_TRUE(expected.has_value());
+  ASSERT_EQ(platform.copy_file("/proc/self/mounts", scratch / "mounts"), 0);
+  EXPECT_EQ(file_text(scratch / "mounts"), *expected);
+}
+
+TEST(LinuxCopy, AcrossFileSystems) {
+  struct stat shm {};
+  struct stat tmp {};
+  if (stat("/dev/shm", &shm) != 0 || stat("/tmp", &tmp) != 0 || shm.st_dev == tmp.st_dev) {
+    GTEST_SKIP() << "no second file system at hand";
+  }
+  ScratchDirectory scratch;
+  char name[] = "/dev/shm/velm-test-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string data = pattern_bytes(100'000);
+  std::ofstream(name, std::ios::binary) << data;
+  LinuxPlatform platform;
+  EXPECT_EQ(platform.copy_file(name, scratch / "copy"), 0);
+  unlink(name);
+  EXPECT_EQ(file_text(scratch / "copy"), data);
+}
+
+TEST(LinuxCopy, FailuresLeaveTheOldTarget) {
+  struct Case {
+    std::string name;
+    std::string source;  // relative to the scratch directory
+    std::string target;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"source missing", "missing", "disk/TARGET", ENOENT},
+      {"source is a directory", "disk", "TARGET", EISDIR},
+      {"target directory missing", "source", "nodisk/TARGET", ENOENT},
+      {"target is a directory", "source", "disk/SUB", EISDIR},
+  };
+  LinuxPlatform platform;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((scratch / "disk/SUB").c_str(), 0700), 0);
+    scratch.write("source", "new data");
+    scratch.write("disk/TARGET", "old data");
+    EXPECT_EQ(platform.copy_file(scratch / c.source, scratch / c.target), c.error);
+    EXPECT_EQ(file_text(scratch / "disk/TARGET"), "old data");
+    EXPECT_EQ(names_in(scratch / "disk"), (std::vector<std::string>{"SUB", "TARGET"}));
+    EXPECT_TRUE(names_in(scratch / "disk/SUB").empty());
+  }
+}
+
+TEST(LinuxCopy, FailureInMidCopyLeavesNoPartialFile) {
+  for (const Transfer& transfer : transfers) {
+    SCOPED_TRACE(transfer.name);
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
+    const std::string source = scratch.write("source", pattern_bytes(1024 * 1024));
+    const std::string target = scratch.write("disk/TARGET", "old data");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The file size limit stops the copy after 64 KiB; the layer must see
+      // EFBIG instead of being killed by SIGXFSZ.
+      LinuxPlatform platform;
+      const rlimit limit{64 * 1024, 64 * 1024};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        _exit(255);
+      }
+      const int error = transfer.transfer == DataTransfer::kernel_copy
+                            ? platform.copy_file(source, target)
+                            : copy_replacing(source, target, transfer.transfer);
+      _exit(error > 0 && error < 255 ? error : 254);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), EFBIG);
+    EXPECT_EQ(file_text(target), "old data");
+    EXPECT_EQ(names_in(scratch / "disk"), std::vector<std::string>{"TARGET"});
+  }
+}
+
+}  // namespace
+}  // namespace velm
