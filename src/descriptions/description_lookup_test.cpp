@@ -115,23 +115,26 @@ TEST(FindDescription, ListNameAndDirectory) {
   }
 }
 
-TEST(FindDescription, UnreadableListIsNoList) {
-  FakePlatform fake;
-  fake.add_file("/src/A.C", "data");
-  fake.add_file("/src/DESCRIPT.ION", "A.C the file\n");
-  fake.unreadable.insert("/src/DESCRIPT.ION");
-  DescriptionCache cache;
-  std::string entry;
-  EXPECT_EQ(find_description(fake, cache, "/src/A.C", entry), 2);
-}
-
-TEST(FindDescription, DirectoryNamedLikeTheListIsNoList) {
-  FakePlatform fake;
-  fake.add_file("/src/A.C", "data");
-  fake.add_directory("/src/DESCRIPT.ION");
-  DescriptionCache cache;
-  std::string entry;
-  EXPECT_EQ(find_description(fake, cache, "/src/A.C", entry), 2);
+// A list that cannot be read, or a directory by the list's name, is no list.
+TEST(FindDescription, UnusableListIsNoList) {
+  struct Case {
+    const char* name;
+    bool unreadable;  // else a directory stands at the list's name
+  };
+  for (const Case& c : {Case{"unreadable list", true}, Case{"directory named like the list", false}}) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_file("/src/A.C", "data");
+    if (c.unreadable) {
+      fake.add_file("/src/DESCRIPT.ION", "A.C the file\n");
+      fake.unreadable.insert("/src/DESCRIPT.ION");
+    } else {
+      fake.add_directory("/src/DESCRIPT.ION");
+    }
+    DescriptionCache cache;
+    std::string entry;
+    EXPECT_EQ(find_description(fake, cache, "/src/A.C", entry), 2);
+  }
 }
 
 // One cache over many lookups in several directories gives what a fresh
