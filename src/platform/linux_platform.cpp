@@ -147,7 +147,14 @@ int LinuxPlatform::open_log(const std::string& path) {
   if (fd < 0) {
     return -1;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  // Only a regular file has a length to cut; a log on a device such as
+  // /dev/null is written as it is.
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
     close(fd);
     return -1;
   }

@@ -422,6 +422,22 @@ TEST(LinuxPlatform, LogOpening) {
   }
 }
 
+// A device has no length to cut: the log opens, and its writes go where the
+// device sends them.
+TEST(LinuxPlatform, LogOnADevice) {
+  LinuxPlatform platform;
+  const int null_log = platform.open_log("/dev/null");
+  ASSERT_GE(null_log, 0);
+  EXPECT_TRUE(platform.write_log(null_log, "A.TXT\n"));
+  close(null_log);
+  if (access("/dev/full", W_OK) == 0) {
+    const int full_log = platform.open_log("/dev/full");
+    ASSERT_GE(full_log, 0);
+    EXPECT_FALSE(platform.write_log(full_log, "A.TXT\n"));
+    close(full_log);
+  }
+}
+
 TEST(LinuxPlatform, LogWriteFailures) {
   LinuxPlatform platform;
   EXPECT_FALSE(platform.write_log(-1, "x"));

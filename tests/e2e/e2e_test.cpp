@@ -4,34 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
+#include "e2e/run_output.h"
 #include "e2e/velm_process.h"
 
 namespace velm::e2e {
 namespace {
 
-const std::string banner = "\nVELM Ver. 1.21 \nUtility for disk filling for OS/2 2.xx\n";
-const std::string prompt = "\nInsert a new disk in drive A:\nPress ESC to STOP or any other key to continue ...\n";
-
-// Splits the output at the unused-space figures, which depend on the host
-// file system, and returns them.
-std::vector<std::string> unused_figures(std::string& output) {
-  static const std::regex figure(R"((Unused [^:\n]*: )(\d+))");
-  std::vector<std::string> figures;
-  std::string masked;
-  auto begin = output.cbegin();
-  std::smatch match;
-  while (std::regex_search(begin, output.cend(), match, figure)) {
-    masked.append(begin, match[2].first);
-    masked += "N";
-    figures.push_back(match[2]);
-    begin = match[2].second;
-  }
-  masked.append(begin, output.cend());
-  output = masked;
-  return figures;
-}
+const std::string prompt = prompt_a;
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -61,7 +41,7 @@ TEST_F(EndToEnd, CompleteRunCopiesFilesListsAndLog) {
   ProcessResult result = run_velm(options({"-log:copy.log", "src/*.TXT", "a:"}, "k"));
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
-  const std::vector<std::string> figures = unused_figures(result.output);
+  const std::vector<std::string> figures = mask_unused_figures(result.output);
   EXPECT_EQ(result.output, banner + "Creation of log file:copy.log during file(s) copy ...\n"
                                     "\nAnalyzing file(s) ...\n"
                                     "Starting copy of 2 file(s)\n" +
@@ -103,6 +83,7 @@ TEST_F(EndToEnd, StopsAtThePrompt) {
                                  prompt + c.ending);
     EXPECT_FALSE(exists(disk + "/BIG.TXT"));
     EXPECT_EQ(read_file(scratch.path + "/copy.log"), "");
+    EXPECT_EQ(result.errors, "");
   }
 }
 
@@ -117,6 +98,7 @@ TEST_F(EndToEnd, DriveThatMapsToNothingIsReportedAndAskedAgain) {
                                     "Starting copy of 1 file(s)\n" +
                                prompt + warning + prompt + warning + prompt +
                                "\nProgram stopped: no key could be read.\n");
+  EXPECT_EQ(result.errors, "");
 }
 
 TEST_F(EndToEnd, UsageWithoutArguments) {
@@ -124,6 +106,7 @@ TEST_F(EndToEnd, UsageWithoutArguments) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_THAT(result.output, ::testing::HasSubstr("Usage:\n" + std::string(VELM_BINARY) +
                                                   " [-log:filename.ext] Path1 [Path2 ... PathN] [a:|b:]\n"));
+  EXPECT_EQ(result.errors, "");
 }
 
 }  // namespace

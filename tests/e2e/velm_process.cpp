@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,19 +19,68 @@ namespace velm::e2e {
 
 namespace {
 
-void close_quietly(int fd) {
+void close_quietly(int& fd) {
   if (fd >= 0) {
     close(fd);
+    fd = -1;
   }
+}
+
+// A sanitized test binary hands its sanitizer settings on to the sanitized
+// program, so that a report there fails the test in the same way.
+const char* const forwarded[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+int milliseconds_left(const RunningVelm& velm) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      velm.deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits up to timeout_ms for output or errors and reads what came; false when
+// both are closed or the time is up.
+bool read_some(RunningVelm& velm, int timeout_ms, int extra_fd = -1, short extra_events = 0,
+               short* extra_revents = nullptr) {
+  pollfd polled[3] = {{velm.output, POLLIN, 0}, {velm.errors, POLLIN, 0}, {extra_fd, extra_events, 0}};
+  if (velm.output < 0 && velm.errors < 0 && extra_fd < 0) {
+    return false;
+  }
+  const int ready = poll(polled, 3, timeout_ms);
+  if (ready < 0 && errno != EINTR) {
+    return false;
+  }
+  if (ready == 0) {
+    return false;
+  }
+  int* fds[2] = {&velm.output, &velm.errors};
+  std::string* sinks[2] = {&velm.result.output, &velm.result.errors};
+  for (int i = 0; i < 2; ++i) {
+    if (*fds[i] >= 0 && (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      char buffer[65536];
+      const ssize_t got = read(*fds[i], buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close_quietly(*fds[i]);
+      }
+    }
+  }
+  if (extra_revents != nullptr) {
+    *extra_revents = polled[2].revents;
+  }
+  return true;
 }
 
 }  // namespace
 
-ProcessResult run_velm(const ProcessOptions& options) {
-  int in[2];
+RunningVelm start_velm(const ProcessOptions& options) {
+  // A program that ends without reading all its input must not take the
+  // test down with it.
+  signal(SIGPIPE, SIG_IGN);
+  int in[2] = {-1, -1};
   int out[2];
   int err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+  if ((options.terminal < 0 && pipe2(in, O_CLOEXEC) != 0) || pipe2(out, O_CLOEXEC) != 0 ||
+      pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   std::vector<std::string> argv_text = {VELM_BINARY};
@@ -42,6 +91,12 @@ ProcessResult run_velm(const ProcessOptions& options) {
   }
   argv.push_back(nullptr);
   std::vector<std::string> env_text = {"PATH=/usr/bin:/bin"};
+  for (const char* name : forwarded) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && options.env.count(name) == 0) {
+      env_text.push_back(std::string(name) + "=" + value);
+    }
+  }
   for (const auto& [name, value] : options.env) {
     env_text.push_back(name + "=" + value);
   }
@@ -50,91 +105,124 @@ ProcessResult run_velm(const ProcessOptions& options) {
     envp.push_back(entry.data());
   }
   envp.push_back(nullptr);
+  const rlimit limit{options.file_size_limit, options.file_size_limit};
 
   const pid_t pid = fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
   }
   if (pid == 0) {
-    dup2(in[0], 0);
+    signal(SIGPIPE, SIG_DFL);
+    dup2(options.terminal >= 0 ? options.terminal : in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
       _exit(126);
     }
+    if (options.file_size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      _exit(125);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  close(in[0]);
+  close_quietly(in[0]);
   close(out[1]);
   close(err[1]);
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  RunningVelm velm;
+  velm.pid = pid;
+  velm.input = in[1];
+  velm.output = out[0];
+  velm.errors = err[0];
+  velm.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  return velm;
+}
 
-  ProcessResult result;
-  std::size_t written = 0;
-  int input_fd = in[1];
-  if (options.input.empty()) {
-    close(input_fd);
-    input_fd = -1;
+std::size_t occurrences(std::string_view output, std::string_view text) {
+  std::size_t count = 0;
+  for (auto at = output.find(text); at != std::string_view::npos; at = output.find(text, at + text.size())) {
+    ++count;
   }
-  int fds[2] = {out[0], err[0]};
-  std::string* sinks[2] = {&result.output, &result.errors};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
-  while (fds[0] >= 0 || fds[1] >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.timed_out = true;
-      kill(pid, SIGKILL);
-      break;
+  return count;
+}
+
+bool wait_for_output(RunningVelm& velm, std::string_view text, std::size_t times) {
+  while (occurrences(velm.result.output, text) < times) {
+    if (!read_some(velm, milliseconds_left(velm))) {
+      return occurrences(velm.result.output, text) >= times;
     }
-    pollfd polled[3];
-    int n = 0;
-    for (int fd : fds) {
-      polled[n++] = {fd, POLLIN, 0};
-    }
-    polled[n++] = {input_fd, POLLOUT, 0};
-    if (poll(polled, static_cast<nfds_t>(n), static_cast<int>(left.count())) < 0 && errno != EINTR) {
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i] >= 0 && (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-        char buffer[65536];
-        const ssize_t got = read(fds[i], buffer, sizeof buffer);
-        if (got > 0) {
-          sinks[i]->append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-          close(fds[i]);
-          fds[i] = -1;
-        }
+  }
+  return true;
+}
+
+void send_input(RunningVelm& velm, std::string_view bytes) {
+  while (!bytes.empty() && velm.input >= 0) {
+    const ssize_t put = write(velm.input, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) {
+        continue;
       }
+      close_quietly(velm.input);  // the program has gone
+      return;
     }
-    if (input_fd >= 0 && (polled[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-      const ssize_t put = write(input_fd, options.input.data() + written, options.input.size() - written);
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+ProcessResult finish_velm(RunningVelm& velm) {
+  close_quietly(velm.input);
+  while (velm.output >= 0 || velm.errors >= 0) {
+    if (milliseconds_left(velm) == 0) {
+      velm.result.timed_out = true;
+      kill(velm.pid, SIGKILL);
+      break;
+    }
+    read_some(velm, milliseconds_left(velm));
+  }
+  close_quietly(velm.output);
+  close_quietly(velm.errors);
+  int status = 0;
+  while (waitpid(velm.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    velm.result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    velm.result.signal = WTERMSIG(status);
+  }
+  return velm.result;
+}
+
+ProcessResult run_velm(const ProcessOptions& options) {
+  RunningVelm velm = start_velm(options);
+  // Input is written as the program takes it, while its output is read, so
+  // that neither side blocks the other.
+  if (velm.input >= 0) {
+    fcntl(velm.input, F_SETFL, O_NONBLOCK);
+  }
+  std::size_t written = 0;
+  if (options.input.empty()) {
+    close_quietly(velm.input);
+  }
+  while (velm.input >= 0 && milliseconds_left(velm) > 0) {
+    short revents = 0;
+    read_some(velm, milliseconds_left(velm), velm.input, POLLOUT, &revents);
+    if ((revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const ssize_t put =
+          write(velm.input, options.input.data() + written, options.input.size() - written);
       if (put > 0) {
         written += static_cast<std::size_t>(put);
       }
       if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == options.input.size()) {
-        close(input_fd);
-        input_fd = -1;
+        close_quietly(velm.input);
       }
     }
   }
-  close_quietly(input_fd);
-  close_quietly(fds[0]);
-  close_quietly(fds[1]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.exit_code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
-  return result;
+  return finish_velm(velm);
 }
 
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velm-e2e-XXXXXX").string();
+ScratchDirectory::ScratchDirectory(const std::string& parent) {
+  const std::filesystem::path base =
+      parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+  std::string pattern = (base / "velm-e2e-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }

@@ -1,8 +1,13 @@
 // Runs the built velm program as a child process, for the end-to-end tests.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velm::e2e {
@@ -17,17 +22,43 @@ struct ProcessResult {
 
 struct ProcessOptions {
   std::vector<std::string> arguments;         // after the program name
-  std::map<std::string, std::string> env;     // the whole environment besides PATH
+  std::map<std::string, std::string> env;     // the whole environment besides PATH and the sanitizer options
   std::string input;                          // standard input, then end of input
   std::string directory;                      // working directory; "" = the current one
   int timeout_seconds = 30;
+  std::uint64_t file_size_limit = 0;  // when not 0, the program's RLIMIT_FSIZE in bytes
+  int terminal = -1;  // when 0 or more, standard input is this terminal (input is then not used)
 };
 
 ProcessResult run_velm(const ProcessOptions& options);
 
+// A program that the test drives step by step: its standard input stays open
+// until finish_velm (or is a terminal the test holds).
+struct RunningVelm {
+  pid_t pid = -1;
+  int input = -1;  // write end of standard input, -1 once closed
+  int output = -1;
+  int errors = -1;
+  std::chrono::steady_clock::time_point deadline;
+  ProcessResult result;  // output and errors read so far
+};
+
+RunningVelm start_velm(const ProcessOptions& options);
+// Reads until the output holds text `times` times, the program closes its
+// output, or the deadline passes. True when the text is there.
+bool wait_for_output(RunningVelm& velm, std::string_view text, std::size_t times = 1);
+void send_input(RunningVelm& velm, std::string_view bytes);
+// Closes standard input, reads the rest and waits for the program to end;
+// it is killed at the deadline.
+ProcessResult finish_velm(RunningVelm& velm);
+
+// Occurrences of text in output.
+std::size_t occurrences(std::string_view output, std::string_view text);
+
 // A scratch directory removed with everything in it at the end of its scope.
 struct ScratchDirectory {
-  ScratchDirectory();
+  // parent "" = the system's temporary directory.
+  explicit ScratchDirectory(const std::string& parent = "");
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

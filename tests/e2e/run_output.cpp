@@ -1,0 +1,46 @@
+#include "e2e/run_output.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+namespace velm::e2e {
+
+std::vector<std::string> mask_unused_figures(std::string& output) {
+  static const std::regex figure(R"((Unused [^:\n]*: )(\d+))");
+  std::vector<std::string> figures;
+  std::string masked;
+  auto begin = output.cbegin();
+  std::smatch match;
+  while (std::regex_search(begin, output.cend(), match, figure)) {
+    masked.append(begin, match[2].first);
+    masked += "N";
+    figures.push_back(match[2]);
+    begin = match[2].second;
+  }
+  masked.append(begin, output.cend());
+  output = masked;
+  return figures;
+}
+
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string patterned_bytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (char& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+}  // namespace velm::e2e

@@ -1,0 +1,25 @@
+// Texts and checks shared by the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "e2e/velm_process.h"
+
+namespace velm::e2e {
+
+inline const std::string banner = "\nVELM Ver. 1.21 \nUtility for disk filling for OS/2 2.xx\n";
+inline const std::string prompt_a =
+    "\nInsert a new disk in drive A:\nPress ESC to STOP or any other key to continue ...\n";
+
+// Replaces the unused-space figures, which depend on the host file system,
+// by N and returns them in order.
+std::vector<std::string> mask_unused_figures(std::string& output);
+
+// Names in a directory, sorted; hidden names included.
+std::vector<std::string> names_in(const std::string& directory);
+
+// Fills a file of `size` bytes from a seed, so that every file differs.
+std::string patterned_bytes(std::size_t size, unsigned seed);
+
+}  // namespace velm::e2e
