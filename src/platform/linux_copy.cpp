@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/linux_io.h"
+#include "platform/linux_signals.h"
 
 namespace velm {
 
@@ -25,7 +26,8 @@ bool kernel_copy_unsupported(int error) {
 }
 
 int copy_through_buffer(int in, int out) {
-  const std::unique_ptr<char[]> buffer(new char[buffer_bytes]);
+  // One buffer for the whole run: copies follow each other, never overlap.
+  static const std::unique_ptr<char[]> buffer(new char[buffer_bytes]);
   for (;;) {
     const ssize_t count = read(in, buffer.get(), buffer_bytes);
     if (count < 0) {
@@ -125,6 +127,16 @@ int fill_temporary(int in, const struct stat& source_info, int out, DataTransfer
   return fsync(out) == 0 ? 0 : errno;
 }
 
+// The temporary file being written, removed when a signal ends the process
+// before the copy is complete.
+const char* volatile unfinished_file = nullptr;
+
+void remove_unfinished_file() {
+  if (const char* path = unfinished_file) {
+    unlink(path);
+  }
+}
+
 }  // namespace
 
 int copy_replacing(const std::string& source, const std::string& target, DataTransfer transfer) {
@@ -144,12 +156,18 @@ int copy_replacing(const std::string& source, const std::string& target, DataTra
   }
   const std::string directory = target.substr(0, target.rfind('/') + 1);
   std::string temporary;
+  // Caught before the file exists, so that no moment is left in which a
+  // signal could leave it behind.
+  SavedSignals signals;
+  catch_terminating_signals(signals, remove_unfinished_file);
   const int out = create_temporary(directory, source_info.st_mode & 0777, temporary);
   if (out < 0) {
     const int error = errno;
+    release_terminating_signals(signals);
     close(in);
     return error;
   }
+  unfinished_file = temporary.c_str();
   int error = fill_temporary(in, source_info, out, transfer);
   close(in);
   if (close(out) != 0 && error == 0 && errno != EINTR) {
@@ -158,6 +176,8 @@ int copy_replacing(const std::string& source, const std::string& target, DataTra
   if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) {
     error = errno;
   }
+  unfinished_file = nullptr;
+  release_terminating_signals(signals);
   if (error != 0) {
     unlink(temporary.c_str());
     return error;

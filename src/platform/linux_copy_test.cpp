@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -180,6 +182,44 @@ TEST(LinuxCopy, FailureInMidCopyLeavesNoPartialFile) {
     EXPECT_EQ(WEXITSTATUS(status), EFBIG);
     EXPECT_EQ(file_text(target), "old data");
     EXPECT_EQ(names_in(scratch / "disk"), std::vector<std::string>{"TARGET"});
+  }
+}
+
+// Ended by a signal halfway, the copy leaves neither its temporary file nor
+// a target behind.
+TEST(LinuxCopy, SignalInMidCopyLeavesNoTemporaryFile) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
+    // Sparse: big enough that its copy is still running when the signal comes.
+    const std::string source = scratch.write("source", "");
+    ASSERT_EQ(truncate(source.c_str(), off_t{4} << 30), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LinuxPlatform platform;
+      _exit(platform.copy_file(source, scratch / "disk/TARGET") == 0 ? 0 : 1);
+    }
+    bool started = false;
+    int status = 0;
+    for (int waited = 0; waited < 5000 && !started; ++waited) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        break;
+      }
+      started = !names_in(scratch / "disk").empty();
+      usleep(1000);
+    }
+    if (!started) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      GTEST_SKIP() << "the copy ended before it could be interrupted";
+    }
+    kill(child, signal_number);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_TRUE(names_in(scratch / "disk").empty());
   }
 }
 

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <iterator>
+
+#include "platform/linux_signals.h"
 
 namespace velm {
 
@@ -19,18 +19,11 @@ constexpr int sequence_gap_ms = 50;
 // No real key sends more; a longer run is cut rather than waited for.
 constexpr int longest_sequence = 32;
 
-constexpr int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// What the signal handler restores. Written before the handlers are installed.
+// What a terminating signal restores. Written before the handlers are installed.
 int saved_fd = -1;
 termios saved_settings{};
 
-extern "C" void restore_and_reraise(int signal_number) {
-  // SA_RESETHAND has put back the default action and SA_NODEFER leaves the
-  // signal unblocked, so raising it again ends the process at once.
-  tcsetattr(saved_fd, TCSANOW, &saved_settings);
-  raise(signal_number);
-}
+void restore_terminal() { tcsetattr(saved_fd, TCSANOW, &saved_settings); }
 
 // -1 at end of input or on an error, else the byte.
 int read_byte(int fd) {
@@ -90,21 +83,10 @@ int finish_escape(int fd) {
 }
 
 int read_terminal_key(int fd, const termios& settings) {
-  struct sigaction previous[std::size(terminating_signals)] = {};
-  bool installed[std::size(terminating_signals)] = {};
   saved_fd = fd;
   saved_settings = settings;
-  for (std::size_t i = 0; i < std::size(terminating_signals); ++i) {
-    sigaction(terminating_signals[i], nullptr, &previous[i]);
-    if (previous[i].sa_handler == SIG_IGN) {
-      continue;  // an ignored signal stays ignored
-    }
-    struct sigaction action {};
-    action.sa_handler = restore_and_reraise;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    installed[i] = sigaction(terminating_signals[i], &action, nullptr) == 0;
-  }
+  SavedSignals signals;
+  catch_terminating_signals(signals, restore_terminal);
 
   termios raw = settings;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
@@ -119,11 +101,7 @@ int read_terminal_key(int fd, const termios& settings) {
   }
   tcsetattr(fd, TCSANOW, &settings);
 
-  for (std::size_t i = 0; i < std::size(terminating_signals); ++i) {
-    if (installed[i]) {
-      sigaction(terminating_signals[i], &previous[i], nullptr);
-    }
-  }
+  release_terminating_signals(signals);
   return key;
 }
 
