@@ -13,28 +13,14 @@ namespace {
 
 const std::string prompt = prompt_a;
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public DriveA {
  protected:
   void SetUp() override {
-    source = scratch.path + "/src";
-    disk = scratch.path + "/disk";
-    std::filesystem::create_directory(source);
-    std::filesystem::create_directory(disk);
+    DriveA::SetUp();
     write_file(source + "/BIG.TXT", std::string(3000, 'b'));
     write_file(source + "/A.TXT", std::string(100, 'a'));
     write_file(source + "/DESCRIPT.ION", "BIG.TXT the big one\r\nOTHER.TXT not here\r\n");
   }
-  ProcessOptions options(std::vector<std::string> arguments, std::string input) const {
-    ProcessOptions o;
-    o.arguments = std::move(arguments);
-    o.env = {{"VELM_DRIVE_A", disk}};
-    o.input = std::move(input);
-    o.directory = scratch.path;
-    return o;
-  }
-  ScratchDirectory scratch;
-  std::string source;
-  std::string disk;
 };
 
 TEST_F(EndToEnd, CompleteRunCopiesFilesListsAndLog) {

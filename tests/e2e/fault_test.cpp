@@ -29,30 +29,15 @@ std::string summary(int failed) {
          "Unused total space .......................: N\n";
 }
 
-class Faults : public ::testing::Test {
+class Faults : public DriveA {
  protected:
   void SetUp() override {
-    source = scratch.path + "/src";
-    disk = scratch.path + "/disk";
-    std::filesystem::create_directory(source);
-    std::filesystem::create_directory(disk);
+    DriveA::SetUp();
     write_file(source + "/BIG.TXT", big);
     write_file(source + "/A.TXT", small);
     write_file(source + "/DESCRIPT.ION", "BIG.TXT the big one\r\nA.TXT the small one\r\n");
   }
-  ProcessOptions options(std::vector<std::string> arguments, std::string input = "") const {
-    ProcessOptions o;
-    o.arguments = std::move(arguments);
-    o.env = {{"VELM_DRIVE_A", disk}};
-    o.input = std::move(input);
-    o.directory = scratch.path;
-    return o;
-  }
   std::string log() const { return read_file(scratch.path + "/copy.log"); }
-
-  ScratchDirectory scratch;
-  std::string source;
-  std::string disk;
 };
 
 // Writes beyond the file size limit fail with EFBIG in mid-file; the program

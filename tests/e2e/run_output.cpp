@@ -43,4 +43,20 @@ std::string patterned_bytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
+void DriveA::SetUp() {
+  source = scratch.path + "/src";
+  disk = scratch.path + "/disk";
+  std::filesystem::create_directory(source);
+  std::filesystem::create_directory(disk);
+}
+
+ProcessOptions DriveA::options(std::vector<std::string> arguments, std::string input) const {
+  ProcessOptions o;
+  o.arguments = std::move(arguments);
+  o.env = {{"VELM_DRIVE_A", disk}};
+  o.input = std::move(input);
+  o.directory = scratch.path;
+  return o;
+}
+
 }  // namespace velm::e2e

@@ -1,6 +1,8 @@
 // Texts and checks shared by the end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -21,5 +23,17 @@ std::vector<std::string> names_in(const std::string& directory);
 
 // Fills a file of `size` bytes from a seed, so that every file differs.
 std::string patterned_bytes(std::size_t size, unsigned seed);
+
+// A scratch directory with the source files in src/ and drive A: mapped to
+// disk/; the program runs inside the scratch directory.
+class DriveA : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  ProcessOptions options(std::vector<std::string> arguments, std::string input = "") const;
+
+  ScratchDirectory scratch;
+  std::string source;
+  std::string disk;
+};
 
 }  // namespace velm::e2e
