@@ -1,5 +1,6 @@
 #include "platform/file_lookup.h"
 
+#include "platform/paths.h"
 #include "platform/text_case.h"
 
 namespace velm {
@@ -9,10 +10,9 @@ bool is_hidden_name(std::string_view name) {
 }
 
 FileLookup find_file(Platform& platform, const std::string& path) {
-  const auto slash = path.rfind('/');
-  const std::string_view name =
-      slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
-  if (is_hidden_name(name)) {
+  // The name the file would get on the disk: a Linux name such as
+  // "notes\DESCRIPT.ION" would land on the disk's own list.
+  if (is_hidden_name(file_name_of(path))) {
     return {};
   }
   const FileStatus status = platform.stat_path(path);

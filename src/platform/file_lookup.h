@@ -18,7 +18,8 @@ struct FileLookup {
   std::uint64_t size = 0;
 };
 
-// Found when path names a regular file (links followed) whose name is not hidden.
+// Found when path names a regular file (links followed) whose name on the
+// disk (its base name and extension) is not hidden.
 FileLookup find_file(Platform& platform, const std::string& path);
 
 }  // namespace velm

@@ -41,6 +41,8 @@ TEST(FileLookup, FindFile) {
   platform.add_file("/src/.hidden", "hidden");
   platform.add_file("/src/descript.ion", "list");
   platform.add_file("/src/.dir/inner.c", "inner");
+  platform.add_file("/src/notes\\DESCRIPT.ION", "a Linux name that ends like a list");
+  platform.add_file("a:.profile", "a name whose disk name is hidden");
   platform.add_file("/home/user/local.c", "abc");
   platform.add_directory("/src/sub");
   platform.block_devices["/dev/sdx"] = 1;
@@ -54,6 +56,8 @@ TEST(FileLookup, FindFile) {
       {"/src/sub", false, 0},
       {"/src/missing.c", false, 0},
       {"/dev/sdx", false, 0},
+      {"/src/notes\\DESCRIPT.ION", false, 0},  // its name on the disk is the disk's list
+      {"a:.profile", false, 0},  // on the disk: .profile
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
