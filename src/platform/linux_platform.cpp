@@ -115,7 +115,14 @@ int LinuxPlatform::append_file(const std::string& path, std::string_view bytes) 
   if (fd < 0) {
     return errno;
   }
-  int error = write_all(fd, bytes);
+  struct stat before {};
+  int error = fstat(fd, &before) == 0 ? write_all(fd, bytes) : errno;
+  if (error != 0 && S_ISREG(before.st_mode)) {
+    // A disk that fills up in mid-line must not keep half a line.
+    if (ftruncate(fd, before.st_size) != 0) {
+      // Nothing more can be done; the write's error is the one to report.
+    }
+  }
   if (close(fd) != 0 && error == 0 && errno != EINTR) {
     error = errno;
   }

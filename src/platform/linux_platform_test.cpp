@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -272,6 +274,29 @@ TEST(LinuxPlatform, AppendFileFailures) {
   LinuxPlatform platform;
   EXPECT_EQ(platform.append_file(scratch / "missing/DESCRIPT.ION", "x"), ENOENT);
   EXPECT_EQ(platform.append_file(scratch / "dir", "x"), EISDIR);
+}
+
+// An append cut short by a full disk leaves the list as it was, not with
+// half a line.
+TEST(LinuxPlatform, AppendCutShortLeavesTheFileAsItWas) {
+  ScratchDirectory scratch;
+  const std::string path = scratch.write("DESCRIPT.ION", "A.TXT first\r\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LinuxPlatform platform;
+    const rlimit limit{20, 20};  // room for 7 more bytes
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      _exit(255);
+    }
+    const int error = platform.append_file(path, "B.TXT second line\r\n");
+    _exit(error > 0 && error < 255 ? error : 254);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), EFBIG);
+  EXPECT_EQ(file_text(path), "A.TXT first\r\n");
 }
 
 TEST(LinuxPlatform, AppendedFileHasUmaskedMode) {
