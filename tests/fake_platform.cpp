@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "packing/file_table.h"
 #include "platform/full_name.h"
 
 namespace velm {
@@ -16,9 +17,6 @@ bool is_below(const std::string& abs, const std::string& dir) {
     return abs.size() > 1;
   }
   return abs.size() > dir.size() && abs.compare(0, dir.size(), dir) == 0 && abs[dir.size()] == '/';
-}
-std::uint64_t clusters_for(std::uint64_t bytes, std::uint64_t cluster_bytes) {
-  return bytes / cluster_bytes + (bytes % cluster_bytes != 0 ? 1 : 0);
 }
 }  // namespace
 
@@ -74,7 +72,7 @@ std::uint64_t FakePlatform::free_clusters(const std::string& mount_point) const 
   std::set<std::string> subdirectories;
   for (const auto& [path, data] : files) {
     if (is_below(path, abs)) {
-      used += clusters_for(data.size(), it->second.cluster_bytes);
+      used += round_up(data.size(), it->second.cluster_bytes);
       for (std::string dir = parent_of(path); dir != abs; dir = parent_of(dir)) {
         subdirectories.insert(dir);
       }
@@ -119,8 +117,8 @@ int FakePlatform::check_space(const std::string& abs, std::uint64_t new_size) co
   }
   const auto old = files.find(abs);
   const std::uint64_t old_clusters =
-      old == files.end() ? 0 : clusters_for(old->second.size(), floppy->cluster_bytes);
-  const std::uint64_t new_clusters = clusters_for(new_size, floppy->cluster_bytes);
+      old == files.end() ? 0 : round_up(old->second.size(), floppy->cluster_bytes);
+  const std::uint64_t new_clusters = round_up(new_size, floppy->cluster_bytes);
   return new_clusters > free_clusters(point) + old_clusters ? ENOSPC : 0;
 }
 

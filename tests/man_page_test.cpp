@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/velm_process.h"
+
 namespace {
 
 struct CommandResult {
@@ -123,8 +125,8 @@ TEST_F(ManPageTest, RendersWithoutWarnings) {
 }
 
 TEST_F(ManPageTest, SynopsisIsTheUsageLineOfTheProgram) {
-  const CommandResult usage = run_shell(shell_quoted(VELM_BINARY) + " </dev/null 2>&1");
-  ASSERT_EQ(usage.status, 1) << usage.output;
+  const velm::e2e::ProcessResult usage = velm::e2e::run_velm({});
+  ASSERT_EQ(usage.exit_code, 1) << usage.output << usage.errors;
   const std::vector<std::string> lines = lines_of(usage.output);
   std::string usage_line;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {

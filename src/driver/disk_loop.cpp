@@ -117,7 +117,7 @@ int run_disk_loop(RunState& run, Platform& platform) {
       if (after.error != 0) {
         // Nothing more goes onto a disk that cannot be queried.
         warn_not_ready(platform, letter, after.error);
-        run.last_unused = static_cast<std::uint64_t>(free_clusters) * (cluster_is_512 ? 512u : 1024u);
+        run.last_unused = static_cast<std::uint64_t>(free_clusters) * unit_bytes(cluster_is_512);
         last_pick = -1;
         drive_lost = true;
       } else {

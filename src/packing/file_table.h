@@ -24,4 +24,8 @@ constexpr std::uint64_t round_up(std::uint64_t bytes, std::uint64_t unit) {
   return bytes / unit + (bytes % unit != 0 ? 1 : 0);
 }
 
+// Bytes of the unit a disk is packed in: 512 when its clusters are 512
+// bytes long, 1024 otherwise.
+constexpr std::uint64_t unit_bytes(bool cluster_is_512) { return cluster_is_512 ? 512 : 1024; }
+
 }  // namespace velm

@@ -9,7 +9,7 @@ namespace velm {
 
 bool select_next_file(RunState& run, Platform& platform, bool cluster_is_512,
                       std::int64_t free_clusters, std::int64_t& chosen) {
-  const std::int64_t unit = cluster_is_512 ? 512 : 1024;
+  const std::uint64_t unit = unit_bytes(cluster_is_512);
   FileTable& table = run.table;
   const std::vector<std::int64_t>& size = cluster_is_512 ? table.sector_units : table.kb_units;
 
@@ -23,7 +23,7 @@ bool select_next_file(RunState& run, Platform& platform, bool cluster_is_512,
       continue;
     }
     const std::int64_t t = run.description_bytes + table.descriptions[row].description_length;
-    const std::int64_t extra = t / unit + (t % unit != 0 ? 1 : 0);
+    const std::int64_t extra = static_cast<std::int64_t>(round_up(static_cast<std::uint64_t>(t), unit));
     const std::int64_t need = size[row] + extra;
     if (need > free_clusters || need <= best) {
       continue;
@@ -33,7 +33,7 @@ bool select_next_file(RunState& run, Platform& platform, bool cluster_is_512,
   }
 
   if (pick == -1) {
-    run.last_unused = static_cast<std::uint64_t>(free_clusters) * static_cast<std::uint64_t>(unit);
+    run.last_unused = static_cast<std::uint64_t>(free_clusters) * unit;
     chosen = -1;
     return false;
   }

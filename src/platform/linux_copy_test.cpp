@@ -16,26 +16,10 @@
 #include <vector>
 
 #include "platform/linux_platform.h"
-#include "platform/scratch_directory.h"
+#include "scratch_directory.h"
 
 namespace velm {
 namespace {
-
-std::vector<std::string> names_in(const std::string& dir) {
-  LinuxPlatform platform;
-  std::vector<std::string> names = platform.list_directory(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string pattern_bytes(std::size_t size) {
-  std::string bytes;
-  bytes.reserve(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes += static_cast<char>((i * 131 + i / 4096) % 256);
-  }
-  return bytes;
-}
 
 void set_times(const std::string& path, timespec access, timespec modification) {
   const timespec times[2] = {access, modification};
@@ -60,7 +44,7 @@ TEST(LinuxCopy, ReplacesTargetAndKeepsTimes) {
       {"longer target is replaced whole", "short text", Before::longer_file},
       {"link at the target is replaced, not followed", "short text", Before::link_to_other},
       {"empty source", "", Before::longer_file},
-      {"several buffers long", pattern_bytes(3 * 1024 * 1024 + 17), Before::longer_file},
+      {"several buffers long", patterned_bytes(3 * 1024 * 1024 + 17, 1), Before::longer_file},
   };
   const timespec access{1'000'000'000, 250'000'000};
   const timespec modification{1'100'000'000, 123'456'789};
@@ -118,7 +102,7 @@ TEST(LinuxCopy, AcrossFileSystems) {
   const int fd = mkstemp(name);
   ASSERT_GE(fd, 0);
   close(fd);
-  const std::string data = pattern_bytes(100'000);
+  const std::string data = patterned_bytes(100'000, 2);
   std::ofstream(name, std::ios::binary) << data;
   LinuxPlatform platform;
   EXPECT_EQ(platform.copy_file(name, scratch / "copy"), 0);
@@ -159,7 +143,7 @@ TEST(LinuxCopy, FailureInMidCopyLeavesNoPartialFile) {
     SCOPED_TRACE(transfer.name);
     ScratchDirectory scratch;
     ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
-    const std::string source = scratch.write("source", pattern_bytes(1024 * 1024));
+    const std::string source = scratch.write("source", patterned_bytes(1024 * 1024, 3));
     const std::string target = scratch.write("disk/TARGET", "old data");
     const pid_t child = fork();
     ASSERT_GE(child, 0);

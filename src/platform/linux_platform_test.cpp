@@ -20,7 +20,7 @@
 
 #include "platform/drives.h"
 #include "platform/full_name.h"
-#include "platform/scratch_directory.h"
+#include "scratch_directory.h"
 
 namespace velm {
 namespace {

@@ -44,7 +44,7 @@ TEST_F(EndToEnd, CompleteRunCopiesFilesListsAndLog) {
   EXPECT_EQ(read_file(disk + "/BIG.TXT"), std::string(3000, 'b'));
   EXPECT_EQ(read_file(disk + "/A.TXT"), std::string(100, 'a'));
   EXPECT_EQ(read_file(disk + "/DESCRIPT.ION"), "BIG.TXT the big one\r\n");
-  EXPECT_EQ(read_file(scratch.path + "/copy.log"), "\nDisk number 1\nBIG.TXT\nA.TXT\n");
+  EXPECT_EQ(read_file(scratch.path() + "/copy.log"), "\nDisk number 1\nBIG.TXT\nA.TXT\n");
   EXPECT_EQ(result.errors, "");
 }
 
@@ -68,18 +68,18 @@ TEST_F(EndToEnd, StopsAtThePrompt) {
                                       "Starting copy of 1 file(s)\n" +
                                  prompt + c.ending);
     EXPECT_FALSE(exists(disk + "/BIG.TXT"));
-    EXPECT_EQ(read_file(scratch.path + "/copy.log"), "");
+    EXPECT_EQ(read_file(scratch.path() + "/copy.log"), "");
     EXPECT_EQ(result.errors, "");
   }
 }
 
 TEST_F(EndToEnd, DriveThatMapsToNothingIsReportedAndAskedAgain) {
   ProcessOptions o = options({"src/A.TXT", "A:"}, "kk");
-  o.env["VELM_DRIVE_A"] = scratch.path + "/no-such-drive";
+  o.env["VELM_DRIVE_A"] = scratch.path() + "/no-such-drive";
   const ProcessResult result = run_velm(o);
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 1);
-  const std::string warning = "Warning: Drive A: not ready (" + scratch.path + "/no-such-drive). Error:2\n";
+  const std::string warning = "Warning: Drive A: not ready (" + scratch.path() + "/no-such-drive). Error:2\n";
   EXPECT_EQ(result.output, banner + "\nAnalyzing file(s) ...\n"
                                     "Starting copy of 1 file(s)\n" +
                                prompt + warning + prompt + warning + prompt +

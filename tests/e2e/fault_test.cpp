@@ -37,7 +37,7 @@ class Faults : public DriveA {
     write_file(source + "/A.TXT", small);
     write_file(source + "/DESCRIPT.ION", "BIG.TXT the big one\r\nA.TXT the small one\r\n");
   }
-  std::string log() const { return read_file(scratch.path + "/copy.log"); }
+  std::string log() const { return read_file(scratch.path() + "/copy.log"); }
 };
 
 // Writes beyond the file size limit fail with EFBIG in mid-file; the program

@@ -32,7 +32,7 @@ std::string name_of(int i) {
 TEST(ManyFiles, EveryByteOfTenThousandCopiesIsItsSource) {
   ScratchDirectory scratch;
   ScratchDirectory disk(disk_parent());
-  const std::string source = scratch.path + "/src";
+  const std::string source = scratch.path() + "/src";
   std::filesystem::create_directory(source);
   std::vector<std::string> contents(file_count);
   std::string list;
@@ -48,9 +48,9 @@ TEST(ManyFiles, EveryByteOfTenThousandCopiesIsItsSource) {
 
   ProcessOptions options;
   options.arguments = {"-log:copy.log", "src/*.DAT", "a:"};
-  options.env = {{"VELM_DRIVE_A", disk.path}};
+  options.env = {{"VELM_DRIVE_A", disk.path()}};
   options.input = "k";
-  options.directory = scratch.path;
+  options.directory = scratch.path();
   options.timeout_seconds = 120;
   ProcessResult result = run_velm(options);
   ASSERT_FALSE(result.timed_out);
@@ -61,13 +61,13 @@ TEST(ManyFiles, EveryByteOfTenThousandCopiesIsItsSource) {
   EXPECT_EQ(occurrences(result.output, "Warning"), 0u);
   EXPECT_NE(result.output.find("\nAll files copied.\n"), std::string::npos);
 
-  std::vector<std::string> on_disk = names_in(disk.path);
+  std::vector<std::string> on_disk = names_in(disk.path());
   ASSERT_EQ(on_disk.size(), static_cast<std::size_t>(file_count) + 1);
   EXPECT_EQ(on_disk.back(), "F09999.DAT");
   EXPECT_EQ(on_disk.front(), "DESCRIPT.ION");
   int differing = 0;
   for (int i = 0; i < file_count; ++i) {
-    if (read_file(disk.path + "/" + name_of(i)) != contents[static_cast<std::size_t>(i)]) {
+    if (read_file(disk.path() + "/" + name_of(i)) != contents[static_cast<std::size_t>(i)]) {
       ADD_FAILURE() << name_of(i) << " differs from its source";
       if (++differing == 10) {
         break;
@@ -75,10 +75,10 @@ TEST(ManyFiles, EveryByteOfTenThousandCopiesIsItsSource) {
     }
   }
   // Every entry once, in the order the files were placed.
-  const std::string disk_list = read_file(disk.path + "/DESCRIPT.ION");
+  const std::string disk_list = read_file(disk.path() + "/DESCRIPT.ION");
   EXPECT_EQ(disk_list.size(), list.size());
   EXPECT_EQ(occurrences(disk_list, "\r\n"), static_cast<std::size_t>(file_count / 10));
-  const std::string log = read_file(scratch.path + "/copy.log");
+  const std::string log = read_file(scratch.path() + "/copy.log");
   EXPECT_EQ(log.rfind("\nDisk number 1\n", 0), 0u);
   std::vector<std::string> logged;
   for (std::size_t at = std::string("\nDisk number 1\n").size(); at < log.size();) {

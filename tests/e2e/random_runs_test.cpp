@@ -100,11 +100,11 @@ std::string random_list(Random& random) {
 class RandomRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    source = scratch.path + "/src";
-    disk = scratch.path + "/disk";
+    source = scratch.path() + "/src";
+    disk = scratch.path() + "/disk";
     std::filesystem::create_directories(source + "/sub");
     std::filesystem::create_directory(disk);
-    write_file(scratch.path + "/not-a-drive", "a plain file");
+    write_file(scratch.path() + "/not-a-drive", "a plain file");
   }
   void write_sources(const std::string& list) const {
     write_file(source + "/A.TXT", std::string(3000, 'a'));
@@ -120,9 +120,9 @@ class RandomRuns : public ::testing::Test {
     SCOPED_TRACE(shown(words, input));
     ProcessOptions options;
     options.arguments = words;
-    options.env = {{"VELM_DRIVE_A", disk}, {"VELM_DRIVE_B", scratch.path + "/not-a-drive"}};
+    options.env = {{"VELM_DRIVE_A", disk}, {"VELM_DRIVE_B", scratch.path() + "/not-a-drive"}};
     options.input = input;
-    options.directory = scratch.path;
+    options.directory = scratch.path();
     options.timeout_seconds = 20;
     const ProcessResult result = run_velm(options);
     EXPECT_FALSE(result.timed_out);

@@ -1,6 +1,5 @@
 #include "e2e/run_output.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -23,29 +22,9 @@ std::vector<std::string> mask_unused_figures(std::string& output) {
   return figures;
 }
 
-std::vector<std::string> names_in(const std::string& directory) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string patterned_bytes(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed * 2654435761u + 1;
-  for (char& byte : bytes) {
-    state = state * 1664525u + 1013904223u;
-    byte = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
 void DriveA::SetUp() {
-  source = scratch.path + "/src";
-  disk = scratch.path + "/disk";
+  source = scratch.path() + "/src";
+  disk = scratch.path() + "/disk";
   std::filesystem::create_directory(source);
   std::filesystem::create_directory(disk);
 }
@@ -55,7 +34,7 @@ ProcessOptions DriveA::options(std::vector<std::string> arguments, std::string i
   o.arguments = std::move(arguments);
   o.env = {{"VELM_DRIVE_A", disk}};
   o.input = std::move(input);
-  o.directory = scratch.path;
+  o.directory = scratch.path();
   return o;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/velm_process.h"
+#include "scratch_directory.h"
 
 namespace velm::e2e {
 
@@ -17,12 +18,6 @@ inline const std::string prompt_a =
 // Replaces the unused-space figures, which depend on the host file system,
 // by N and returns them in order.
 std::vector<std::string> mask_unused_figures(std::string& output);
-
-// Names in a directory, sorted; hidden names included.
-std::vector<std::string> names_in(const std::string& directory);
-
-// Fills a file of `size` bytes from a seed, so that every file differs.
-std::string patterned_bytes(std::size_t size, unsigned seed);
 
 // A scratch directory with the source files in src/ and drive A: mapped to
 // disk/; the program runs inside the scratch directory.

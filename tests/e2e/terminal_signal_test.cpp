@@ -67,12 +67,12 @@ TEST(TerminalKeyRead, SettingsAreRestoredAfterAKeyAndAfterASignal) {
     ASSERT_NE(before.c_lflag & ECHO, 0u);
 
     ScratchDirectory scratch;
-    write_file(scratch.path + "/A.TXT", "a file");
-    std::filesystem::create_directory(scratch.path + "/disk");
+    write_file(scratch.path() + "/A.TXT", "a file");
+    std::filesystem::create_directory(scratch.path() + "/disk");
     ProcessOptions options;
     options.arguments = {"A.TXT", "a:"};
-    options.env = {{"VELM_DRIVE_A", scratch.path + "/disk"}};
-    options.directory = scratch.path;
+    options.env = {{"VELM_DRIVE_A", scratch.path() + "/disk"}};
+    options.directory = scratch.path();
     options.terminal = pty.slave;
     RunningVelm velm = start_velm(options);
     ASSERT_TRUE(wait_for_output(velm, prompt_a));
@@ -89,10 +89,10 @@ TEST(TerminalKeyRead, SettingsAreRestoredAfterAKeyAndAfterASignal) {
     EXPECT_TRUE(same_settings(before, after));
     if (c.signal != 0) {
       EXPECT_EQ(result.signal, c.signal);
-      EXPECT_FALSE(exists(scratch.path + "/disk/A.TXT"));
+      EXPECT_FALSE(exists(scratch.path() + "/disk/A.TXT"));
     } else {
       EXPECT_EQ(result.exit_code, 0);
-      EXPECT_EQ(read_file(scratch.path + "/disk/A.TXT"), "a file");
+      EXPECT_EQ(read_file(scratch.path() + "/disk/A.TXT"), "a file");
     }
     EXPECT_EQ(result.errors, "");
   }

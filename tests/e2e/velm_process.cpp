@@ -15,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/linux_io.h"
+
 namespace velm::e2e {
 
 namespace {
@@ -155,16 +157,8 @@ bool wait_for_output(RunningVelm& velm, std::string_view text, std::size_t times
 }
 
 void send_input(RunningVelm& velm, std::string_view bytes) {
-  while (!bytes.empty() && velm.input >= 0) {
-    const ssize_t put = write(velm.input, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      close_quietly(velm.input);  // the program has gone
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+  if (velm.input >= 0 && write_all(velm.input, bytes) != 0) {
+    close_quietly(velm.input);  // the program has gone
   }
 }
 
@@ -217,21 +211,6 @@ ProcessResult run_velm(const ProcessOptions& options) {
     }
   }
   return finish_velm(velm);
-}
-
-ScratchDirectory::ScratchDirectory(const std::string& parent) {
-  const std::filesystem::path base =
-      parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
-  std::string pattern = (base / "velm-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
 }
 
 void write_file(const std::string& path, const std::string& contents) {

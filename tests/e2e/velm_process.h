@@ -55,16 +55,6 @@ ProcessResult finish_velm(RunningVelm& velm);
 // Occurrences of text in output.
 std::size_t occurrences(std::string_view output, std::string_view text);
 
-// A scratch directory removed with everything in it at the end of its scope.
-struct ScratchDirectory {
-  // parent "" = the system's temporary directory.
-  explicit ScratchDirectory(const std::string& parent = "");
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  std::string path;
-};
-
 void write_file(const std::string& path, const std::string& contents);
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);

@@ -1,4 +1,4 @@
-// For the tests of the Linux layer: a fresh directory under /tmp, removed
+// For the tests that use the real file system: a fresh directory, removed
 // with everything in it when the test ends.
 #pragma once
 
@@ -6,18 +6,22 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace velm {
 
 class ScratchDirectory {
  public:
-  ScratchDirectory() {
-    char name[] = "/tmp/velm-test-XXXXXX";
-    if (mkdtemp(name) != nullptr) {
+  // Under /tmp, or under parent when one is given.
+  explicit ScratchDirectory(const std::string& parent = "") {
+    std::string name = (parent.empty() ? std::string("/tmp") : parent) + "/velm-test-XXXXXX";
+    if (mkdtemp(name.data()) != nullptr) {
       path_ = name;
     }
     EXPECT_FALSE(path_.empty()) << "cannot create a scratch directory";
@@ -50,6 +54,28 @@ inline std::string file_text(const std::string& path) {
     return "<absent>";
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Names in a directory, sorted, hidden ones included; read directly.
+inline std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// File contents of `size` bytes made from a seed, so that every file differs.
+inline std::string patterned_bytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (char& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
 }
 
 }  // namespace velm
