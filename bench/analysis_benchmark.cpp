@@ -64,7 +64,8 @@ void lookup_without_cache(benchmark::State& state) {
   for (auto _ : state) {
     for (std::int64_t row = 0; row < run.count; ++row) {
       velm::DescriptionCache fresh;
-      benchmark::DoNotOptimize(velm::find_description(fake, fresh, velm::path_word(run, row), entry));
+      benchmark::DoNotOptimize(
+          velm::find_description(fake, fresh, velm::path_word(run, row), entry));
     }
   }
   state.SetComplexityN(state.range(0));

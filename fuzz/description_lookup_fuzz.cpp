@@ -18,7 +18,9 @@ struct Lookup {
   std::string entry;
 };
 
-bool white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool white(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // The rules, one character at a time: the list ends at 0x1A, carriage
 // returns do not count, a line feed ends a line, a zero byte ends the text of
@@ -96,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input.remove_prefix(1);
   const std::size_t line_end = input.find('\n');
   std::string key(input.substr(0, line_end));
-  const std::string_view list = line_end == std::string_view::npos ? std::string_view() : input.substr(line_end + 1);
+  const std::string_view list =
+      line_end == std::string_view::npos ? std::string_view() : input.substr(line_end + 1);
   // The key is the file's name: no directory in it.
   std::string name;
   for (const char c : key) {
@@ -106,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   velm::FakePlatform fake;
-  static const char* const list_names[] = {"DESCRIPT.ION", "descript.ion", "Descript.Ion", nullptr, "DESCRIPT.ION"};
+  static const char* const list_names[] = {"DESCRIPT.ION", "descript.ion", "Descript.Ion", nullptr,
+                                           "DESCRIPT.ION"};
   if (list_names[choice] != nullptr) {
     fake.add_file(std::string("/src/") + list_names[choice], std::string(list));
   }

@@ -19,7 +19,8 @@ void require(bool condition) {
 }
 
 bool same(const velm::PathParts& a, const velm::PathParts& b) {
-  return a.drive == b.drive && a.directory == b.directory && a.base == b.base && a.extension == b.extension;
+  return a.drive == b.drive && a.directory == b.directory && a.base == b.base &&
+         a.extension == b.extension;
 }
 
 // Parts from arbitrary text: the bytes are dealt out to the four parts at
@@ -84,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.extension = "." + expected.extension;
   }
   // Without a drive, text that begins like one is read as one.
-  const bool reads_as_drive = parts.drive.empty() && joined.size() >= 2 && joined[1] == ':' && is_letter(joined[0]);
+  const bool reads_as_drive =
+      parts.drive.empty() && joined.size() >= 2 && joined[1] == ':' && is_letter(joined[0]);
   if (!reads_as_drive) {
     require(same(velm::split_path(joined), expected));
   }

@@ -37,13 +37,15 @@ std::int64_t second_reading(const velm::FileTable& table, std::int64_t count, bo
     if (own == -1) {
       continue;
     }
-    const std::int64_t cost = own + units(description_bytes + table.descriptions[r].description_length, unit);
+    const std::int64_t cost =
+        own + units(description_bytes + table.descriptions[r].description_length, unit);
     if (cost > free_clusters) {
       continue;
     }
     const std::int64_t picked_own =
-        pick == -1 ? 0 : (cluster_is_512 ? table.sector_units[static_cast<std::size_t>(pick)]
-                                         : table.kb_units[static_cast<std::size_t>(pick)]);
+        pick == -1 ? 0
+                   : (cluster_is_512 ? table.sector_units[static_cast<std::size_t>(pick)]
+                                     : table.kb_units[static_cast<std::size_t>(pick)]);
     if (pick == -1 || cost > picked_own) {
       pick = row;
     }
@@ -81,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool cluster_is_512 = in.ConsumeBool();
   const bool no_overhead = in.ConsumeBool();
   const bool large = in.ConsumeBool();
-  std::int64_t free_clusters = large ? in.ConsumeIntegralInRange<std::int64_t>(0, std::int64_t{1} << 40)
-                                     : in.ConsumeIntegralInRange<std::int64_t>(0, 6000);
+  std::int64_t free_clusters =
+      large ? in.ConsumeIntegralInRange<std::int64_t>(0, std::int64_t{1} << 40)
+            : in.ConsumeIntegralInRange<std::int64_t>(0, 6000);
   run.description_bytes = no_overhead ? 0 : in.ConsumeIntegralInRange<std::int64_t>(0, 5000);
   run.count = in.ConsumeIntegralInRange<std::int64_t>(0, 48);
   velm::FileTable& table = run.table;
@@ -94,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       table.kb_units[r] = table.sector_units[r] = -1;  // not found
       continue;
     }
-    const std::int64_t bytes = large ? in.ConsumeIntegralInRange<std::int64_t>(0, std::int64_t{1} << 50)
-                                     : in.ConsumeIntegralInRange<std::int64_t>(0, 3'000'000);
+    const std::int64_t bytes =
+        large ? in.ConsumeIntegralInRange<std::int64_t>(0, std::int64_t{1} << 50)
+              : in.ConsumeIntegralInRange<std::int64_t>(0, 3'000'000);
     table.kb_units[r] = units(bytes, 1024);
     table.sector_units[r] = units(bytes, 512);
     if (!no_overhead && in.ConsumeBool()) {
@@ -110,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int64_t step = 0; step <= run.count; ++step) {
     const velm::FileTable before = table;
     const std::int64_t bytes_before = run.description_bytes;
-    const std::int64_t expected = second_reading(before, run.count, cluster_is_512, free_clusters, bytes_before);
+    const std::int64_t expected =
+        second_reading(before, run.count, cluster_is_512, free_clusters, bytes_before);
     bool overhead = bytes_before != 0;
     for (const velm::Description& description : before.descriptions) {
       overhead = overhead || description.description_length != 0;
@@ -125,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(picked == (expected != -1));
     require(chosen == expected);
     if (!picked) {
-      require(run.last_unused == static_cast<std::uint64_t>(free_clusters) * static_cast<std::uint64_t>(unit));
+      require(run.last_unused ==
+              static_cast<std::uint64_t>(free_clusters) * static_cast<std::uint64_t>(unit));
       require(run.description_bytes == bytes_before);
       break;
     }
@@ -135,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t need = own + units(bytes_before + length, unit);
     require(own >= 0 && need <= free_clusters);
     require(table.kb_units[r] == -1 && table.sector_units[r] == -1);
-    require(table.descriptions[r].description_length == 0 && table.descriptions[r].description.empty());
+    require(table.descriptions[r].description_length == 0 &&
+            table.descriptions[r].description.empty());
     require(run.description_bytes == bytes_before + length);
     require(run.last_unused == 7);
     for (std::size_t other = 0; other < table.kb_units.size(); ++other) {

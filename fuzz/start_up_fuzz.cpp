@@ -25,7 +25,9 @@ void require(bool condition) {
   }
 }
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
 
 }  // namespace
 
@@ -73,9 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(run.program_path == words[0]);
   if (code) {
     require(*code == 1);
-    require(contains(fake.console, "Usage:\n") || contains(fake.console, "\nError: Cannot create log file:"));
+    require(contains(fake.console, "Usage:\n") ||
+            contains(fake.console, "\nError: Cannot create log file:"));
     if (words.size() < 2) {
-      require(fake.console.rfind("\nVELM Ver. 1.21 \n", 0) == 0 && fake.console.find("Usage:\n") != std::string::npos);
+      require(fake.console.rfind("\nVELM Ver. 1.21 \n", 0) == 0 &&
+              fake.console.find("Usage:\n") != std::string::npos);
     }
     return 0;
   }
@@ -89,8 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(run.drive_given == drive_word);
   require(run.option_words == (log_word ? 1 : 0));
   require((run.log_handle >= 0) == log_word);
-  require(run.count == static_cast<std::int64_t>(words.size()) - 1 - run.option_words - (drive_word ? 1 : 0));
-  require(contains(fake.console, "\nLast argument is not a valid disk: assumed default disk A:\n") == !drive_word);
+  require(run.count ==
+          static_cast<std::int64_t>(words.size()) - 1 - run.option_words - (drive_word ? 1 : 0));
+  require(
+      contains(fake.console, "\nLast argument is not a valid disk: assumed default disk A:\n") ==
+      !drive_word);
 
   // The analysis of those path words.
   if (velm::create_file_table(run, fake)) {
@@ -105,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(waiting == (run.table.sector_units[r] >= 0));
     const velm::Description& description = run.table.descriptions[r];
     require(description.description_length ==
-            (description.description.empty() ? 0 : static_cast<std::int64_t>(description.description.size()) + 1));
+            (description.description.empty()
+                 ? 0
+                 : static_cast<std::int64_t>(description.description.size()) + 1));
     require(waiting || description.description_length == 0);
     found += waiting ? 1 : 0;
   }

@@ -33,8 +33,8 @@ void FakePlatform::add_file(const std::string& path, std::string contents) {
 
 void FakePlatform::add_directory(const std::string& path) { directories.insert(absolute(path)); }
 
-void FakePlatform::add_floppy(char letter, const std::string& mount_point, std::uint64_t cluster_bytes,
-                              std::uint64_t clusters) {
+void FakePlatform::add_floppy(char letter, const std::string& mount_point,
+                              std::uint64_t cluster_bytes, std::uint64_t clusters) {
   const std::string abs = absolute(mount_point);
   directories.insert(abs);
   FakeFloppy& floppy = floppies[abs];
@@ -97,7 +97,8 @@ bool FakePlatform::is_directory(const std::string& abs) const {
   return first != files.end() && is_below(first->first, abs);
 }
 
-const FakeFloppy* FakePlatform::floppy_holding(const std::string& abs, std::string* mount_point) const {
+const FakeFloppy* FakePlatform::floppy_holding(const std::string& abs,
+                                               std::string* mount_point) const {
   for (const auto& [point, floppy] : floppies) {
     if (is_below(abs, point) && is_directory(point)) {
       if (mount_point != nullptr) {

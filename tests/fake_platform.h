@@ -38,9 +38,10 @@ class FakePlatform : public Platform {
   std::string exe = "/usr/bin/velm";
   std::string cwd = "/home/user";
   std::map<std::string, std::string> env;
-  std::map<std::string, std::string> files;            // path -> contents
-  std::map<std::string, std::int64_t> mtimes;          // path -> modification time
-  std::map<std::string, std::uint64_t> reported_sizes;  // path -> size reported in place of the contents'
+  std::map<std::string, std::string> files;    // path -> contents
+  std::map<std::string, std::int64_t> mtimes;  // path -> modification time
+  std::map<std::string, std::uint64_t>
+      reported_sizes;  // path -> size reported in place of the contents'
   std::set<std::string> directories;
   std::map<std::string, std::uint64_t> block_devices;  // path -> device number
   std::string mounts;                                  // mount table text

@@ -9,8 +9,8 @@
 namespace velm {
 
 void append_description(Platform& platform, char drive_letter, std::string_view entry) {
-  const TargetPath target =
-      resolve_target(platform, std::string(1, drive_letter) + ":\\" + std::string(description_list_name));
+  const TargetPath target = resolve_target(
+      platform, std::string(1, drive_letter) + ":\\" + std::string(description_list_name));
   if (target.error != 0) {
     return;
   }

@@ -40,7 +40,9 @@ TEST(AppendDescription, TargetList) {
        'A',
        {{"DESCRIPT.ION", "OLD.C old\r\n\x1A"}},
        {},
-       {{"DESCRIPT.ION", "OLD.C old\r\n\x1A" "A.C the file\r\n"}}},
+       {{"DESCRIPT.ION",
+         "OLD.C old\r\n\x1A"
+         "A.C the file\r\n"}}},
       {"list in another letter case",
        'A',
        {{"descript.ion", "OLD.C old\r\n"}},

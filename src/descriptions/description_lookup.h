@@ -14,7 +14,7 @@ namespace velm {
 
 // One directory's list, parsed once: each name with its first line.
 struct DescriptionIndex {
-  bool list_found = false;                              // false: missing or unreadable
+  bool list_found = false;                               // false: missing or unreadable
   std::unordered_map<std::string, std::string> entries;  // name -> entry
 };
 

@@ -44,7 +44,10 @@ TEST(FindDescription, LookupRules) {
       {"leading vertical tab and form feed", "\v\fA.C x\n"s, "A.C", 0, "A.C x"},
       {"name ends at a tab", "A.C\tthe file\n"s, "A.C", 0, "A.C\tthe file"},
       {"name ends at a form feed", "A.C\fthe file\n"s, "A.C", 0, "A.C\fthe file"},
-      {"byte 0xA0 is not white space", "\xA0" "A.C x\n"s, "A.C", 1, ""},
+      {"byte 0xA0 is not white space",
+       "\xA0"
+       "A.C x\n"s,
+       "A.C", 1, ""},
       {"name without a description", "A.C\n"s, "A.C", 0, "A.C"},
       {"trailing white space kept", "A.C x  \n"s, "A.C", 0, "A.C x  "},
       {"empty first line", "\nA.C x\n"s, "A.C", 0, "A.C x"},
@@ -121,7 +124,8 @@ TEST(FindDescription, UnusableListIsNoList) {
     const char* name;
     bool unreadable;  // else a directory stands at the list's name
   };
-  for (const Case& c : {Case{"unreadable list", true}, Case{"directory named like the list", false}}) {
+  for (const Case& c :
+       {Case{"unreadable list", true}, Case{"directory named like the list", false}}) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_file("/src/A.C", "data");
@@ -141,12 +145,14 @@ TEST(FindDescription, UnusableListIsNoList) {
 // read of the list gives for every single lookup.
 TEST(FindDescription, CacheGivesTheResultsOfFreshReads) {
   FakePlatform fake;
-  fake.add_file("/one/DESCRIPT.ION", "A.C first\nDATA.C data about A.C\n\nA.C second\n\"B C.TXT\" b\n");
+  fake.add_file("/one/DESCRIPT.ION",
+                "A.C first\nDATA.C data about A.C\n\nA.C second\n\"B C.TXT\" b\n");
   fake.add_file("/two/descript.ion", "  A.C two\r\nE.C\0e\n"s);
   fake.add_file("/home/user/DESCRIPT.ION", "A.C here\n");
-  const std::vector<std::string> paths = {
-      "/one/A.C", "/one/DATA.C", "/one/B C.TXT", "/one/X.C", "/two/A.C", "/two/E.C",
-      "/two/DATA.C", "/three/A.C", "A.C", "/one/A.C", "/two/A.C", "/three/A.C", "X.C"};
+  const std::vector<std::string> paths = {"/one/A.C", "/one/DATA.C", "/one/B C.TXT", "/one/X.C",
+                                          "/two/A.C", "/two/E.C",    "/two/DATA.C",  "/three/A.C",
+                                          "A.C",      "/one/A.C",    "/two/A.C",     "/three/A.C",
+                                          "X.C"};
   DescriptionCache shared;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);

@@ -18,8 +18,8 @@ constexpr int escape_key = 27;
 
 std::int64_t free_clusters_of(const Allocation& allocation) {
   constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::int64_t>(allocation.available_clusters < most ? allocation.available_clusters
-                                                                        : most);
+  return static_cast<std::int64_t>(
+      allocation.available_clusters < most ? allocation.available_clusters : most);
 }
 
 void warn_not_ready(Platform& platform, char letter, int error) {
@@ -86,8 +86,8 @@ int run_disk_loop(RunState& run, Platform& platform) {
     run.description_bytes = 0;
     ++disk_number;
     if (last_pick == -1) {
-      platform.write_console("\nUnused space on disk ...: " + std::to_string(run.last_unused) + "\n" +
-                             std::to_string(run.remaining) + " remaining file(s)\n");
+      platform.write_console("\nUnused space on disk ...: " + std::to_string(run.last_unused) +
+                             "\n" + std::to_string(run.remaining) + " remaining file(s)\n");
       total_unused += run.last_unused;
       run.last_unused = 0;
     }
@@ -101,7 +101,8 @@ int run_disk_loop(RunState& run, Platform& platform) {
     std::int64_t free_clusters = free_clusters_of(allocation);
 
     bool drive_lost = false;
-    while (!drive_lost && select_next_file(run, platform, cluster_is_512, free_clusters, last_pick)) {
+    while (!drive_lost &&
+           select_next_file(run, platform, cluster_is_512, free_clusters, last_pick)) {
       run.remaining -= 1;
       const std::string& source = path_word(run, last_pick);
       platform.write_console("Copying " + source + " on drive " + letter + ":\n");

@@ -19,8 +19,8 @@ std::string copying(const std::string& source, char letter = 'A') {
   return "Copying " + source + " on drive " + letter + ":\n";
 }
 std::string next_disk(std::uint64_t unused, int remaining) {
-  return "\nUnused space on disk ...: " + std::to_string(unused) + "\n" + std::to_string(remaining) +
-         " remaining file(s)\n";
+  return "\nUnused space on disk ...: " + std::to_string(unused) + "\n" +
+         std::to_string(remaining) + " remaining file(s)\n";
 }
 std::string summary(std::uint64_t last, std::uint64_t before_last, int failed = 0) {
   return "\nUnused space on disk ...: " + std::to_string(last) + "\n\n" +
@@ -34,7 +34,9 @@ const std::string no_key = "\nProgram stopped: no key could be read.\n";
 std::string not_ready(const std::string& mapping, int error) {
   return "Warning: Drive A: not ready (" + mapping + "). Error:" + std::to_string(error) + "\n";
 }
-std::string copy_failed(int error) { return "Warning: Copy Failed. Error:" + std::to_string(error) + "\n"; }
+std::string copy_failed(int error) {
+  return "Warning: Copy Failed. Error:" + std::to_string(error) + "\n";
+}
 
 constexpr int esc = 27;
 constexpr std::uint64_t kb = 1024;
@@ -42,8 +44,8 @@ constexpr std::uint64_t kb = 1024;
 class DiskLoop : public testing::Test {
  protected:
   // Drive A: (or B:) is a floppy at /mnt/a (/mnt/b); the log is open.
-  void prepare(const std::vector<FileRow>& rows, std::uint64_t cluster_bytes, std::uint64_t clusters,
-               std::deque<int> keys, int target_drive = 1) {
+  void prepare(const std::vector<FileRow>& rows, std::uint64_t cluster_bytes,
+               std::uint64_t clusters, std::deque<int> keys, int target_drive = 1) {
     letter = target_drive == 2 ? 'B' : 'A';
     mount = target_drive == 2 ? "/mnt/b" : "/mnt/a";
     platform.add_floppy(letter, mount, cluster_bytes, clusters);
@@ -82,7 +84,8 @@ TEST_F(DiskLoop, AllOnOneDisk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform = FakePlatform();
-    prepare({{"src/a.txt", 1000, ""}, {"/data/b.txt", 3000, ""}, {"src/c.txt", 0, ""}}, 512, 100, {' '});
+    prepare({{"src/a.txt", 1000, ""}, {"/data/b.txt", 3000, ""}, {"src/c.txt", 0, ""}}, 512, 100,
+            {' '});
     if (!c.log_open) {
       run.log_handle = -1;
     }
@@ -91,8 +94,9 @@ TEST_F(DiskLoop, AllOnOneDisk) {
     EXPECT_EQ(run_disk_loop(run, platform), 0);
 
     // 2 + 6 + 0 clusters stored: 92 free.
-    EXPECT_EQ(platform.console, start(3) + prompt() + copying("/data/b.txt") + copying("src/a.txt") +
-                                    copying("src/c.txt") + summary(92 * 512, 0));
+    EXPECT_EQ(platform.console, start(3) + prompt() + copying("/data/b.txt") +
+                                    copying("src/a.txt") + copying("src/c.txt") +
+                                    summary(92 * 512, 0));
     EXPECT_EQ(platform.log, c.log);
     EXPECT_EQ(platform.files_in("/mnt/a"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(platform.contents("/mnt/a/b.txt"), std::string(3000, 'x'));
@@ -102,7 +106,9 @@ TEST_F(DiskLoop, AllOnOneDisk) {
 }
 
 TEST_F(DiskLoop, ThreeDisksWithTotals) {
-  prepare({{"/d/D.DAT", 4 * kb, ""}, {"/d/E.DAT", 5 * kb, ""}, {"/d/F.DAT", 6 * kb, ""},
+  prepare({{"/d/D.DAT", 4 * kb, ""},
+           {"/d/E.DAT", 5 * kb, ""},
+           {"/d/F.DAT", 6 * kb, ""},
            {"/d/G.DAT", 7 * kb, ""}},
           1024, 10, {' ', ' ', ' '});
   insert_empty_disks(3);
@@ -152,7 +158,9 @@ TEST_F(DiskLoop, NoFileFound) {
 
 // Two disks and a failed copy: the log of the example, and the failure in the summary.
 TEST_F(DiskLoop, CopyFailure) {
-  prepare({{"/d/A.TXT", 4 * kb, ""}, {"/d/BIG.DAT", 3 * kb, "BIG.DAT big data"}, {"/d/C.TXT", 9 * kb, ""}},
+  prepare({{"/d/A.TXT", 4 * kb, ""},
+           {"/d/BIG.DAT", 3 * kb, "BIG.DAT big data"},
+           {"/d/C.TXT", 9 * kb, ""}},
           1024, 10, {' ', ' '});
   // Disk 1 already holds 2 clusters; disk 2 is empty.
   floppy().inserts.push_back({{"OLD.BIN", std::string(2 * kb, 'o')}});
@@ -181,8 +189,8 @@ TEST_F(DiskLoop, CopyFailingWithDiskFull) {
   prepare({{"/d/A.TXT", 2 * kb, ""}}, 1024, 10, {' '});
   platform.add_file("/d/A.TXT", std::string(11 * kb, 'x'));
   EXPECT_EQ(run_disk_loop(run, platform), 1);
-  EXPECT_EQ(platform.console,
-            start(1) + prompt() + copying("/d/A.TXT") + copy_failed(ENOSPC) + summary(10 * kb, 0, 1));
+  EXPECT_EQ(platform.console, start(1) + prompt() + copying("/d/A.TXT") + copy_failed(ENOSPC) +
+                                  summary(10 * kb, 0, 1));
   EXPECT_EQ(platform.log, "\nDisk number 1\nA.TXTWarning: Copy failed.\n");
 }
 
@@ -299,7 +307,8 @@ TEST_F(DiskLoop, TheRoadOfOneFile) {
       EXPECT_EQ(platform.log, "\nDisk number 1\nMAIN.C\n");
       EXPECT_EQ(run.description_bytes, 21);
     } else {
-      EXPECT_EQ(platform.console, start(1) + prompt('B') + next_disk(6 * 512, 1) + prompt('B') + no_key);
+      EXPECT_EQ(platform.console,
+                start(1) + prompt('B') + next_disk(6 * 512, 1) + prompt('B') + no_key);
       EXPECT_TRUE(platform.files_in("/mnt/b").empty());
     }
   }
@@ -307,7 +316,8 @@ TEST_F(DiskLoop, TheRoadOfOneFile) {
 
 // The later copy replaces the earlier; the list keeps both entries.
 TEST_F(DiskLoop, TwoFilesOfTheSameNameOnOneDisk) {
-  prepare({{"/one/README.TXT", 2000, "README.TXT first"}, {"/two/README.TXT", 1000, "README.TXT second"}},
+  prepare({{"/one/README.TXT", 2000, "README.TXT first"},
+           {"/two/README.TXT", 1000, "README.TXT second"}},
           512, 100, {' '});
   EXPECT_EQ(run_disk_loop(run, platform), 0);
   // README.TXT now takes 2 clusters, the list 1.

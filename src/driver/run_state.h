@@ -13,11 +13,11 @@ namespace velm {
 struct RunState {
   std::vector<std::string> words;  // command words after the start-up layer; word 0 is the program
   std::string program_path;
-  int option_words = 0;       // 1 when word 1 is the log option
-  int log_handle = -1;        // the open copy log, or -1
-  int target_drive = 0;       // 1 = A:, 2 = B:
-  bool drive_given = false;   // the last word named the drive
-  std::int64_t count = 0;     // number of path words
+  int option_words = 0;      // 1 when word 1 is the log option
+  int log_handle = -1;       // the open copy log, or -1
+  int target_drive = 0;      // 1 = A:, 2 = B:
+  bool drive_given = false;  // the last word named the drive
+  std::int64_t count = 0;    // number of path words
 
   FileTable table;
   std::int64_t remaining = 0;          // files found and not yet handled

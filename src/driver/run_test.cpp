@@ -8,7 +8,8 @@ namespace velm {
 namespace {
 
 const std::string banner = "\nVELM Ver. 1.21 \nUtility for disk filling for OS/2 2.xx\n";
-const std::string prompt = "\nInsert a new disk in drive A:\nPress ESC to STOP or any other key to continue ...\n";
+const std::string prompt =
+    "\nInsert a new disk in drive A:\nPress ESC to STOP or any other key to continue ...\n";
 
 // The whole program over two disks: a pattern the shell left alone, the
 // analysis with description entries, packing, copies, lists and the log.
@@ -26,28 +27,30 @@ TEST(Run, TwoDisksFromAPattern) {
   const int code = run({"velm", "-log:copy.log", "src/*.C"}, platform);
 
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(platform.console,
-            banner + "Creation of log file:copy.log during file(s) copy ...\n"
-                     "\nLast argument is not a valid disk: assumed default disk A:\n"
-                     "\nAnalyzing file(s) ...\n"
-                     "Starting copy of 3 file(s)\n" +
-                prompt +
-                "Copying src/BIG.C on drive A:\n"
-                "\nUnused space on disk ...: 512\n"
-                "2 remaining file(s)\n" +
-                prompt +
-                "Copying src/MID.C on drive A:\n"
-                "Copying src/SMALL.C on drive A:\n"
-                "\nUnused space on disk ...: 2048\n\n"
-                "\nAll files copied.\n"
-                "Unused total space (except last disk).....: 512\n"
-                "Unused total space .......................: 2560\n");
+  EXPECT_EQ(platform.console, banner +
+                                  "Creation of log file:copy.log during file(s) copy ...\n"
+                                  "\nLast argument is not a valid disk: assumed default disk A:\n"
+                                  "\nAnalyzing file(s) ...\n"
+                                  "Starting copy of 3 file(s)\n" +
+                                  prompt +
+                                  "Copying src/BIG.C on drive A:\n"
+                                  "\nUnused space on disk ...: 512\n"
+                                  "2 remaining file(s)\n" +
+                                  prompt +
+                                  "Copying src/MID.C on drive A:\n"
+                                  "Copying src/SMALL.C on drive A:\n"
+                                  "\nUnused space on disk ...: 2048\n\n"
+                                  "\nAll files copied.\n"
+                                  "Unused total space (except last disk).....: 512\n"
+                                  "Unused total space .......................: 2560\n");
   EXPECT_EQ(platform.log, "\nDisk number 1\nBIG.C\n\nDisk number 2\nMID.C\nSMALL.C\n");
   const auto& floppy = platform.floppies.at("/mnt/a");
   ASSERT_EQ(floppy.taken_out.size(), 2u);
-  EXPECT_EQ(floppy.taken_out[1], (std::map<std::string, std::string>{
-                                     {"BIG.C", std::string(4000, 'b')}, {"DESCRIPT.ION", "BIG.C big\r\n"}}));
-  EXPECT_EQ(platform.files_in("/mnt/a"), (std::vector<std::string>{"DESCRIPT.ION", "MID.C", "SMALL.C"}));
+  EXPECT_EQ(floppy.taken_out[1],
+            (std::map<std::string, std::string>{{"BIG.C", std::string(4000, 'b')},
+                                                {"DESCRIPT.ION", "BIG.C big\r\n"}}));
+  EXPECT_EQ(platform.files_in("/mnt/a"),
+            (std::vector<std::string>{"DESCRIPT.ION", "MID.C", "SMALL.C"}));
   EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "SMALL.C small\r\n");
 }
 

@@ -47,24 +47,44 @@ TEST(StartUp, CommandLineTable) {
       {"log and path",
        {"-log:out.txt", "a.c"},
        banner + "Creation of log file:out.txt during file(s) copy ...\n" + assumed_a,
-       std::nullopt, 1, 1, 1, "/home/user/out.txt"},
+       std::nullopt,
+       1,
+       1,
+       1,
+       "/home/user/out.txt"},
       {"log name after the first colon",
        {"-log:logs/r:1.log", "a.c", "a:"},
        banner + "Creation of log file:logs/r:1.log during file(s) copy ...\n",
-       std::nullopt, 1, 1, 1, "/home/user/logs/r:1.log"},
+       std::nullopt,
+       1,
+       1,
+       1,
+       "/home/user/logs/r:1.log"},
       {"log and drive but no path",
        {"-log:out.txt", "a:"},
        banner + "Creation of log file:out.txt during file(s) copy ...\n" + usage,
-       1, 1, 1, 0, "/home/user/out.txt"},
+       1,
+       1,
+       1,
+       0,
+       "/home/user/out.txt"},
       {"log cannot be created",
        {"-log:missing/out.txt", "a.c"},
        banner + "Creation of log file:missing/out.txt during file(s) copy ...\n"
                 "\nError: Cannot create log file:missing/out.txt\n",
-       1, 0, 0, 0, ""},
+       1,
+       0,
+       0,
+       0,
+       ""},
       {"empty log name",
        {"-log:", "a.c"},
        banner + "Creation of log file: during file(s) copy ...\n\nError: Cannot create log file:\n",
-       1, 0, 0, 0, ""},
+       1,
+       0,
+       0,
+       0,
+       ""},
       {"dash word is a path word", {"-v", "a.c", "a:"}, banner, std::nullopt, 1, 0, 2, ""},
   };
   for (const Case& c : cases) {
@@ -83,8 +103,9 @@ TEST(StartUp, CommandLineTable) {
       EXPECT_EQ(run.target_drive, c.target_drive);
       EXPECT_EQ(run.option_words, c.option_words);
       EXPECT_EQ(run.count, c.count);
-      EXPECT_EQ(run.drive_given, c.arguments.size() > 0 && (c.arguments.back() == "a:" || c.arguments.back() == "A:" ||
-                                                            c.arguments.back() == "b:" || c.arguments.back() == "B:"));
+      EXPECT_EQ(run.drive_given, c.arguments.size() > 0 &&
+                                     (c.arguments.back() == "a:" || c.arguments.back() == "A:" ||
+                                      c.arguments.back() == "b:" || c.arguments.back() == "B:"));
       EXPECT_EQ(run.log_handle >= 0, !c.log_path.empty());
     }
   }
@@ -107,8 +128,9 @@ TEST(StartUp, LockedLogCannotBeCreated) {
   RunState run;
   run.words = {"velm", "-log:out.txt", "a.c"};
   EXPECT_EQ(start_up(run, fake), 1);
-  EXPECT_EQ(fake.console, banner + "Creation of log file:out.txt during file(s) copy ...\n"
-                                   "\nError: Cannot create log file:out.txt\n");
+  EXPECT_EQ(fake.console, banner +
+                              "Creation of log file:out.txt during file(s) copy ...\n"
+                              "\nError: Cannot create log file:out.txt\n");
 }
 
 }  // namespace

@@ -117,8 +117,9 @@ TEST(AnalyseFiles, FilesNotFound) {
   fake.add_file("/src/DESCRIPT.ION", ".hidden x\nOK.C fine\n");
   fake.add_file("/src/sub/descript.ion", "");
   fake.add_directory("/src/dir");
-  const std::vector<std::string> paths = {"/src/missing.c", "/src/dir", "/src/.hidden",
-                                          "/src/OK.C", "/src/DESCRIPT.ION", "/src/sub/descript.ion"};
+  const std::vector<std::string> paths = {"/src/missing.c",    "/src/dir",
+                                          "/src/.hidden",      "/src/OK.C",
+                                          "/src/DESCRIPT.ION", "/src/sub/descript.ion"};
   const RunState run = analysed(fake, paths);
   for (std::size_t row = 0; row < paths.size(); ++row) {
     SCOPED_TRACE(paths[row]);

@@ -23,7 +23,8 @@ bool select_next_file(RunState& run, Platform& platform, bool cluster_is_512,
       continue;
     }
     const std::int64_t t = run.description_bytes + table.descriptions[row].description_length;
-    const std::int64_t extra = static_cast<std::int64_t>(round_up(static_cast<std::uint64_t>(t), unit));
+    const std::int64_t extra =
+        static_cast<std::int64_t>(round_up(static_cast<std::uint64_t>(t), unit));
     const std::int64_t need = size[row] + extra;
     if (need > free_clusters || need <= best) {
       continue;

@@ -37,7 +37,8 @@ namespace {
 
 void expand_word(Platform& platform, const std::string& word, std::vector<std::string>& words) {
   const auto slash = word.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string() : word.substr(0, slash + 1);
+  const std::string directory =
+      slash == std::string::npos ? std::string() : word.substr(0, slash + 1);
   const std::string_view pattern = std::string_view(word).substr(directory.size());
   std::vector<std::string> names;
   for (std::string& name : platform.list_directory(directory)) {

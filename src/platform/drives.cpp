@@ -15,8 +15,8 @@ std::string unescape_mount_field(std::string_view field) {
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\\' && i + 3 < field.size()) {
       const auto octal = field.substr(i + 1, 3);
-      if (octal[0] >= '0' && octal[0] <= '3' && octal[1] >= '0' &&
-          octal[1] <= '7' && octal[2] >= '0' && octal[2] <= '7') {
+      if (octal[0] >= '0' && octal[0] <= '3' && octal[1] >= '0' && octal[1] <= '7' &&
+          octal[2] >= '0' && octal[2] <= '7') {
         text += static_cast<char>((octal[0] - '0') * 64 + (octal[1] - '0') * 8 + (octal[2] - '0'));
         i += 3;
         continue;
@@ -44,8 +44,7 @@ std::string_view next_field(std::string_view& line) {
 
 std::string drive_mapping(Platform& platform, char letter) {
   const char drive = upper(letter);
-  const std::optional<std::string> value =
-      platform.environment(std::string("VELM_DRIVE_") + drive);
+  const std::optional<std::string> value = platform.environment(std::string("VELM_DRIVE_") + drive);
   if (value && !value->empty()) {
     return *value;
   }

@@ -16,12 +16,18 @@ TEST(FileLookup, HiddenNames) {
     bool hidden;
   };
   const std::vector<Case> cases = {
-      {".x", true},           {".", true},
-      {"..", true},           {"DESCRIPT.ION", true},
-      {"descript.ion", true}, {"Descript.Ion", true},
-      {"DESCRIPT.IONS", false}, {"XDESCRIPT.ION", false},
-      {"DESCRIPT", false},    {"main.c", false},
-      {"a.x", false},         {"", false},
+      {".x", true},
+      {".", true},
+      {"..", true},
+      {"DESCRIPT.ION", true},
+      {"descript.ion", true},
+      {"Descript.Ion", true},
+      {"DESCRIPT.IONS", false},
+      {"XDESCRIPT.ION", false},
+      {"DESCRIPT", false},
+      {"main.c", false},
+      {"a.x", false},
+      {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,7 +63,7 @@ TEST(FileLookup, FindFile) {
       {"/src/missing.c", false, 0},
       {"/dev/sdx", false, 0},
       {"/src/notes\\DESCRIPT.ION", false, 0},  // its name on the disk is the disk's list
-      {"a:.profile", false, 0},  // on the disk: .profile
+      {"a:.profile", false, 0},                // on the disk: .profile
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -39,7 +39,8 @@ int copy_through_buffer(int in, int out) {
     if (count == 0) {
       return 0;
     }
-    if (const int error = write_all(out, std::string_view(buffer.get(), static_cast<std::size_t>(count)));
+    if (const int error =
+            write_all(out, std::string_view(buffer.get(), static_cast<std::size_t>(count)));
         error != 0) {
       return error;
     }
@@ -76,7 +77,8 @@ int copy_data(int in, int out, DataTransfer transfer) {
 // Returns the descriptor, or -1 with errno set.
 int create_temporary(const std::string& directory, mode_t mode, std::string& path) {
   static std::uint64_t counter = 0;
-  const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const auto now =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::uint64_t seed = now ^ (static_cast<std::uint64_t>(getpid()) << 32);
   bool short_names = false;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -108,7 +110,8 @@ int create_temporary(const std::string& directory, mode_t mode, std::string& pat
 
 // Best effort: the rename has happened, a failure here changes nothing.
 void synchronise_directory(const std::string& directory) {
-  const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     fsync(fd);
     close(fd);

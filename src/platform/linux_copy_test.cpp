@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +30,8 @@ struct Transfer {
   const char* name;
   DataTransfer transfer;
 };
-const Transfer transfers[] = {{"kernel copy", DataTransfer::kernel_copy}, {"buffer", DataTransfer::buffer}};
+const Transfer transfers[] = {{"kernel copy", DataTransfer::kernel_copy},
+                              {"buffer", DataTransfer::buffer}};
 
 TEST(LinuxCopy, ReplacesTargetAndKeepsTimes) {
   enum class Before { nothing, longer_file, link_to_other };

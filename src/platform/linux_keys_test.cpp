@@ -126,8 +126,8 @@ class KeyReader {
 
 TEST(LinuxKeys, TerminalKeys) {
   struct Step {
-    std::string typed;       // written at once, once the child waits for a key
-    std::vector<int> keys;   // what the child reads from it
+    std::string typed;      // written at once, once the child waits for a key
+    std::vector<int> keys;  // what the child reads from it
   };
   struct Case {
     std::string name;
@@ -266,7 +266,8 @@ TEST(LinuxKeys, ConsoleTextIsShownBeforeTheKeyIsAwaited) {
   int status = 0;
   waitpid(child, &status, 0);
   std::string rest(64, '\0');
-  rest.resize(static_cast<std::size_t>(std::max<ssize_t>(0, read(output[0], rest.data(), rest.size()))));
+  rest.resize(
+      static_cast<std::size_t>(std::max<ssize_t>(0, read(output[0], rest.data(), rest.size()))));
   EXPECT_EQ(rest, " yes");
   close(output[0]);
 }

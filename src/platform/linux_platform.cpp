@@ -19,7 +19,8 @@
 
 namespace velm {
 
-LinuxPlatform::LinuxPlatform(std::string mount_table_path) : mount_table_path_(std::move(mount_table_path)) {
+LinuxPlatform::LinuxPlatform(std::string mount_table_path)
+    : mount_table_path_(std::move(mount_table_path)) {
   // A write beyond the file size limit must fail with EFBIG and be reported
   // like any other failed write, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -129,7 +130,9 @@ int LinuxPlatform::append_file(const std::string& path, std::string_view bytes) 
   return error;
 }
 
-std::string LinuxPlatform::mount_table() { return read_file(mount_table_path_).value_or(std::string()); }
+std::string LinuxPlatform::mount_table() {
+  return read_file(mount_table_path_).value_or(std::string());
+}
 
 Allocation LinuxPlatform::query_allocation(const std::string& dir) {
   Allocation allocation;

@@ -28,7 +28,8 @@ namespace {
 // Runs a test step in another working directory and comes back.
 class WorkingDirectory {
  public:
-  explicit WorkingDirectory(const std::string& path) : old_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  explicit WorkingDirectory(const std::string& path)
+      : old_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     EXPECT_EQ(chdir(path.c_str()), 0);
   }
   ~WorkingDirectory() {
@@ -423,7 +424,8 @@ TEST(LinuxPlatform, LogOpening) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory scratch;
-    const std::string path = c.directory_missing ? scratch / "missing/copy.log" : scratch / "copy.log";
+    const std::string path =
+        c.directory_missing ? scratch / "missing/copy.log" : scratch / "copy.log";
     if (c.before) {
       scratch.write("copy.log", *c.before);
     }

@@ -9,7 +9,8 @@
 namespace velm {
 
 inline constexpr int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-inline constexpr std::size_t terminating_signal_count = sizeof terminating_signals / sizeof *terminating_signals;
+inline constexpr std::size_t terminating_signal_count =
+    sizeof terminating_signals / sizeof *terminating_signals;
 
 struct SavedSignals {
   struct sigaction previous[terminating_signal_count] = {};

@@ -28,9 +28,10 @@ TEST_F(EndToEnd, CompleteRunCopiesFilesListsAndLog) {
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
   const std::vector<std::string> figures = mask_unused_figures(result.output);
-  EXPECT_EQ(result.output, banner + "Creation of log file:copy.log during file(s) copy ...\n"
-                                    "\nAnalyzing file(s) ...\n"
-                                    "Starting copy of 2 file(s)\n" +
+  EXPECT_EQ(result.output, banner +
+                               "Creation of log file:copy.log during file(s) copy ...\n"
+                               "\nAnalyzing file(s) ...\n"
+                               "Starting copy of 2 file(s)\n" +
                                prompt +
                                "Copying src/BIG.TXT on drive A:\n"
                                "Copying src/A.TXT on drive A:\n"
@@ -63,9 +64,10 @@ TEST_F(EndToEnd, StopsAtThePrompt) {
     const ProcessResult result = run_velm(options({"-log:copy.log", "src/BIG.TXT", "a:"}, c.input));
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.output, banner + "Creation of log file:copy.log during file(s) copy ...\n"
-                                      "\nAnalyzing file(s) ...\n"
-                                      "Starting copy of 1 file(s)\n" +
+    EXPECT_EQ(result.output, banner +
+                                 "Creation of log file:copy.log during file(s) copy ...\n"
+                                 "\nAnalyzing file(s) ...\n"
+                                 "Starting copy of 1 file(s)\n" +
                                  prompt + c.ending);
     EXPECT_FALSE(exists(disk + "/BIG.TXT"));
     EXPECT_EQ(read_file(scratch.path() + "/copy.log"), "");
@@ -79,9 +81,11 @@ TEST_F(EndToEnd, DriveThatMapsToNothingIsReportedAndAskedAgain) {
   const ProcessResult result = run_velm(o);
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 1);
-  const std::string warning = "Warning: Drive A: not ready (" + scratch.path() + "/no-such-drive). Error:2\n";
-  EXPECT_EQ(result.output, banner + "\nAnalyzing file(s) ...\n"
-                                    "Starting copy of 1 file(s)\n" +
+  const std::string warning =
+      "Warning: Drive A: not ready (" + scratch.path() + "/no-such-drive). Error:2\n";
+  EXPECT_EQ(result.output, banner +
+                               "\nAnalyzing file(s) ...\n"
+                               "Starting copy of 1 file(s)\n" +
                                prompt + warning + prompt + warning + prompt +
                                "\nProgram stopped: no key could be read.\n");
   EXPECT_EQ(result.errors, "");
@@ -90,8 +94,9 @@ TEST_F(EndToEnd, DriveThatMapsToNothingIsReportedAndAskedAgain) {
 TEST_F(EndToEnd, UsageWithoutArguments) {
   const ProcessResult result = run_velm(options({}, ""));
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_THAT(result.output, ::testing::HasSubstr("Usage:\n" + std::string(VELM_BINARY) +
-                                                  " [-log:filename.ext] Path1 [Path2 ... PathN] [a:|b:]\n"));
+  EXPECT_THAT(result.output,
+              ::testing::HasSubstr("Usage:\n" + std::string(VELM_BINARY) +
+                                   " [-log:filename.ext] Path1 [Path2 ... PathN] [a:|b:]\n"));
   EXPECT_EQ(result.errors, "");
 }
 

@@ -61,13 +61,17 @@ TEST_F(Faults, CopyFailingInMidFileLeavesNoPartialFile) {
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_code, 1);
     mask_unused_figures(result.output);
-    EXPECT_EQ(result.output, banner + "Creation of log file:copy.log during file(s) copy ...\n"
-                                      "\nAnalyzing file(s) ...\n"
-                                      "Starting copy of 2 file(s)\n" +
+    EXPECT_EQ(result.output, banner +
+                                 "Creation of log file:copy.log during file(s) copy ...\n"
+                                 "\nAnalyzing file(s) ...\n"
+                                 "Starting copy of 2 file(s)\n" +
                                  prompt_a +
                                  "Copying src/BIG.TXT on drive A:\n"
-                                 "Warning: Copy Failed. Error:" + std::to_string(EFBIG) + "\n"
-                                 "Copying src/A.TXT on drive A:\n" + summary(1));
+                                 "Warning: Copy Failed. Error:" +
+                                 std::to_string(EFBIG) +
+                                 "\n"
+                                 "Copying src/A.TXT on drive A:\n" +
+                                 summary(1));
     const Names expected_names = c.older_copy_on_disk ? Names{"A.TXT", "BIG.TXT", "DESCRIPT.ION"}
                                                       : Names{"A.TXT", "DESCRIPT.ION"};
     EXPECT_EQ(names_in(disk), expected_names);
@@ -118,9 +122,10 @@ TEST_F(Faults, SourceChangedBetweenAnalysisAndCopy) {
     mask_unused_figures(result.output);
     const std::string warning =
         c.error == 0 ? "" : "Warning: Copy Failed. Error:" + std::to_string(c.error) + "\n";
-    EXPECT_EQ(result.output, banner + "Creation of log file:copy.log during file(s) copy ...\n"
-                                      "\nAnalyzing file(s) ...\n"
-                                      "Starting copy of 2 file(s)\n" +
+    EXPECT_EQ(result.output, banner +
+                                 "Creation of log file:copy.log during file(s) copy ...\n"
+                                 "\nAnalyzing file(s) ...\n"
+                                 "Starting copy of 2 file(s)\n" +
                                  prompt_a + "Copying src/BIG.TXT on drive A:\n" + warning +
                                  "Copying src/A.TXT on drive A:\n" + summary(c.error == 0 ? 0 : 1));
     if (c.error == 0) {
@@ -163,15 +168,17 @@ TEST_F(Faults, DriveDirectoryDisappearsInTheMiddleOfARun) {
   EXPECT_EQ(result.exit_code, 1);
   mask_unused_figures(result.output);
   const std::string not_ready = "Warning: Drive A: not ready (" + disk + "). Error:2\n";
-  EXPECT_EQ(result.output,
-            banner + "Creation of log file:copy.log during file(s) copy ...\n"
-                     "\nAnalyzing file(s) ...\n"
-                     "\nYou need at least an ED 3.5 disk, because a file bigger than 1.44 Mb has been detected\n"
-                     "Starting copy of 2 file(s)\n" +
-                prompt_a + "Copying src/A.TXT on drive A:\n" +
-                "\nUnused space on disk ...: N\n1 remaining file(s)\n" + prompt_a + not_ready + prompt_a +
-                "\nUnused space on disk ...: N\n1 remaining file(s)\n" + prompt_a +
-                "\nProgam stopped by user.\n");
+  EXPECT_EQ(result.output, banner +
+                               "Creation of log file:copy.log during file(s) copy ...\n"
+                               "\nAnalyzing file(s) ...\n"
+                               "\nYou need at least an ED 3.5 disk, because a file bigger than "
+                               "1.44 Mb has been detected\n"
+                               "Starting copy of 2 file(s)\n" +
+                               prompt_a + "Copying src/A.TXT on drive A:\n" +
+                               "\nUnused space on disk ...: N\n1 remaining file(s)\n" + prompt_a +
+                               not_ready + prompt_a +
+                               "\nUnused space on disk ...: N\n1 remaining file(s)\n" + prompt_a +
+                               "\nProgam stopped by user.\n");
   // The second disk is counted once, when its drive answered.
   EXPECT_EQ(log(), "\nDisk number 1\nA.TXT\n\nDisk number 2\n");
   EXPECT_EQ(names_in(disk), Names{});
@@ -186,12 +193,14 @@ TEST_F(Faults, LogWhoseWritesFailDoesNotStopTheRun) {
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
   mask_unused_figures(result.output);
-  EXPECT_EQ(result.output, banner + "Creation of log file:/dev/full during file(s) copy ...\n"
-                                    "\nAnalyzing file(s) ...\n"
-                                    "Starting copy of 2 file(s)\n" +
+  EXPECT_EQ(result.output, banner +
+                               "Creation of log file:/dev/full during file(s) copy ...\n"
+                               "\nAnalyzing file(s) ...\n"
+                               "Starting copy of 2 file(s)\n" +
                                prompt_a +
                                "Copying src/BIG.TXT on drive A:\n"
-                               "Copying src/A.TXT on drive A:\n" + summary(0));
+                               "Copying src/A.TXT on drive A:\n" +
+                               summary(0));
   EXPECT_EQ(read_file(disk + "/BIG.TXT"), big);
   EXPECT_EQ(read_file(disk + "/A.TXT"), small);
   EXPECT_EQ(result.errors, "");

@@ -19,9 +19,7 @@ constexpr int file_count = 10000;
 
 // The disk on a memory file system where there is one: each copy is synced
 // to its disk, which a memory file system does at once.
-std::string disk_parent() {
-  return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
-}
+std::string disk_parent() { return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : ""; }
 
 std::string name_of(int i) {
   char name[16];
@@ -38,7 +36,8 @@ TEST(ManyFiles, EveryByteOfTenThousandCopiesIsItsSource) {
   std::string list;
   std::string expected_list;
   for (int i = 0; i < file_count; ++i) {
-    contents[static_cast<std::size_t>(i)] = patterned_bytes(static_cast<std::size_t>(i * 7919 % 600), static_cast<unsigned>(i));
+    contents[static_cast<std::size_t>(i)] =
+        patterned_bytes(static_cast<std::size_t>(i * 7919 % 600), static_cast<unsigned>(i));
     write_file(source + "/" + name_of(i), contents[static_cast<std::size_t>(i)]);
     if (i % 10 == 0) {
       list += name_of(i) + " file number " + std::to_string(i) + "\r\n";

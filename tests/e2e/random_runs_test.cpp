@@ -32,7 +32,8 @@ std::string shown(const std::vector<std::string>& words, const std::string& inpu
       if (byte >= 0x20 && byte < 0x7f) {
         text += c;
       } else {
-        text += "\\x" + std::string(1, "0123456789abcdef"[byte >> 4]) + "0123456789abcdef"[byte & 15];
+        text +=
+            "\\x" + std::string(1, "0123456789abcdef"[byte >> 4]) + "0123456789abcdef"[byte & 15];
       }
     }
     text += word.size() > 80 ? "...] " : "] ";
@@ -53,12 +54,41 @@ std::string random_bytes(Random& random, std::size_t length, const std::string& 
 }
 
 std::string random_word(Random& random) {
-  static const std::vector<std::string> tokens = {
-      "-log:", "-log:copy.log", "-log:src", "-log:/no/such/dir/x.log", "-LOG:x", "-log:copy.log:2",
-      "a:", "A:", "b:", "B:", "c:", "a", "src/*", "src/*.TXT", "src/?.C", "src/*.*", "*", "src/",
-      "src/A.TXT", "src/MY FILE.TXT", "src/.hidden", "src/DESCRIPT.ION", "src/descript.ion", "src/sub",
-      "src/EMPTY", "..", "", "-", "\\", "C:\\foo\\*.c", "A:\\X", "src/../src/A.TXT", "/dev/null",
-      "/proc/self/status", "src/sub/*"};
+  static const std::vector<std::string> tokens = {"-log:",
+                                                  "-log:copy.log",
+                                                  "-log:src",
+                                                  "-log:/no/such/dir/x.log",
+                                                  "-LOG:x",
+                                                  "-log:copy.log:2",
+                                                  "a:",
+                                                  "A:",
+                                                  "b:",
+                                                  "B:",
+                                                  "c:",
+                                                  "a",
+                                                  "src/*",
+                                                  "src/*.TXT",
+                                                  "src/?.C",
+                                                  "src/*.*",
+                                                  "*",
+                                                  "src/",
+                                                  "src/A.TXT",
+                                                  "src/MY FILE.TXT",
+                                                  "src/.hidden",
+                                                  "src/DESCRIPT.ION",
+                                                  "src/descript.ion",
+                                                  "src/sub",
+                                                  "src/EMPTY",
+                                                  "..",
+                                                  "",
+                                                  "-",
+                                                  "\\",
+                                                  "C:\\foo\\*.c",
+                                                  "A:\\X",
+                                                  "src/../src/A.TXT",
+                                                  "/dev/null",
+                                                  "/proc/self/status",
+                                                  "src/sub/*"};
   switch (below(random, 6)) {
     case 0:
       return random_bytes(random, 1 + below(random, 20), "*?:./\\\"- aA");
@@ -86,9 +116,23 @@ std::string random_keys(Random& random) {
 }
 
 std::string random_list(Random& random) {
-  static const std::vector<std::string> pieces = {
-      "A.TXT", "B.C", "\"MY FILE.TXT\"", "EMPTY", "DESCRIPT.ION", " ", "\t", "\r\n", "\n", "\r", "\"",
-      std::string(1, '\0'), "\x1a", "\v", "\f", "a description", std::string(300, 'd')};
+  static const std::vector<std::string> pieces = {"A.TXT",
+                                                  "B.C",
+                                                  "\"MY FILE.TXT\"",
+                                                  "EMPTY",
+                                                  "DESCRIPT.ION",
+                                                  " ",
+                                                  "\t",
+                                                  "\r\n",
+                                                  "\n",
+                                                  "\r",
+                                                  "\"",
+                                                  std::string(1, '\0'),
+                                                  "\x1a",
+                                                  "\v",
+                                                  "\f",
+                                                  "a description",
+                                                  std::string(300, 'd')};
   std::string list;
   for (std::size_t i = below(random, 40); i > 0; --i) {
     list += below(random, 5) == 0 ? random_bytes(random, 1 + below(random, 10), "")
@@ -170,8 +214,8 @@ TEST_F(RandomRuns, CommandLines) {
   EXPECT_GT(exits[0], 10);
   EXPECT_GT(exits[1], 10);
   EXPECT_GT(past_start_up, 20);
-  std::printf("command lines: %d runs, %d ended with 0, %d with 1, %d reached the disk loop\n", runs, exits[0],
-              exits[1], past_start_up);
+  std::printf("command lines: %d runs, %d ended with 0, %d with 1, %d reached the disk loop\n",
+              runs, exits[0], exits[1], past_start_up);
 }
 
 TEST_F(RandomRuns, DescriptionLists) {

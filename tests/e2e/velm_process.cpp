@@ -42,7 +42,8 @@ int milliseconds_left(const RunningVelm& velm) {
 // both are closed or the time is up.
 bool read_some(RunningVelm& velm, int timeout_ms, int extra_fd = -1, short extra_events = 0,
                short* extra_revents = nullptr) {
-  pollfd polled[3] = {{velm.output, POLLIN, 0}, {velm.errors, POLLIN, 0}, {extra_fd, extra_events, 0}};
+  pollfd polled[3] = {
+      {velm.output, POLLIN, 0}, {velm.errors, POLLIN, 0}, {extra_fd, extra_events, 0}};
   if (velm.output < 0 && velm.errors < 0 && extra_fd < 0) {
     return false;
   }
@@ -141,7 +142,8 @@ RunningVelm start_velm(const ProcessOptions& options) {
 
 std::size_t occurrences(std::string_view output, std::string_view text) {
   std::size_t count = 0;
-  for (auto at = output.find(text); at != std::string_view::npos; at = output.find(text, at + text.size())) {
+  for (auto at = output.find(text); at != std::string_view::npos;
+       at = output.find(text, at + text.size())) {
     ++count;
   }
   return count;

@@ -21,10 +21,11 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-  std::vector<std::string> arguments;         // after the program name
-  std::map<std::string, std::string> env;     // the whole environment besides PATH and the sanitizer options
-  std::string input;                          // standard input, then end of input
-  std::string directory;                      // working directory; "" = the current one
+  std::vector<std::string> arguments;  // after the program name
+  std::map<std::string, std::string>
+      env;                // the whole environment besides PATH and the sanitizer options
+  std::string input;      // standard input, then end of input
+  std::string directory;  // working directory; "" = the current one
   int timeout_seconds = 30;
   std::uint64_t file_size_limit = 0;  // when not 0, the program's RLIMIT_FSIZE in bytes
   int terminal = -1;  // when 0 or more, standard input is this terminal (input is then not used)
