@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "descriptions/description_lookup.h"
-#include "driver/run_state.h"
+#include "driver/analysis.h"
 #include "fake_platform.h"
-#include "packing/analysis.h"
-#include "packing/file_table_create.h"
 
 namespace {
 
@@ -17,34 +17,32 @@ std::string file_name(std::int64_t i) { return "FILE" + std::to_string(i) + ".DA
 
 // n files of various sizes in /src, each with its line in /src/DESCRIPT.ION,
 // the lines in the reverse order of the path words.
-void set_up(velm::FakePlatform& fake, velm::RunState& run, std::int64_t n) {
-  run.words = {"velm"};
+void set_up(velm::FakePlatform& fake, std::vector<std::string>& paths, std::int64_t n) {
   std::string list;
   for (std::int64_t i = 0; i < n; ++i) {
     const std::string path = "/src/" + file_name(i);
     fake.add_file(path, "");
     fake.reported_sizes[path] = static_cast<std::uint64_t>(i) * 37 % 1500000;
-    run.words.push_back(path);
+    paths.push_back(path);
   }
   for (std::int64_t i = n - 1; i >= 0; --i) {
     list += file_name(i) + " description of file number " + std::to_string(i) + "\r\n";
   }
   fake.add_file("/src/DESCRIPT.ION", list);
-  run.count = n;
 }
 
 void analysis(benchmark::State& state) {
   velm::FakePlatform fake;
-  velm::RunState run;
-  set_up(fake, run, state.range(0));
+  std::vector<std::string> paths;
+  set_up(fake, paths, state.range(0));
   for (auto _ : state) {
     fake.console.clear();
-    if (velm::create_file_table(run, fake)) {
+    std::optional<velm::FileTable> table = velm::analyse_files(fake, paths);
+    if (!table) {
       state.SkipWithError("memory full");
       return;
     }
-    velm::analyse_files(run, fake);
-    benchmark::DoNotOptimize(run.table.descriptions.data());
+    benchmark::DoNotOptimize(table->descriptions.data());
   }
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -58,14 +56,12 @@ BENCHMARK(analysis)
 // For comparison: every lookup reads and parses the list afresh.
 void lookup_without_cache(benchmark::State& state) {
   velm::FakePlatform fake;
-  velm::RunState run;
-  set_up(fake, run, state.range(0));
-  std::string entry;
+  std::vector<std::string> paths;
+  set_up(fake, paths, state.range(0));
   for (auto _ : state) {
-    for (std::int64_t row = 0; row < run.count; ++row) {
+    for (const std::string& path : paths) {
       velm::DescriptionCache fresh;
-      benchmark::DoNotOptimize(
-          velm::find_description(fake, fresh, velm::path_word(run, row), entry));
+      benchmark::DoNotOptimize(velm::find_description(fake, fresh, path));
     }
   }
   state.SetComplexityN(state.range(0));

@@ -121,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   velm::DescriptionCache cache;
   for (int pass = 0; pass < 2; ++pass) {  // the second from the cache
-    std::string entry = "\x01unchanged";
-    const int result = velm::find_description(fake, cache, "/src/" + name, entry);
-    if (result != expected.result || entry != (result == 0 ? expected.entry : "\x01unchanged")) {
+    const velm::DescriptionEntry found = velm::find_description(fake, cache, "/src/" + name);
+    const int result = static_cast<int>(found.outcome);
+    if (result != expected.result || found.entry != (result == 0 ? expected.entry : "")) {
       std::abort();
     }
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/paths.h"
+#include "names/paths.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
-// The selection on random file tables, cluster classes, free clusters and
-// description bytes, step after step as the disk loop calls it: the pick
-// fits, matches a second, plain reading of the rule, and without any
-// description overhead is the largest fitting file, the earliest of equal
-// ones.
+// The selection on random file tables and rooms (cluster classes, free
+// clusters and description bytes), step after step as the disk loop picks
+// and places: the pick fits, matches a second, plain reading of the rule, and
+// without any description overhead is the largest fitting file, the earliest
+// of equal ones.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-#include "driver/run_state.h"
-#include "fake_platform.h"
 #include "packing/selection.h"
 
 namespace {
@@ -73,91 +72,69 @@ std::int64_t largest_fitting(const velm::FileTable& table, std::int64_t count, b
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  velm::FakePlatform fake;
-  fake.add_directory("/disk");
-  fake.env["VELM_DRIVE_A"] = "/disk";
-  fake.env["VELM_DRIVE_B"] = "/disk";
-
-  velm::RunState run;
-  run.target_drive = in.ConsumeBool() ? 1 : 2;
   const bool cluster_is_512 = in.ConsumeBool();
   const bool no_overhead = in.ConsumeBool();
   const bool large = in.ConsumeBool();
-  std::int64_t free_clusters =
-      large ? in.ConsumeIntegralInRange<std::int64_t>(0, std::int64_t{1} << 40)
-            : in.ConsumeIntegralInRange<std::int64_t>(0, 6000);
-  run.description_bytes = no_overhead ? 0 : in.ConsumeIntegralInRange<std::int64_t>(0, 5000);
-  run.count = in.ConsumeIntegralInRange<std::int64_t>(0, 48);
-  velm::FileTable& table = run.table;
-  table.kb_units.resize(static_cast<std::size_t>(run.count));
-  table.sector_units.resize(static_cast<std::size_t>(run.count));
-  table.descriptions.resize(static_cast<std::size_t>(run.count));
-  for (std::size_t r = 0; r < static_cast<std::size_t>(run.count); ++r) {
+  velm::Room room;
+  room.unit = cluster_is_512 ? 512 : 1024;
+  room.free_clusters = large ? in.ConsumeIntegralInRange<std::int64_t>(0, std::int64_t{1} << 40)
+                             : in.ConsumeIntegralInRange<std::int64_t>(0, 6000);
+  room.description_bytes = no_overhead ? 0 : in.ConsumeIntegralInRange<std::int64_t>(0, 5000);
+  const auto count = in.ConsumeIntegralInRange<std::size_t>(0, 48);
+  velm::FileTable table;
+  if (velm::create_file_table(table, count) != velm::TableArray::none) {
+    return 0;
+  }
+  for (std::size_t r = 0; r < count; ++r) {
     if (in.ConsumeIntegralInRange(0, 7) == 0) {
-      table.kb_units[r] = table.sector_units[r] = -1;  // not found
+      velm::set_file_missing(table, r);
       continue;
     }
     const std::int64_t bytes =
         large ? in.ConsumeIntegralInRange<std::int64_t>(0, std::int64_t{1} << 50)
               : in.ConsumeIntegralInRange<std::int64_t>(0, 3'000'000);
-    table.kb_units[r] = units(bytes, 1024);
-    table.sector_units[r] = units(bytes, 512);
+    velm::set_file_size(table, r, static_cast<std::uint64_t>(bytes));
     if (!no_overhead && in.ConsumeBool()) {
       const std::int64_t length = in.ConsumeIntegralInRange<std::int64_t>(1, 1500);
-      table.descriptions[r].description_length = length;
-      table.descriptions[r].description = std::string(static_cast<std::size_t>(length - 1), 'd');
+      velm::set_description(table, r, std::string(static_cast<std::size_t>(length - 1), 'd'));
     }
   }
 
-  const std::int64_t unit = cluster_is_512 ? 512 : 1024;
-  std::string list;  // what the disk's list should hold
-  for (std::int64_t step = 0; step <= run.count; ++step) {
-    const velm::FileTable before = table;
-    const std::int64_t bytes_before = run.description_bytes;
+  // Step after step, as the disk loop picks and places.
+  for (std::size_t step = 0; step <= count; ++step) {
     const std::int64_t expected =
-        second_reading(before, run.count, cluster_is_512, free_clusters, bytes_before);
-    bool overhead = bytes_before != 0;
-    for (const velm::Description& description : before.descriptions) {
+        second_reading(table, static_cast<std::int64_t>(count), cluster_is_512, room.free_clusters,
+                       room.description_bytes);
+    bool overhead = room.description_bytes != 0;
+    for (const velm::Description& description : table.descriptions) {
       overhead = overhead || description.description_length != 0;
     }
     if (!overhead) {
-      require(expected == largest_fitting(before, run.count, cluster_is_512, free_clusters));
+      require(expected == largest_fitting(table, static_cast<std::int64_t>(count), cluster_is_512,
+                                          room.free_clusters));
     }
-
-    std::int64_t chosen = -2;
-    run.last_unused = 7;
-    const bool picked = velm::select_next_file(run, fake, cluster_is_512, free_clusters, chosen);
-    require(picked == (expected != -1));
-    require(chosen == expected);
+    const std::optional<std::size_t> picked = velm::select_next_file(table, room);
+    require(picked.has_value() == (expected != -1));
     if (!picked) {
-      require(run.last_unused ==
-              static_cast<std::uint64_t>(free_clusters) * static_cast<std::uint64_t>(unit));
-      require(run.description_bytes == bytes_before);
+      require(velm::unused_bytes(room) ==
+              static_cast<std::uint64_t>(room.free_clusters) * room.unit);
       break;
     }
-    const auto r = static_cast<std::size_t>(chosen);
-    const std::int64_t own = cluster_is_512 ? before.sector_units[r] : before.kb_units[r];
-    const std::int64_t length = before.descriptions[r].description_length;
-    const std::int64_t need = own + units(bytes_before + length, unit);
-    require(own >= 0 && need <= free_clusters);
-    require(table.kb_units[r] == -1 && table.sector_units[r] == -1);
-    require(table.descriptions[r].description_length == 0 &&
-            table.descriptions[r].description.empty());
-    require(run.description_bytes == bytes_before + length);
-    require(run.last_unused == 7);
-    for (std::size_t other = 0; other < table.kb_units.size(); ++other) {
-      if (other != r) {
-        require(table.kb_units[other] == before.kb_units[other] &&
-                table.sector_units[other] == before.sector_units[other] &&
-                table.descriptions[other].description == before.descriptions[other].description);
-      }
-    }
-    if (length != 0) {
-      list += before.descriptions[r].description + "\r\n";
-    }
-    require(fake.contents("/disk/DESCRIPT.ION").value_or("") == list);
+    require(static_cast<std::int64_t>(*picked) == expected);
+    const std::int64_t own = cluster_is_512 ? table.sector_units[*picked] : table.kb_units[*picked];
+    const std::int64_t length = table.descriptions[*picked].description_length;
+    const std::int64_t need =
+        own + units(room.description_bytes + length, static_cast<std::int64_t>(room.unit));
+    require(own >= 0 && need <= room.free_clusters);
+    const std::int64_t waiting = table.waiting;
+    velm::place_row(table, *picked);
+    require(table.kb_units[*picked] == -1 && table.sector_units[*picked] == -1);
+    require(table.descriptions[*picked].description_length == 0 &&
+            table.descriptions[*picked].description.empty());
+    require(table.waiting == waiting - 1);
+    room.description_bytes += length;
     // The file is on the disk now.
-    free_clusters -= own;
+    room.free_clusters -= own;
   }
   return 0;
 }

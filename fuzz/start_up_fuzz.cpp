@@ -10,12 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "driver/analysis.h"
+#include "driver/command_line.h"
+#include "driver/command_words.h"
 #include "driver/start_up.h"
 #include "fake_platform.h"
-#include "packing/analysis.h"
-#include "packing/file_table_create.h"
-#include "platform/command_words.h"
 
 namespace {
 
@@ -67,14 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake.log_writes_fail = true;
   }
 
-  velm::RunState run;
-  run.words = velm::command_words(fake, given);
-  require(!run.words.empty());
-  const std::vector<std::string>& words = run.words;
-  const std::optional<int> code = velm::start_up(run, fake);
-  require(run.program_path == words[0]);
-  if (code) {
-    require(*code == 1);
+  const std::vector<std::string> words = velm::command_words(fake, given);
+  require(!words.empty());
+  velm::CommandLine line = velm::parse_command_line(words);
+  require(line.program == words[0]);
+  const std::optional<velm::CopyLog> log = velm::start_up(fake, line);
+  if (!log) {
     require(contains(fake.console, "Usage:\n") ||
             contains(fake.console, "\nError: Cannot create log file:"));
     if (words.size() < 2) {
@@ -87,30 +84,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& last = words.back();
   const bool drive_word = last == "a:" || last == "A:" || last == "b:" || last == "B:";
   const bool log_word = words[1].rfind("-log:", 0) == 0;
-  require(run.count >= 1);
-  require(run.target_drive == 1 || run.target_drive == 2);
-  require(run.target_drive == ((last == "b:" || last == "B:") ? 2 : 1));
-  require(run.drive_given == drive_word);
-  require(run.option_words == (log_word ? 1 : 0));
-  require((run.log_handle >= 0) == log_word);
-  require(run.count ==
-          static_cast<std::int64_t>(words.size()) - 1 - run.option_words - (drive_word ? 1 : 0));
+  const std::int64_t count = static_cast<std::int64_t>(line.path_words.size());
+  require(count >= 1);
+  require(line.drive_letter == ((last == "b:" || last == "B:") ? 'B' : 'A'));
+  require(line.drive_given == drive_word);
+  require(line.log_name.has_value() == log_word);
+  require(fake.log_open == log_word);
+  require(count ==
+          static_cast<std::int64_t>(words.size()) - 1 - (log_word ? 1 : 0) - (drive_word ? 1 : 0));
   require(
       contains(fake.console, "\nLast argument is not a valid disk: assumed default disk A:\n") ==
       !drive_word);
 
   // The analysis of those path words.
-  if (velm::create_file_table(run, fake)) {
+  const std::optional<velm::FileTable> table = velm::analyse_files(fake, line.path_words);
+  if (!table) {
     return 0;
   }
-  velm::analyse_files(run, fake);
-  require(run.remaining >= 0 && run.remaining <= run.count);
+  require(table->waiting >= 0 && table->waiting <= count);
   std::int64_t found = 0;
-  for (std::int64_t row = 0; row < run.count; ++row) {
-    const auto r = static_cast<std::size_t>(row);
-    const bool waiting = run.table.kb_units[r] >= 0;
-    require(waiting == (run.table.sector_units[r] >= 0));
-    const velm::Description& description = run.table.descriptions[r];
+  for (std::size_t row = 0; row < table->rows(); ++row) {
+    const bool waiting = table->kb_units[row] >= 0;
+    require(waiting == (table->sector_units[row] >= 0));
+    const velm::Description& description = table->descriptions[row];
     require(description.description_length ==
             (description.description.empty()
                  ? 0
@@ -118,6 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(waiting || description.description_length == 0);
     found += waiting ? 1 : 0;
   }
-  require(found == run.remaining);
+  require(found == table->waiting);
   return 0;
 }

@@ -1,13 +1,16 @@
 #include "fake_platform.h"
 
 #include <cerrno>
+#include <functional>
 
-#include "packing/file_table.h"
-#include "platform/full_name.h"
+#include "names/full_name.h"
 
 namespace velm {
 
 namespace {
+std::uint64_t round_up(std::uint64_t bytes, std::uint64_t unit) {
+  return (bytes + unit - 1) / unit;
+}
 std::string parent_of(const std::string& abs) {
   const auto slash = abs.rfind('/');
   return slash == 0 ? "/" : abs.substr(0, slash);
@@ -140,11 +143,13 @@ FileStatus FakePlatform::stat_path(const std::string& path) {
   FileStatus status;
   if (const auto it = files.find(abs); it != files.end()) {
     status.kind = FileKind::regular;
+    status.device = fake_device;
+    status.inode = std::hash<std::string>()(abs);
     const auto reported = reported_sizes.find(abs);
     status.size = reported == reported_sizes.end() ? it->second.size() : reported->second;
   } else if (const auto dev = block_devices.find(abs); dev != block_devices.end()) {
     status.kind = FileKind::block_device;
-    status.device = dev->second;
+    status.device_number = dev->second;
   } else if (is_directory(abs)) {
     status.kind = FileKind::directory;
   }
@@ -170,53 +175,52 @@ std::vector<std::string> FakePlatform::list_directory(const std::string& dir) {
   return {names.rbegin(), names.rend()};
 }
 
-std::optional<std::string> FakePlatform::read_file(const std::string& path) {
+Result<std::string> FakePlatform::read_file(const std::string& path) {
   const std::string abs = absolute(path);
   if (unreadable.count(abs) != 0) {
-    return std::nullopt;
+    return fail(EACCES);
   }
   const auto it = files.find(abs);
   if (it == files.end()) {
-    return std::nullopt;
+    return fail(is_directory(abs) ? EISDIR : ENOENT);
   }
   return it->second;
 }
 
-int FakePlatform::append_file(const std::string& path, std::string_view bytes) {
+Status FakePlatform::append_file(const std::string& path, std::string_view bytes) {
   const std::string abs = absolute(path);
   if (unappendable.count(abs) != 0) {
-    return EACCES;
+    return fail(EACCES);
   }
   if (!is_directory(parent_of(abs))) {
-    return ENOENT;
+    return fail(ENOENT);
   }
   if (is_directory(abs)) {
-    return EISDIR;
+    return fail(EISDIR);
   }
   const auto it = files.find(abs);
   const std::uint64_t old_size = it == files.end() ? 0 : it->second.size();
   if (const int error = check_space(abs, old_size + bytes.size()); error != 0) {
-    return error;
+    return fail(error);
   }
   files[abs] += bytes;
-  return 0;
+  return {};
 }
 
 std::string FakePlatform::mount_table() { return mounts; }
 
-Allocation FakePlatform::query_allocation(const std::string& dir) {
+Result<Allocation> FakePlatform::query_allocation(const std::string& dir) {
   Allocation allocation;
   if (!allocation_errors.empty()) {
-    allocation.error = allocation_errors.front();
+    const int error = allocation_errors.front();
     allocation_errors.pop_front();
-    if (allocation.error != 0) {
-      return allocation;
+    if (error != 0) {
+      return fail(error);
     }
   }
   const std::string abs = absolute(dir);
   if (!is_directory(abs)) {
-    allocation.error = ENOENT;
-    return allocation;
+    return fail(ENOENT);
   }
   std::string point = abs;
   const FakeFloppy* floppy = nullptr;
@@ -235,53 +239,70 @@ Allocation FakePlatform::query_allocation(const std::string& dir) {
   return allocation;
 }
 
-int FakePlatform::copy_file(const std::string& source, const std::string& target) {
+Status FakePlatform::copy_file(const std::string& source, const std::string& target) {
   const std::string from = absolute(source);
   const std::string to = absolute(target);
   if (next_copy_error != 0) {
     const int error = next_copy_error;
     next_copy_error = 0;
-    return error;
+    return fail(error);
   }
   if (const auto it = failing_copies.find(from); it != failing_copies.end()) {
-    return it->second;
+    return fail(it->second);
   }
   const auto it = files.find(from);
   if (it == files.end() || unreadable.count(from) != 0) {
-    return ENOENT;
+    return fail(ENOENT);
   }
   if (!is_directory(parent_of(to))) {
-    return ENOENT;
+    return fail(ENOENT);
   }
   if (is_directory(to)) {
-    return EISDIR;
+    return fail(EISDIR);
   }
   if (const int error = check_space(to, it->second.size()); error != 0) {
-    return error;
+    return fail(error);
   }
   files[to] = it->second;
   if (const auto time = mtimes.find(from); time != mtimes.end()) {
     mtimes[to] = time->second;
   }
-  return 0;
+  return {};
 }
 
-int FakePlatform::open_log(const std::string& path) {
+Result<FileHandle> FakePlatform::open_log(const std::string& path) {
   const std::string abs = absolute(path);
-  if (locked.count(abs) != 0 || !is_directory(parent_of(abs)) || is_directory(abs)) {
-    return -1;
+  if (locked.count(abs) != 0) {
+    return fail(EWOULDBLOCK);
+  }
+  if (!is_directory(parent_of(abs))) {
+    return fail(ENOENT);
+  }
+  if (is_directory(abs)) {
+    return fail(EISDIR);
   }
   log_path = abs;
   log.clear();
-  return 3;
+  log_open = true;
+  log_handle_id = ++last_handle_id;
+  return FileHandle(*this, log_handle_id);
 }
 
-bool FakePlatform::write_log(int handle, std::string_view bytes) {
-  if (handle != 3 || log_writes_fail) {
-    return false;
+Status FakePlatform::write_file(const FileHandle& file, std::string_view bytes) {
+  if (file.id() != log_handle_id || !log_open) {
+    return fail(EBADF);
+  }
+  if (log_writes_fail) {
+    return fail(ENOSPC);
   }
   log += bytes;
-  return true;
+  return {};
+}
+
+void FakePlatform::close_file(int id) {
+  if (id == log_handle_id) {
+    log_open = false;
+  }
 }
 
 int FakePlatform::read_key() {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "os/platform.h"
 
 namespace velm {
 
@@ -61,6 +61,7 @@ class FakePlatform : public Platform {
   // The copy log.
   std::string log_path;  // "" until opened
   std::string log;       // its contents
+  bool log_open = false;
 
   // Configuration helpers.
   void add_file(const std::string& path, std::string contents);
@@ -83,17 +84,22 @@ class FakePlatform : public Platform {
   std::optional<std::string> environment(const std::string& name) override;
   FileStatus stat_path(const std::string& path) override;
   std::vector<std::string> list_directory(const std::string& dir) override;
-  std::optional<std::string> read_file(const std::string& path) override;
-  int append_file(const std::string& path, std::string_view bytes) override;
+  Result<std::string> read_file(const std::string& path) override;
+  Status append_file(const std::string& path, std::string_view bytes) override;
   std::string mount_table() override;
-  Allocation query_allocation(const std::string& dir) override;
-  int copy_file(const std::string& source, const std::string& target) override;
-  int open_log(const std::string& path) override;
-  bool write_log(int handle, std::string_view bytes) override;
+  Result<Allocation> query_allocation(const std::string& dir) override;
+  Status copy_file(const std::string& source, const std::string& target) override;
+  Result<FileHandle> open_log(const std::string& path) override;
+  Status write_file(const FileHandle& file, std::string_view bytes) override;
+  void close_file(int id) override;
   int read_key() override;
   void write_console(std::string_view text) override;
 
  private:
+  int last_handle_id = 2;  // every open gets a new number
+  int log_handle_id = -1;
+  static constexpr std::uint64_t fake_device = 1;  // the one file system of the model
+
   bool is_directory(const std::string& abs) const;
   const FakeFloppy* floppy_holding(const std::string& abs, std::string* mount_point) const;
   // ENOSPC when the file at abs cannot take new_size bytes on its floppy.

@@ -35,10 +35,10 @@ TEST(FakeFloppy, FreeClustersFromWhatIsStored) {
       platform.add_directory("/mnt/a/" + dir);
     }
     EXPECT_EQ(platform.free_clusters("/mnt/a"), c.free);
-    const Allocation root = platform.query_allocation("/mnt/a");
-    EXPECT_EQ(root.error, 0);
-    EXPECT_EQ(root.bytes_per_cluster, c.cluster_bytes);
-    EXPECT_EQ(root.available_clusters, c.free);
+    const Result<Allocation> root = platform.query_allocation("/mnt/a");
+    ASSERT_TRUE(root.ok());
+    EXPECT_EQ(root->bytes_per_cluster, c.cluster_bytes);
+    EXPECT_EQ(root->available_clusters, c.free);
   }
 }
 
@@ -46,9 +46,10 @@ TEST(FakeFloppy, ADirectoryOnTheDiskReportsTheDisk) {
   FakePlatform platform;
   platform.add_floppy('A', "/mnt/a", 1024, 10);
   platform.add_file("/mnt/a/SUB/F", std::string(2048, 'x'));
-  const Allocation sub = platform.query_allocation("/mnt/a/SUB");
-  EXPECT_EQ(sub.bytes_per_cluster, 1024u);
-  EXPECT_EQ(sub.available_clusters, 7u);
+  const Result<Allocation> sub = platform.query_allocation("/mnt/a/SUB");
+  ASSERT_TRUE(sub.ok());
+  EXPECT_EQ(sub->bytes_per_cluster, 1024u);
+  EXPECT_EQ(sub->available_clusters, 7u);
 }
 
 TEST(FakeFloppy, CopyThatDoesNotFitLeavesNothing) {
@@ -56,13 +57,13 @@ TEST(FakeFloppy, CopyThatDoesNotFitLeavesNothing) {
   platform.add_floppy('A', "/mnt/a", 512, 4);
   platform.add_file("/src/big", std::string(2049, 'x'));
   platform.add_file("/src/fits", std::string(2048, 'x'));
-  EXPECT_EQ(platform.copy_file("/src/big", "/mnt/a/big"), ENOSPC);
+  EXPECT_EQ(platform.copy_file("/src/big", "/mnt/a/big").error(), ENOSPC);
   EXPECT_FALSE(platform.contents("/mnt/a/big"));
-  EXPECT_EQ(platform.copy_file("/src/fits", "/mnt/a/fits"), 0);
+  EXPECT_TRUE(platform.copy_file("/src/fits", "/mnt/a/fits").ok());
   EXPECT_EQ(platform.free_clusters("/mnt/a"), 0u);
   // Replacing a file frees its old clusters first.
-  EXPECT_EQ(platform.copy_file("/src/fits", "/mnt/a/fits"), 0);
-  EXPECT_EQ(platform.append_file("/mnt/a/DESCRIPT.ION", "x\r\n"), ENOSPC);
+  EXPECT_TRUE(platform.copy_file("/src/fits", "/mnt/a/fits").ok());
+  EXPECT_EQ(platform.append_file("/mnt/a/DESCRIPT.ION", "x\r\n").error(), ENOSPC);
   EXPECT_FALSE(platform.contents("/mnt/a/DESCRIPT.ION"));
 }
 

@@ -2,33 +2,21 @@
 
 namespace velm {
 
-RunState make_run(const std::vector<FileRow>& rows, int target_drive) {
-  RunState run;
-  run.words.push_back("/usr/bin/velm");
-  run.program_path = "/usr/bin/velm";
-  run.target_drive = target_drive;
-  run.drive_given = true;
-  run.count = static_cast<std::int64_t>(rows.size());
-  for (const FileRow& row : rows) {
-    run.words.push_back(row.path);
-    Description description;
-    if (row.bytes < 0) {
-      run.table.kb_units.push_back(-1);
-      run.table.sector_units.push_back(-1);
-    } else {
-      const auto bytes = static_cast<std::uint64_t>(row.bytes);
-      run.table.kb_units.push_back(static_cast<std::int64_t>(round_up(bytes, 1024)));
-      run.table.sector_units.push_back(static_cast<std::int64_t>(round_up(bytes, 512)));
-      if (!row.entry.empty()) {
-        description.description_length = static_cast<std::int64_t>(row.entry.size()) + 1;
-        description.description = row.entry;
-      }
-      ++run.remaining;
+FileTable make_table(const std::vector<FileRow>& rows) {
+  FileTable table;
+  create_file_table(table, rows.size());
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    table.paths.push_back(rows[row].path);
+    if (rows[row].bytes < 0) {
+      set_file_missing(table, row);
+      continue;
     }
-    run.table.descriptions.push_back(description);
+    set_file_size(table, row, static_cast<std::uint64_t>(rows[row].bytes));
+    if (!rows[row].entry.empty()) {
+      set_description(table, row, rows[row].entry);
+    }
   }
-  run.words.push_back(target_drive == 2 ? "b:" : "a:");
-  return run;
+  return table;
 }
 
 void store_files(FakePlatform& platform, const std::vector<FileRow>& rows) {

@@ -1,14 +1,16 @@
+// Appending an entry to the description list in the root of a disk.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "os/platform.h"
 
 namespace velm {
 
-// Appends entry as one line to the description list in the root of the
-// target drive, creating DESCRIPT.ION when the disk has no list. Silent: a
-// failed append loses that entry only.
-void append_description(Platform& platform, char drive_letter, std::string_view entry);
+// Appends entry as one line to the description list in root, the list it
+// already has in any letter case, or a new DESCRIPT.ION; errno when that
+// fails, and the list as it was.
+Status append_description(Platform& platform, const std::string& root, std::string_view entry);
 
 }  // namespace velm

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
@@ -16,7 +17,6 @@ using namespace std::string_literals;
 
 struct AppendCase {
   const char* name;
-  char drive;
   std::map<std::string, std::string> existing;  // file name in /mnt/a -> contents
   std::set<std::string> unappendable;           // file names in /mnt/a
   std::map<std::string, std::string> expected;  // every file in /mnt/a afterwards
@@ -24,37 +24,30 @@ struct AppendCase {
 
 TEST(AppendDescription, TargetList) {
   const std::vector<AppendCase> cases = {
-      {"new list", 'A', {}, {}, {{"DESCRIPT.ION", "A.C the file\r\n"}}},
-      {"lower-case drive letter", 'a', {}, {}, {{"DESCRIPT.ION", "A.C the file\r\n"}}},
+      {"new list", {}, {}, {{"DESCRIPT.ION", "A.C the file\r\n"}}},
       {"after a final line end",
-       'A',
        {{"DESCRIPT.ION", "OLD.C old\r\n"}},
        {},
        {{"DESCRIPT.ION", "OLD.C old\r\nA.C the file\r\n"}}},
       {"no final line end",
-       'A',
        {{"DESCRIPT.ION", "OLD.C old"}},
        {},
        {{"DESCRIPT.ION", "OLD.C oldA.C the file\r\n"}}},
       {"after a 0x1A byte",
-       'A',
        {{"DESCRIPT.ION", "OLD.C old\r\n\x1A"}},
        {},
        {{"DESCRIPT.ION",
          "OLD.C old\r\n\x1A"
          "A.C the file\r\n"}}},
       {"list in another letter case",
-       'A',
        {{"descript.ion", "OLD.C old\r\n"}},
        {},
        {{"descript.ion", "OLD.C old\r\nA.C the file\r\n"}}},
       {"unwritable list",
-       'A',
        {{"DESCRIPT.ION", "OLD.C old\r\n"}},
        {"DESCRIPT.ION"},
        {{"DESCRIPT.ION", "OLD.C old\r\n"}}},
-      {"unwritable new list", 'A', {}, {"DESCRIPT.ION"}, {}},
-      {"drive that maps to nothing", 'B', {}, {}, {}},
+      {"unwritable new list", {}, {"DESCRIPT.ION"}, {}},
   };
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +59,7 @@ TEST(AppendDescription, TargetList) {
     for (const std::string& name : c.unappendable) {
       fake.unappendable.insert("/mnt/a/" + name);
     }
-    append_description(fake, c.drive, "A.C the file");
+    EXPECT_EQ(append_description(fake, "/mnt/a", "A.C the file").ok(), c.unappendable.empty());
     std::map<std::string, std::string> files;
     for (const std::string& name : fake.files_in("/mnt/a")) {
       files[name] = *fake.contents("/mnt/a/" + name);
@@ -79,8 +72,8 @@ TEST(AppendDescription, TargetList) {
 TEST(AppendDescription, EntriesFollowEachOther) {
   FakePlatform fake;
   fake.add_floppy('B', "/mnt/b", 1024, 1440);
-  append_description(fake, 'B', "A.C first");
-  append_description(fake, 'B', "\"MY FILE.TXT\" second");
+  ASSERT_TRUE(append_description(fake, "/mnt/b", "A.C first").ok());
+  ASSERT_TRUE(append_description(fake, "/mnt/b/", "\"MY FILE.TXT\" second").ok());
   EXPECT_EQ(fake.contents("/mnt/b/DESCRIPT.ION"), "A.C first\r\n\"MY FILE.TXT\" second\r\n");
 }
 
@@ -88,7 +81,7 @@ TEST(AppendDescription, FullDiskLeavesNothingBehind) {
   FakePlatform fake;
   fake.add_floppy('A', "/mnt/a", 512, 1);
   fake.add_file("/mnt/a/BIG.DAT", std::string(512, 'b'));
-  append_description(fake, 'A', "BIG.DAT data");
+  EXPECT_EQ(append_description(fake, "/mnt/a", "BIG.DAT data").error(), ENOSPC);
   EXPECT_EQ(fake.files_in("/mnt/a"), std::vector<std::string>{"BIG.DAT"});
   EXPECT_EQ(fake.console, "");
 }

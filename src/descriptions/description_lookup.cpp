@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/paths.h"
-#include "platform/text_files.h"
+#include "descriptions/list_file.h"
+#include "names/paths.h"
 
 namespace velm {
 
@@ -76,7 +76,7 @@ DescriptionIndex read_index(Platform& platform, const std::string& directory) {
   if (!list) {
     return {};
   }
-  const std::optional<std::string> text = read_text_file(platform, *list);
+  const Result<std::string> text = read_text_file(platform, *list);
   if (!text) {
     return {};
   }
@@ -84,8 +84,8 @@ DescriptionIndex read_index(Platform& platform, const std::string& directory) {
 }
 }  // namespace
 
-int find_description(Platform& platform, DescriptionCache& cache, const std::string& path,
-                     std::string& entry) {
+DescriptionEntry find_description(Platform& platform, DescriptionCache& cache,
+                                  const std::string& path) {
   const PathParts parts = split_path(path);
   const std::string directory = parts.drive + parts.directory;
   auto it = cache.directories.find(directory);
@@ -94,14 +94,13 @@ int find_description(Platform& platform, DescriptionCache& cache, const std::str
   }
   const DescriptionIndex& index = it->second;
   if (!index.list_found) {
-    return description_no_list;
+    return {EntryLookup::no_list, {}};
   }
   const auto found = index.entries.find(parts.base + parts.extension);
   if (found == index.entries.end()) {
-    return description_not_listed;
+    return {EntryLookup::not_listed, {}};
   }
-  entry = found->second;
-  return description_found;
+  return {EntryLookup::found, found->second};
 }
 
 }  // namespace velm

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/platform.h"
+#include "os/platform.h"
 
 namespace velm {
 
@@ -24,14 +24,19 @@ struct DescriptionCache {
   std::unordered_map<std::string, DescriptionIndex> directories;
 };
 
-inline constexpr int description_found = 0;
-inline constexpr int description_not_listed = 1;
-inline constexpr int description_no_list = 2;
+enum class EntryLookup {
+  found,       // the entry is there
+  not_listed,  // the list exists but has no line for the file
+  no_list,     // there is no readable list
+};
 
-// 0 with the entry for path in entry; 1 when the list exists but has no line
-// for the file; 2 when there is no readable list. entry is left alone unless
-// the result is 0.
-int find_description(Platform& platform, DescriptionCache& cache, const std::string& path,
-                     std::string& entry);
+struct DescriptionEntry {
+  EntryLookup outcome = EntryLookup::no_list;
+  std::string entry;  // "" unless found
+};
+
+// The entry of the file path names, from the list of its directory.
+DescriptionEntry find_description(Platform& platform, DescriptionCache& cache,
+                                  const std::string& path);
 
 }  // namespace velm

@@ -12,13 +12,16 @@ namespace velm {
 namespace {
 
 using namespace std::string_literals;
+constexpr EntryLookup found = EntryLookup::found;
+constexpr EntryLookup not_listed = EntryLookup::not_listed;
+constexpr EntryLookup no_list = EntryLookup::no_list;
 
 struct LookupCase {
   const char* name;
   std::optional<std::string> list;  // /src/DESCRIPT.ION; nothing: no list
   std::string key;                  // looked up as /src/<key>
-  int result;
-  std::string entry;  // expected when the result is 0
+  EntryLookup result;
+  std::string entry;  // expected when found
 };
 
 const std::string long_text(446, 'x');
@@ -26,53 +29,54 @@ const std::string long_line = "A.C " + long_text;  // 450 characters
 
 TEST(FindDescription, LookupRules) {
   const std::vector<LookupCase> cases = {
-      {"name first on its line", "A.C the file\n"s, "A.C", 0, "A.C the file"},
-      {"name inside another name", "DATA.C data\nA.C mine\n"s, "A.C", 0, "A.C mine"},
-      {"only inside another name", "DATA.C data\n"s, "A.C", 1, ""},
-      {"name in another line's description", "B.C replaces A.C\nA.C first\n"s, "A.C", 0,
+      {"name first on its line", "A.C the file\n"s, "A.C", found, "A.C the file"},
+      {"name inside another name", "DATA.C data\nA.C mine\n"s, "A.C", found, "A.C mine"},
+      {"only inside another name", "DATA.C data\n"s, "A.C", not_listed, ""},
+      {"name in another line's description", "B.C replaces A.C\nA.C first\n"s, "A.C", found,
        "A.C first"},
-      {"name only in a description", "B.C replaces A.C\n"s, "A.C", 1, ""},
-      {"quoted name with blanks", "X.C x\n\"MY FILE.TXT\" notes here\n"s, "MY FILE.TXT", 0,
+      {"name only in a description", "B.C replaces A.C\n"s, "A.C", not_listed, ""},
+      {"quoted name with blanks", "X.C x\n\"MY FILE.TXT\" notes here\n"s, "MY FILE.TXT", found,
        "\"MY FILE.TXT\" notes here"},
-      {"quoted name right before its text", "\"MY FILE.TXT\"notes\n"s, "MY FILE.TXT", 0,
+      {"quoted name right before its text", "\"MY FILE.TXT\"notes\n"s, "MY FILE.TXT", found,
        "\"MY FILE.TXT\"notes"},
-      {"word of a quoted name", "\"MY FILE.TXT\" notes\n"s, "FILE.TXT", 1, ""},
-      {"unterminated quote names nothing", "\"A.C desc\n"s, "A.C", 1, ""},
-      {"quoted plain name", "\"A.C\" desc\n"s, "A.C", 0, "\"A.C\" desc"},
-      {"leading blanks and tabs", "B.C b\n  \t A.C indented\n"s, "A.C", 0, "A.C indented"},
-      {"leading blanks on the first line", "   A.C indented\n"s, "A.C", 0, "A.C indented"},
-      {"leading vertical tab and form feed", "\v\fA.C x\n"s, "A.C", 0, "A.C x"},
-      {"name ends at a tab", "A.C\tthe file\n"s, "A.C", 0, "A.C\tthe file"},
-      {"name ends at a form feed", "A.C\fthe file\n"s, "A.C", 0, "A.C\fthe file"},
+      {"word of a quoted name", "\"MY FILE.TXT\" notes\n"s, "FILE.TXT", not_listed, ""},
+      {"unterminated quote names nothing", "\"A.C desc\n"s, "A.C", not_listed, ""},
+      {"quoted plain name", "\"A.C\" desc\n"s, "A.C", found, "\"A.C\" desc"},
+      {"leading blanks and tabs", "B.C b\n  \t A.C indented\n"s, "A.C", found, "A.C indented"},
+      {"leading blanks on the first line", "   A.C indented\n"s, "A.C", found, "A.C indented"},
+      {"leading vertical tab and form feed", "\v\fA.C x\n"s, "A.C", found, "A.C x"},
+      {"name ends at a tab", "A.C\tthe file\n"s, "A.C", found, "A.C\tthe file"},
+      {"name ends at a form feed", "A.C\fthe file\n"s, "A.C", found, "A.C\fthe file"},
       {"byte 0xA0 is not white space",
        "\xA0"
        "A.C x\n"s,
-       "A.C", 1, ""},
-      {"name without a description", "A.C\n"s, "A.C", 0, "A.C"},
-      {"trailing white space kept", "A.C x  \n"s, "A.C", 0, "A.C x  "},
-      {"empty first line", "\nA.C x\n"s, "A.C", 0, "A.C x"},
-      {"empty lines between", "B.C b\n\n\n  \nA.C x\n"s, "A.C", 0, "A.C x"},
-      {"first of two lines wins", "A.C one\nA.C two\n"s, "A.C", 0, "A.C one"},
-      {"line of 450 characters", long_line + "\nB.C b\n", "A.C", 0, long_line},
-      {"line after a long line", long_line + "\nB.C b\n", "B.C", 0, "B.C b"},
-      {"key beyond 199 in a long line", "B.C " + std::string(250, 'y') + " A.C x\n", "A.C", 1, ""},
-      {"zero byte ends the text", "A.C first\0hidden\nB.C b\n"s, "A.C", 0, "A.C first"},
-      {"zero byte right after the name", "A.C\0 x\n"s, "A.C", 0, "A.C"},
-      {"zero byte before the name", "\0A.C x\n"s, "A.C", 1, ""},
-      {"line ends LF", "A.C one\nB.C two\n"s, "B.C", 0, "B.C two"},
-      {"line ends CR LF", "A.C one\r\nB.C two\r\n"s, "B.C", 0, "B.C two"},
-      {"lone carriage return removed", "A.C o\rne\r\n"s, "A.C", 0, "A.C one"},
-      {"carriage returns only: one line", "A.C one\rB.C two\r"s, "B.C", 1, ""},
-      {"final line without line end", "B.C b\nA.C last"s, "A.C", 0, "A.C last"},
-      {"0x1A ends the list", "A.C one\n\x1A\nB.C two\n"s, "B.C", 1, ""},
-      {"before 0x1A", "A.C one\n\x1A\nB.C two\n"s, "A.C", 0, "A.C one"},
-      {"0x1A inside a line", "A.C one\x1A two\n"s, "A.C", 0, "A.C one"},
-      {"letter case of the key", "readme.txt x\n"s, "README.TXT", 1, ""},
-      {"exact letter case", "readme.txt x\nREADME.TXT y\n"s, "README.TXT", 0, "README.TXT y"},
-      {"key without extension", "MAKEFILE rules\n"s, "MAKEFILE", 0, "MAKEFILE rules"},
-      {"empty list", ""s, "A.C", 1, ""},
-      {"only white space", "  \n\t\n"s, "A.C", 1, ""},
-      {"no list", std::nullopt, "A.C", 2, ""},
+       "A.C", not_listed, ""},
+      {"name without a description", "A.C\n"s, "A.C", found, "A.C"},
+      {"trailing white space kept", "A.C x  \n"s, "A.C", found, "A.C x  "},
+      {"empty first line", "\nA.C x\n"s, "A.C", found, "A.C x"},
+      {"empty lines between", "B.C b\n\n\n  \nA.C x\n"s, "A.C", found, "A.C x"},
+      {"first of two lines wins", "A.C one\nA.C two\n"s, "A.C", found, "A.C one"},
+      {"line of 450 characters", long_line + "\nB.C b\n", "A.C", found, long_line},
+      {"line after a long line", long_line + "\nB.C b\n", "B.C", found, "B.C b"},
+      {"key beyond 199 in a long line", "B.C " + std::string(250, 'y') + " A.C x\n", "A.C",
+       not_listed, ""},
+      {"zero byte ends the text", "A.C first\0hidden\nB.C b\n"s, "A.C", found, "A.C first"},
+      {"zero byte right after the name", "A.C\0 x\n"s, "A.C", found, "A.C"},
+      {"zero byte before the name", "\0A.C x\n"s, "A.C", not_listed, ""},
+      {"line ends LF", "A.C one\nB.C two\n"s, "B.C", found, "B.C two"},
+      {"line ends CR LF", "A.C one\r\nB.C two\r\n"s, "B.C", found, "B.C two"},
+      {"lone carriage return removed", "A.C o\rne\r\n"s, "A.C", found, "A.C one"},
+      {"carriage returns only: one line", "A.C one\rB.C two\r"s, "B.C", not_listed, ""},
+      {"final line without line end", "B.C b\nA.C last"s, "A.C", found, "A.C last"},
+      {"0x1A ends the list", "A.C one\n\x1A\nB.C two\n"s, "B.C", not_listed, ""},
+      {"before 0x1A", "A.C one\n\x1A\nB.C two\n"s, "A.C", found, "A.C one"},
+      {"0x1A inside a line", "A.C one\x1A two\n"s, "A.C", found, "A.C one"},
+      {"letter case of the key", "readme.txt x\n"s, "README.TXT", not_listed, ""},
+      {"exact letter case", "readme.txt x\nREADME.TXT y\n"s, "README.TXT", found, "README.TXT y"},
+      {"key without extension", "MAKEFILE rules\n"s, "MAKEFILE", found, "MAKEFILE rules"},
+      {"empty list", ""s, "A.C", not_listed, ""},
+      {"only white space", "  \n\t\n"s, "A.C", not_listed, ""},
+      {"no list", std::nullopt, "A.C", no_list, ""},
   };
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,9 +86,9 @@ TEST(FindDescription, LookupRules) {
       fake.add_file("/src/DESCRIPT.ION", *c.list);
     }
     DescriptionCache cache;
-    std::string entry = "unchanged";
-    EXPECT_EQ(find_description(fake, cache, "/src/" + c.key, entry), c.result);
-    EXPECT_EQ(entry, c.result == 0 ? c.entry : "unchanged");
+    const DescriptionEntry found = find_description(fake, cache, "/src/" + c.key);
+    EXPECT_EQ(found.outcome, c.result);
+    EXPECT_EQ(found.entry, c.result == EntryLookup::found ? c.entry : "");
   }
 }
 
@@ -93,16 +97,16 @@ TEST(FindDescription, ListNameAndDirectory) {
     const char* name;
     std::string list_path;
     std::string path;
-    int result;
+    EntryLookup result;
   };
   const std::vector<Case> cases = {
-      {"list in lower case", "/src/descript.ion", "/src/A.C", 0},
-      {"list in mixed case", "/src/Descript.Ion", "/src/A.C", 0},
-      {"working directory", "/home/user/DESCRIPT.ION", "A.C", 0},
-      {"relative directory", "/home/user/sub/DESCRIPT.ION", "sub/A.C", 0},
-      {"dot directory", "/home/user/DESCRIPT.ION", "./A.C", 0},
-      {"list of another directory", "/other/DESCRIPT.ION", "/src/A.C", 2},
-      {"list of the parent directory", "/DESCRIPT.ION", "/src/A.C", 2},
+      {"list in lower case", "/src/descript.ion", "/src/A.C", found},
+      {"list in mixed case", "/src/Descript.Ion", "/src/A.C", found},
+      {"working directory", "/home/user/DESCRIPT.ION", "A.C", found},
+      {"relative directory", "/home/user/sub/DESCRIPT.ION", "sub/A.C", found},
+      {"dot directory", "/home/user/DESCRIPT.ION", "./A.C", found},
+      {"list of another directory", "/other/DESCRIPT.ION", "/src/A.C", no_list},
+      {"list of the parent directory", "/DESCRIPT.ION", "/src/A.C", no_list},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,10 +114,10 @@ TEST(FindDescription, ListNameAndDirectory) {
     fake.add_file(c.path, "data");
     fake.add_file(c.list_path, "A.C the file\n");
     DescriptionCache cache;
-    std::string entry;
-    EXPECT_EQ(find_description(fake, cache, c.path, entry), c.result);
-    if (c.result == 0) {
-      EXPECT_EQ(entry, "A.C the file");
+    const DescriptionEntry found = find_description(fake, cache, c.path);
+    EXPECT_EQ(found.outcome, c.result);
+    if (c.result == EntryLookup::found) {
+      EXPECT_EQ(found.entry, "A.C the file");
     }
   }
 }
@@ -136,8 +140,7 @@ TEST(FindDescription, UnusableListIsNoList) {
       fake.add_directory("/src/DESCRIPT.ION");
     }
     DescriptionCache cache;
-    std::string entry;
-    EXPECT_EQ(find_description(fake, cache, "/src/A.C", entry), 2);
+    EXPECT_EQ(find_description(fake, cache, "/src/A.C").outcome, EntryLookup::no_list);
   }
 }
 
@@ -156,12 +159,11 @@ TEST(FindDescription, CacheGivesTheResultsOfFreshReads) {
   DescriptionCache shared;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    std::string cached = "none";
-    std::string fresh = "none";
     DescriptionCache single;
-    EXPECT_EQ(find_description(fake, shared, path, cached),
-              find_description(fake, single, path, fresh));
-    EXPECT_EQ(cached, fresh);
+    const DescriptionEntry cached = find_description(fake, shared, path);
+    const DescriptionEntry fresh = find_description(fake, single, path);
+    EXPECT_EQ(cached.outcome, fresh.outcome);
+    EXPECT_EQ(cached.entry, fresh.entry);
   }
   EXPECT_EQ(shared.directories.size(), 4u);
 }
@@ -170,12 +172,10 @@ TEST(FindDescription, ListIsReadOncePerDirectory) {
   FakePlatform fake;
   fake.add_file("/src/DESCRIPT.ION", "A.C first\n");
   DescriptionCache cache;
-  std::string entry;
-  ASSERT_EQ(find_description(fake, cache, "/src/A.C", entry), 0);
+  ASSERT_EQ(find_description(fake, cache, "/src/A.C").outcome, found);
   fake.add_file("/src/DESCRIPT.ION", "A.C changed\nB.C b\n");
-  EXPECT_EQ(find_description(fake, cache, "/src/B.C", entry), 1);
-  EXPECT_EQ(find_description(fake, cache, "/src/A.C", entry), 0);
-  EXPECT_EQ(entry, "A.C first");
+  EXPECT_EQ(find_description(fake, cache, "/src/B.C").outcome, not_listed);
+  EXPECT_EQ(find_description(fake, cache, "/src/A.C").entry, "A.C first");
 }
 
 }  // namespace

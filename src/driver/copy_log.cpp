@@ -1,25 +1,22 @@
 #include "driver/copy_log.h"
 
-#include <string>
+#include "driver/messages.h"
 
 namespace velm {
 
-namespace {
-void write_record(const RunState& run, Platform& platform, const std::string& record) {
-  if (run.log_handle >= 0) {
-    (void)platform.write_log(run.log_handle, record);
+void CopyLog::disk_header(std::int64_t disk_number) {
+  write_record(messages::log_disk_header(disk_number));
+}
+
+void CopyLog::copied(std::string_view name) { write_record(messages::log_copied(name)); }
+
+void CopyLog::not_copied(std::string_view name) { write_record(messages::log_not_copied(name)); }
+
+void CopyLog::write_record(const std::string& record) {
+  if (file_.is_open()) {
+    // A failed log write does not stop the run.
+    (void)platform_->write_file(file_, record);
   }
-}
-}  // namespace
-
-void log_disk_header(const RunState& run, Platform& platform, std::int64_t disk_number) {
-  write_record(run, platform, "\nDisk number " + std::to_string(disk_number) + "\n");
-}
-
-void log_copy(const RunState& run, Platform& platform, std::string_view name, bool copied) {
-  std::string record(name);
-  record += copied ? "\n" : "Warning: Copy failed.\n";
-  write_record(run, platform, record);
 }
 
 }  // namespace velm

@@ -1,21 +1,31 @@
-// The records of the copy log: which file went onto which disk.
-//
-// Written only when a log is open; a failed write is ignored.
+// The copy log: which file went onto which disk.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "driver/run_state.h"
-#include "platform/platform.h"
+#include "os/platform.h"
 
 namespace velm {
 
-// An empty line, then "Disk number N".
-void log_disk_header(const RunState& run, Platform& platform, std::int64_t disk_number);
+class CopyLog {
+ public:
+  // No log: nothing is written.
+  CopyLog() = default;
+  CopyLog(Platform& platform, FileHandle file) : platform_(&platform), file_(std::move(file)) {}
 
-// The file's name on the disk, followed by "Warning: Copy failed." when the
-// copy did not happen.
-void log_copy(const RunState& run, Platform& platform, std::string_view name, bool copied);
+  // The header record of disk N.
+  void disk_header(std::int64_t disk_number);
+  // The file's name on the disk.
+  void copied(std::string_view name);
+  // The file's name on the disk, marked as not copied.
+  void not_copied(std::string_view name);
+
+ private:
+  void write_record(const std::string& record);
+
+  Platform* platform_ = nullptr;
+  FileHandle file_;
+};
 
 }  // namespace velm

@@ -4,138 +4,127 @@
 #include <optional>
 #include <string>
 
-#include "driver/copy_log.h"
+#include "names/full_name.h"
+#include "names/paths.h"
+#include "os/keys.h"
 #include "packing/selection.h"
-#include "platform/drives.h"
-#include "platform/full_name.h"
-#include "platform/paths.h"
 
 namespace velm {
 
 namespace {
 
-constexpr int escape_key = 27;
+constexpr int exit_success = 0;
+constexpr int exit_failure = 1;
 
-std::int64_t free_clusters_of(const Allocation& allocation) {
+std::int64_t free_clusters_of(const DiskRoom& room) {
   constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::int64_t>(
-      allocation.available_clusters < most ? allocation.available_clusters : most);
+  return static_cast<std::int64_t>(room.free_clusters < most ? room.free_clusters : most);
 }
 
-void warn_not_ready(Platform& platform, char letter, int error) {
-  platform.write_console(std::string("Warning: Drive ") + letter + ": not ready (" +
-                         drive_mapping(platform, letter) + "). Error:" + std::to_string(error) +
-                         "\n");
-}
-
-// Prompts for a disk until a key other than ESC is read and the drive can be
-// queried. Returns the exit code when the run stops at the prompt.
-std::optional<int> wait_for_disk(Platform& platform, char letter, Allocation& allocation) {
+// Prompts for a disk until a key other than ESC is read and the drive is
+// ready: its room, or the exit code when the run stops at the prompt.
+std::optional<DiskRoom> wait_for_disk(Drive& drive, std::int64_t disk_number, char letter,
+                                      Platform& platform, Report& report) {
   for (;;) {
-    platform.write_console(std::string("\nInsert a new disk in drive ") + letter +
-                           ":\nPress ESC to STOP or any other key to continue ...\n");
+    report.asking_for_disk(letter);
     const int key = platform.read_key();
-    if (key < 0) {
-      platform.write_console("\nProgram stopped: no key could be read.\n");
-      return 1;
-    }
-    if (key == escape_key) {
-      platform.write_console("\nProgam stopped by user.\n");
-      return 1;
-    }
-    allocation = query_drive(platform, letter);
-    if (allocation.error == 0) {
+    if (key == key_none) {
+      report.no_key();
       return std::nullopt;
     }
-    warn_not_ready(platform, letter, allocation.error);
+    if (key == key_escape) {
+      report.stopped_by_user();
+      return std::nullopt;
+    }
+    Result<DiskRoom> room = drive.load_disk(disk_number);
+    if (room) {
+      return *room;
+    }
+    report.not_ready(letter, drive.mapping(), room.error());
   }
 }
 
-struct CopyResult {
-  int error = 0;
+struct Target {
+  Status named;      // whether the name on the disk could be formed
   std::string name;  // the file's name on the disk
 };
 
-// Copies the path word into the root of the target disk under the base name
-// and extension of its full name.
-CopyResult copy_to_disk(const RunState& run, Platform& platform, const std::string& source) {
-  const FullName full = full_name(platform, source);
-  if (full.error != 0) {
-    return {full.error, file_name_of(source)};
+// The source's name on the disk: the base name and extension of its full
+// name, or of the path word itself when no full name can be formed.
+Target target_of(const std::string& working_directory, const std::string& source) {
+  Result<std::string> full = full_name(working_directory, source);
+  if (!full) {
+    return {fail(full.error()), file_name_of(source)};
   }
-  CopyResult result{0, file_name_of(full.name)};
-  const TargetPath target =
-      resolve_target(platform, std::string(1, drive_letter(run)) + ":\\" + result.name);
-  result.error = target.error != 0 ? target.error : platform.copy_file(source, target.path);
-  return result;
+  return {{}, file_name_of(*full)};
 }
 
 }  // namespace
 
-int run_disk_loop(RunState& run, Platform& platform) {
-  const char letter = drive_letter(run);
-  platform.write_console("Starting copy of " + std::to_string(run.remaining) + " file(s)\n");
+int run_disk_loop(FileTable& table, Drive& drive, char letter, Platform& platform, Report& report) {
+  const std::string working_directory = platform.current_directory();
+  std::int64_t remaining = table.waiting;
+  report.starting_copy(remaining);
 
   std::int64_t disk_number = 0;
   std::uint64_t total_unused = 0;
-  std::int64_t last_pick = 0;
+  std::uint64_t last_unused = 0;
   std::int64_t failed_copies = 0;
-  run.last_unused = 0;
+  bool disk_finished_before = false;
 
   do {
-    run.description_bytes = 0;
     ++disk_number;
-    if (last_pick == -1) {
-      platform.write_console("\nUnused space on disk ...: " + std::to_string(run.last_unused) +
-                             "\n" + std::to_string(run.remaining) + " remaining file(s)\n");
-      total_unused += run.last_unused;
-      run.last_unused = 0;
+    if (disk_finished_before) {
+      report.disk_finished(last_unused, remaining);
+      total_unused += last_unused;
+      last_unused = 0;
     }
 
-    Allocation allocation;
-    if (const std::optional<int> code = wait_for_disk(platform, letter, allocation)) {
-      return *code;
+    const std::optional<DiskRoom> ready =
+        wait_for_disk(drive, disk_number, letter, platform, report);
+    if (!ready) {
+      return exit_failure;
     }
-    log_disk_header(run, platform, disk_number);
-    const bool cluster_is_512 = allocation.bytes_per_cluster == 512;
-    std::int64_t free_clusters = free_clusters_of(allocation);
+    report.disk_ready(disk_number);
+    Room room{packing_unit(ready->bytes_per_cluster), free_clusters_of(*ready), 0};
 
-    bool drive_lost = false;
-    while (!drive_lost &&
-           select_next_file(run, platform, cluster_is_512, free_clusters, last_pick)) {
-      run.remaining -= 1;
-      const std::string& source = path_word(run, last_pick);
-      platform.write_console("Copying " + source + " on drive " + letter + ":\n");
+    while (const std::optional<std::size_t> row = select_next_file(table, room)) {
+      const std::int64_t entry_length = table.descriptions[*row].description_length;
+      if (entry_length != 0) {
+        // Counted whether or not the append succeeds; a failed append loses
+        // that entry only.
+        room.description_bytes += entry_length;
+        (void)drive.append_entry(table.descriptions[*row].description);
+      }
+      place_row(table, *row);
+      remaining -= 1;
+      const std::string& source = table.paths[*row];
+      report.copying(source, letter);
 
-      const CopyResult copy = copy_to_disk(run, platform, source);
-      if (copy.error != 0) {
-        platform.write_console("Warning: Copy Failed. Error:" + std::to_string(copy.error) + "\n");
+      const Target target = target_of(working_directory, source);
+      const Status copied = target.named ? drive.copy_in(source, target.name) : target.named;
+      if (copied) {
+        report.copied(target.name);
+      } else {
+        report.copy_failed(target.name, copied.error());
         ++failed_copies;
       }
-      log_copy(run, platform, copy.name, copy.error == 0);
 
-      const Allocation after = query_drive(platform, letter);
-      if (after.error != 0) {
+      const Result<DiskRoom> after = drive.query_room();
+      if (!after) {
         // Nothing more goes onto a disk that cannot be queried.
-        warn_not_ready(platform, letter, after.error);
-        run.last_unused = static_cast<std::uint64_t>(free_clusters) * unit_bytes(cluster_is_512);
-        last_pick = -1;
-        drive_lost = true;
-      } else {
-        free_clusters = free_clusters_of(after);
+        report.not_ready(letter, drive.mapping(), after.error());
+        break;
       }
+      room.free_clusters = free_clusters_of(*after);
     }
-  } while (run.remaining != 0);
+    last_unused = unused_bytes(room);
+    disk_finished_before = true;
+    (void)drive.finish_disk();
+  } while (remaining != 0);
 
-  std::string summary = "\nUnused space on disk ...: " + std::to_string(run.last_unused) + "\n\n";
-  summary += failed_copies == 0
-                 ? std::string("\nAll files copied.\n")
-                 : "\nWarning: " + std::to_string(failed_copies) + " file(s) not copied.\n";
-  summary += "Unused total space (except last disk).....: " + std::to_string(total_unused) + "\n";
-  summary += "Unused total space .......................: " +
-             std::to_string(total_unused + run.last_unused) + "\n";
-  platform.write_console(summary);
-  return failed_copies == 0 ? 0 : 1;
+  report.summary(last_unused, total_unused, failed_copies);
+  return failed_copies == 0 ? exit_success : exit_failure;
 }
 
 }  // namespace velm

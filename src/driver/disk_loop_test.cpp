@@ -4,39 +4,15 @@
 
 #include <cerrno>
 
+#include "drives/mounted_drive.h"
+#include "expected_texts.h"
 #include "fake_platform.h"
 #include "file_rows.h"
 
 namespace velm {
 namespace {
 
-std::string start(int files) { return "Starting copy of " + std::to_string(files) + " file(s)\n"; }
-std::string prompt(char letter = 'A') {
-  return std::string("\nInsert a new disk in drive ") + letter +
-         ":\nPress ESC to STOP or any other key to continue ...\n";
-}
-std::string copying(const std::string& source, char letter = 'A') {
-  return "Copying " + source + " on drive " + letter + ":\n";
-}
-std::string next_disk(std::uint64_t unused, int remaining) {
-  return "\nUnused space on disk ...: " + std::to_string(unused) + "\n" +
-         std::to_string(remaining) + " remaining file(s)\n";
-}
-std::string summary(std::uint64_t last, std::uint64_t before_last, int failed = 0) {
-  return "\nUnused space on disk ...: " + std::to_string(last) + "\n\n" +
-         (failed == 0 ? std::string("\nAll files copied.\n")
-                      : "\nWarning: " + std::to_string(failed) + " file(s) not copied.\n") +
-         "Unused total space (except last disk).....: " + std::to_string(before_last) + "\n" +
-         "Unused total space .......................: " + std::to_string(before_last + last) + "\n";
-}
-const std::string stopped = "\nProgam stopped by user.\n";
-const std::string no_key = "\nProgram stopped: no key could be read.\n";
-std::string not_ready(const std::string& mapping, int error) {
-  return "Warning: Drive A: not ready (" + mapping + "). Error:" + std::to_string(error) + "\n";
-}
-std::string copy_failed(int error) {
-  return "Warning: Copy Failed. Error:" + std::to_string(error) + "\n";
-}
+using namespace expected;
 
 constexpr int esc = 27;
 constexpr std::uint64_t kb = 1024;
@@ -51,8 +27,16 @@ class DiskLoop : public testing::Test {
     platform.add_floppy(letter, mount, cluster_bytes, clusters);
     store_files(platform, rows);
     platform.keys = std::move(keys);
-    run = make_run(rows, target_drive);
-    run.log_handle = platform.open_log("/home/user/velm.log");
+    table = make_table(rows);
+    Result<FileHandle> file = platform.open_log("/home/user/velm.log");
+    ASSERT_TRUE(file.ok());
+    log = CopyLog(platform, std::move(*file));
+  }
+  // The loop over drive A: (or B:) as a mounted drive.
+  int run_loop() {
+    MountedDrive drive(platform, letter);
+    Report report(platform, log);
+    return run_disk_loop(table, drive, letter, platform, report);
   }
   FakeFloppy& floppy() { return platform.floppies.at(mount); }
   // A fresh empty disk at each of the next n key reads.
@@ -63,7 +47,8 @@ class DiskLoop : public testing::Test {
   }
 
   FakePlatform platform;
-  RunState run;
+  FileTable table;
+  CopyLog log;
   char letter = 'A';
   std::string mount;
 };
@@ -83,15 +68,16 @@ TEST_F(DiskLoop, AllOnOneDisk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    log = CopyLog();  // closed before the machine it was opened on goes
     platform = FakePlatform();
     prepare({{"src/a.txt", 1000, ""}, {"/data/b.txt", 3000, ""}, {"src/c.txt", 0, ""}}, 512, 100,
             {' '});
     if (!c.log_open) {
-      run.log_handle = -1;
+      log = CopyLog();
     }
     platform.log_writes_fail = c.log_writes_fail;
 
-    EXPECT_EQ(run_disk_loop(run, platform), 0);
+    EXPECT_EQ(run_loop(), 0);
 
     // 2 + 6 + 0 clusters stored: 92 free.
     EXPECT_EQ(platform.console, start(3) + prompt() + copying("/data/b.txt") +
@@ -100,7 +86,7 @@ TEST_F(DiskLoop, AllOnOneDisk) {
     EXPECT_EQ(platform.log, c.log);
     EXPECT_EQ(platform.files_in("/mnt/a"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(platform.contents("/mnt/a/b.txt"), std::string(3000, 'x'));
-    EXPECT_EQ(run.remaining, 0);
+    EXPECT_EQ(table.waiting, 0);
     EXPECT_TRUE(platform.keys.empty());
   }
 }
@@ -113,7 +99,7 @@ TEST_F(DiskLoop, ThreeDisksWithTotals) {
           1024, 10, {' ', ' ', ' '});
   insert_empty_disks(3);
 
-  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(run_loop(), 0);
 
   // Disk 1: G (3 free, nothing fits); disk 2: F and D (0 free); disk 3: E (5 free).
   EXPECT_EQ(platform.console, start(4) + prompt() + copying("/d/G.DAT") + next_disk(3 * kb, 3) +
@@ -133,7 +119,7 @@ TEST_F(DiskLoop, ThreeDisksWithTotals) {
 
 TEST_F(DiskLoop, EscAtTheFirstPrompt) {
   prepare({{"/d/A.TXT", 100, ""}}, 512, 2847, {esc});
-  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console, start(1) + prompt() + stopped);
   EXPECT_EQ(platform.log, "");
   EXPECT_TRUE(platform.files_in("/mnt/a").empty());
@@ -142,16 +128,16 @@ TEST_F(DiskLoop, EscAtTheFirstPrompt) {
 TEST_F(DiskLoop, EscAtALaterPrompt) {
   prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, {' ', esc});
   insert_empty_disks(1);
-  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console,
             start(2) + prompt() + copying("/d/A.DAT") + next_disk(4 * kb, 1) + prompt() + stopped);
   EXPECT_EQ(platform.log, "\nDisk number 1\nA.DAT\n");
-  EXPECT_EQ(run.remaining, 1);
+  EXPECT_EQ(table.waiting, 1);
 }
 
 TEST_F(DiskLoop, NoFileFound) {
   prepare({{"/d/missing.txt", -1, ""}}, 512, 2847, {'x'});
-  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(platform.console, start(0) + prompt() + summary(2847 * 512, 0));
   EXPECT_EQ(platform.log, "\nDisk number 1\n");
 }
@@ -167,7 +153,7 @@ TEST_F(DiskLoop, CopyFailure) {
   floppy().inserts.emplace_back();
   platform.failing_copies["/d/BIG.DAT"] = EIO;
 
-  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(run_loop(), 1);
 
   // A.TXT leaves 4 free clusters, exactly what BIG.DAT and its entry need; its
   // line takes one of them and the failed copy none. C.TXT needs 9.
@@ -188,7 +174,7 @@ TEST_F(DiskLoop, CopyFailure) {
 TEST_F(DiskLoop, CopyFailingWithDiskFull) {
   prepare({{"/d/A.TXT", 2 * kb, ""}}, 1024, 10, {' '});
   platform.add_file("/d/A.TXT", std::string(11 * kb, 'x'));
-  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console, start(1) + prompt() + copying("/d/A.TXT") + copy_failed(ENOSPC) +
                                   summary(10 * kb, 0, 1));
   EXPECT_EQ(platform.log, "\nDisk number 1\nA.TXTWarning: Copy failed.\n");
@@ -206,9 +192,10 @@ TEST_F(DiskLoop, FileTooLargeForAnyDisk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    log = CopyLog();  // closed before the machine it was opened on goes
     platform = FakePlatform();
     prepare({{"/d/HUGE.BIN", 20 * kb, ""}}, 1024, 10, c.keys);
-    EXPECT_EQ(run_disk_loop(run, platform), 1);
+    EXPECT_EQ(run_loop(), 1);
     EXPECT_EQ(platform.console, start(1) + prompt() + next_disk(10 * kb, 1) + prompt() +
                                     next_disk(10 * kb, 1) + prompt() + c.end);
     EXPECT_EQ(platform.log, "\nDisk number 1\n\nDisk number 2\n");
@@ -218,7 +205,7 @@ TEST_F(DiskLoop, FileTooLargeForAnyDisk) {
 TEST_F(DiskLoop, DriveNotReadyOnceThenReady) {
   prepare({{"/d/A.TXT", 1000, ""}}, 512, 100, {' ', ' '});
   platform.allocation_errors = {EIO};
-  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(platform.console, start(1) + prompt() + not_ready("/mnt/a", EIO) + prompt() +
                                   copying("/d/A.TXT") + summary(98 * 512, 0));
   EXPECT_EQ(platform.log, "\nDisk number 1\nA.TXT\n");
@@ -229,7 +216,7 @@ TEST_F(DiskLoop, DriveNotReadyAtASecondDisk) {
   prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, {' ', ' ', ' '});
   insert_empty_disks(3);
   platform.allocation_errors = {0, 0, EIO};
-  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/A.DAT") + next_disk(4 * kb, 1) +
                                   prompt() + not_ready("/mnt/a", EIO) + prompt() +
                                   copying("/d/B.DAT") + summary(4 * kb, 4 * kb));
@@ -239,7 +226,7 @@ TEST_F(DiskLoop, DriveNotReadyAtASecondDisk) {
 TEST_F(DiskLoop, DriveMappingToNothing) {
   prepare({{"/d/A.TXT", 1000, ""}}, 512, 100, {' ', ' '});
   platform.env["VELM_DRIVE_A"] = "/mnt/none";
-  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console, start(1) + prompt() + not_ready("/mnt/none", ENOENT) + prompt() +
                                   not_ready("/mnt/none", ENOENT) + prompt() + no_key);
   EXPECT_EQ(platform.log, "");
@@ -249,7 +236,7 @@ TEST_F(DiskLoop, DriveMappingToNothing) {
 TEST_F(DiskLoop, QueryFailingAfterACopy) {
   prepare({{"/d/X.DAT", 6 * kb, ""}, {"/d/Y.DAT", 2 * kb, ""}}, 1024, 10, {' ', ' '});
   platform.allocation_errors = {0, EIO};
-  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(run_loop(), 0);
   // The same disk stays in the drive: X.DAT leaves 4 clusters, Y.DAT 2 of them.
   EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/X.DAT") + not_ready("/mnt/a", EIO) +
                                   next_disk(10 * kb, 1) + prompt() + copying("/d/Y.DAT") +
@@ -271,10 +258,11 @@ TEST_F(DiskLoop, FunctionKeyAtAPrompt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    log = CopyLog();  // closed before the machine it was opened on goes
     platform = FakePlatform();
     prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, c.keys);
     insert_empty_disks(2);
-    EXPECT_EQ(run_disk_loop(run, platform), c.exit_code);
+    EXPECT_EQ(run_loop(), c.exit_code);
     EXPECT_EQ(platform.console,
               start(2) + prompt() + copying("/d/A.DAT") + next_disk(4 * kb, 1) + prompt() + c.end);
   }
@@ -292,11 +280,12 @@ TEST_F(DiskLoop, TheRoadOfOneFile) {
   };
   for (const Case& c : {Case{"7 free clusters", 7, true}, Case{"6 free clusters", 6, false}}) {
     SCOPED_TRACE(c.name);
+    log = CopyLog();  // closed before the machine it was opened on goes
     platform = FakePlatform();
     prepare({{"/src/MAIN.C", 3000, entry}}, 512, c.clusters, {' '}, 2);
-    EXPECT_EQ(run.table.descriptions[0].description_length, 21);
+    EXPECT_EQ(table.descriptions[0].description_length, 21);
 
-    EXPECT_EQ(run_disk_loop(run, platform), 1 - int{c.copied});
+    EXPECT_EQ(run_loop(), 1 - int{c.copied});
 
     if (c.copied) {
       // The file's 6 clusters and the list's 1 fill the disk.
@@ -305,7 +294,6 @@ TEST_F(DiskLoop, TheRoadOfOneFile) {
       EXPECT_EQ(platform.contents("/mnt/b/DESCRIPT.ION"), entry + "\r\n");
       EXPECT_EQ(platform.contents("/mnt/b/MAIN.C"), std::string(3000, 'x'));
       EXPECT_EQ(platform.log, "\nDisk number 1\nMAIN.C\n");
-      EXPECT_EQ(run.description_bytes, 21);
     } else {
       EXPECT_EQ(platform.console,
                 start(1) + prompt('B') + next_disk(6 * 512, 1) + prompt('B') + no_key);
@@ -319,7 +307,7 @@ TEST_F(DiskLoop, TwoFilesOfTheSameNameOnOneDisk) {
   prepare({{"/one/README.TXT", 2000, "README.TXT first"},
            {"/two/README.TXT", 1000, "README.TXT second"}},
           512, 100, {' '});
-  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(run_loop(), 0);
   // README.TXT now takes 2 clusters, the list 1.
   EXPECT_EQ(platform.console, start(2) + prompt() + copying("/one/README.TXT") +
                                   copying("/two/README.TXT") + summary(97 * 512, 0));
@@ -334,17 +322,44 @@ TEST_F(DiskLoop, TwoFilesOfTheSameNameOnOneDisk) {
 TEST_F(DiskLoop, FullNameThatCannotBeFormed) {
   prepare({{"/d/ok.txt", 100, ""}, {"sub/rel.txt", 50, ""}}, 512, 100, {' '});
   platform.cwd = "";
-  EXPECT_EQ(run_disk_loop(run, platform), 1);
+  EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/ok.txt") + copying("sub/rel.txt") +
                                   copy_failed(ENOENT) + summary(99 * 512, 0, 1));
   EXPECT_EQ(platform.log, "\nDisk number 1\nok.txt\nrel.txtWarning: Copy failed.\n");
   EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"ok.txt"});
 }
 
+// Each placed file's entry goes onto its disk's list in the order of placing.
+TEST_F(DiskLoop, EntriesFollowThePlacing) {
+  prepare({{"/d/A.C", 3 * 512, "A one"}, {"/d/B.C", 5 * 512, ""}, {"/d/C.C", 4 * 512, "C three"}},
+          512, 100, {' '});
+  EXPECT_EQ(run_loop(), 0);
+  // B (5, need 5); then C (4 + 1) over A (3 + 1); then A (3 + 1).
+  EXPECT_EQ(platform.console, start(3) + prompt() + copying("/d/B.C") + copying("/d/C.C") +
+                                  copying("/d/A.C") + summary((100 - 12 - 1) * 512, 0));
+  EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "C three\r\nA one\r\n");
+}
+
+// An append that fails loses that entry only: the file is copied, and its
+// entry's bytes still count against the next file on the disk.
+TEST_F(DiskLoop, FailedAppendStillCounts) {
+  const std::string entry = "E" + std::string(598, 'e');  // 600 bytes: 2 units
+  prepare({{"/d/X.C", 5 * 512, entry}, {"/d/Y.C", 5 * 512, entry}}, 512, 12, {' ', ' '});
+  insert_empty_disks(2);
+  platform.unappendable.insert("/mnt/a/DESCRIPT.ION");
+  EXPECT_EQ(run_loop(), 0);
+  // Y first (the later of equal needs); then X needs 5 + 3 units for the
+  // 1200 bytes counted, one more than the 7 left.
+  EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/Y.C") + next_disk(7 * 512, 1) +
+                                  prompt() + copying("/d/X.C") + summary(7 * 512, 7 * 512));
+  EXPECT_EQ(platform.log, "\nDisk number 1\nY.C\n\nDisk number 2\nX.C\n");
+  EXPECT_FALSE(platform.contents("/mnt/a/DESCRIPT.ION"));
+}
+
 // A path word that is not normalised lands under the name of its full name.
 TEST_F(DiskLoop, TargetNameFromTheFullName) {
   prepare({{"src/../lib/x.h", 10, ""}}, 512, 100, {' '});
-  EXPECT_EQ(run_disk_loop(run, platform), 0);
+  EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"x.h"});
   EXPECT_EQ(platform.log, "\nDisk number 1\nx.h\n");
 }

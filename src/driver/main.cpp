@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "platform/linux_platform.h"
+#include "os/linux_platform.h"
 
 int main(int argc, char** argv) {
   velm::LinuxPlatform platform;

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_texts.h"
 #include "fake_platform.h"
 
 namespace velm {
 namespace {
 
-const std::string banner = "\nVELM Ver. 1.21 \nUtility for disk filling for OS/2 2.xx\n";
-const std::string prompt =
-    "\nInsert a new disk in drive A:\nPress ESC to STOP or any other key to continue ...\n";
+using expected::banner;
+const std::string prompt = expected::prompt();
 
 // The whole program over two disks: a pattern the shell left alone, the
 // analysis with description entries, packing, copies, lists and the log.

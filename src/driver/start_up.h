@@ -1,18 +1,20 @@
-// The command line: banner, usage text, copy log, target drive, path words.
+// The start of the run: banner, usage text and the copy log.
 #pragma once
 
 #include <optional>
+#include <string_view>
 
-#include "driver/run_state.h"
-#include "platform/platform.h"
+#include "driver/command_line.h"
+#include "driver/copy_log.h"
+#include "os/platform.h"
 
 namespace velm {
 
-void print_usage(const RunState& run, Platform& platform);
+void print_usage(Platform& platform, std::string_view program);
 
-// Settles program_path, option_words, log_handle, target_drive, drive_given
-// and count from run.words. Returns the exit code when the run ends here,
-// nothing when it goes on.
-std::optional<int> start_up(RunState& run, Platform& platform);
+// Prints the banner, creates the log when the line asks for one and prints
+// the usage text when the line ends the run there. The log (or no log) when
+// the run goes on; nullopt when it ends here with exit code 1.
+std::optional<CopyLog> start_up(Platform& platform, const CommandLine& line);
 
 }  // namespace velm

@@ -2,32 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/command_words.h"
+#include "expected_texts.h"
 #include "fake_platform.h"
-#include "platform/command_words.h"
 
 namespace velm {
 namespace {
 
-const std::string banner = "\nVELM Ver. 1.21 \nUtility for disk filling for OS/2 2.xx\n";
-const std::string usage = banner +
-                          "\n"
-                          "Usage:\n"
-                          "/usr/bin/velm [-log:filename.ext] Path1 [Path2 ... PathN] [a:|b:]\n"
-                          "\n"
-                          "Fill disk(s) in drive a: or b: (default a:)\n"
-                          "with file(s) in Path1 ... PathN.\n"
-                          "and generate an optional report of copied file(s) in filename.ext\n"
-                          "\n"
-                          "Example: VELM c:\\foo\\*.c e:\\csource\\velm\\*.cpp b:\n";
-const std::string assumed_a = "\nLast argument is not a valid disk: assumed default disk A:\n";
+using expected::banner;
+const std::string usage = expected::usage("/usr/bin/velm");
+const std::string assumed_a = expected::assumed_a;
 
 struct Case {
   const char* name;
   std::vector<std::string> arguments;
   std::string console;
   std::optional<int> exit_code;  // nothing: the run goes on
-  int target_drive = 0;
-  int option_words = 0;
+  int target_drive = 0;          // 1 = A:, 2 = B:
+  int option_words = 0;          // 1 when a log was asked for
   std::int64_t count = 0;
   std::string log_path;  // the log created, if any
 };
@@ -91,43 +83,38 @@ TEST(StartUp, CommandLineTable) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_directory("/home/user/logs");
-    RunState run;
-    run.words = {"velm"};
-    run.words.insert(run.words.end(), c.arguments.begin(), c.arguments.end());
-    run.words = command_words(fake, run.words);
-    EXPECT_EQ(start_up(run, fake), c.exit_code);
+    std::vector<std::string> words = {"velm"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    const CommandLine line = parse_command_line(command_words(fake, words));
+    const std::optional<CopyLog> log = start_up(fake, line);
+    EXPECT_EQ(log ? std::nullopt : std::optional<int>(1), c.exit_code);
     EXPECT_EQ(fake.console, c.console);
-    EXPECT_EQ(run.program_path, "/usr/bin/velm");
+    EXPECT_EQ(line.program, "/usr/bin/velm");
     EXPECT_EQ(fake.log_path, c.log_path);
     if (!c.exit_code) {
-      EXPECT_EQ(run.target_drive, c.target_drive);
-      EXPECT_EQ(run.option_words, c.option_words);
-      EXPECT_EQ(run.count, c.count);
-      EXPECT_EQ(run.drive_given, c.arguments.size() > 0 &&
-                                     (c.arguments.back() == "a:" || c.arguments.back() == "A:" ||
-                                      c.arguments.back() == "b:" || c.arguments.back() == "B:"));
-      EXPECT_EQ(run.log_handle >= 0, !c.log_path.empty());
+      EXPECT_EQ(line.drive_letter, c.target_drive == 2 ? 'B' : 'A');
+      EXPECT_EQ(line.log_name.has_value(), c.option_words == 1);
+      EXPECT_EQ(static_cast<std::int64_t>(line.path_words.size()), c.count);
+      EXPECT_EQ(line.drive_given, c.arguments.size() > 0 &&
+                                      (c.arguments.back() == "a:" || c.arguments.back() == "A:" ||
+                                       c.arguments.back() == "b:" || c.arguments.back() == "B:"));
+      EXPECT_EQ(fake.log_open, !c.log_path.empty());
     }
   }
 }
 
 TEST(StartUp, PathWordsFollowTheOption) {
-  FakePlatform fake;
-  RunState run;
-  run.words = {"velm", "-log:out.txt", "one.c", "two.c", "b:"};
-  ASSERT_EQ(start_up(run, fake), std::nullopt);
-  ASSERT_EQ(run.count, 2);
-  EXPECT_EQ(path_word(run, 0), "one.c");
-  EXPECT_EQ(path_word(run, 1), "two.c");
-  EXPECT_EQ(drive_letter(run), 'B');
+  const CommandLine line = parse_command_line({"velm", "-log:out.txt", "one.c", "two.c", "b:"});
+  EXPECT_EQ(line.shape, LineShape::complete);
+  EXPECT_EQ(line.log_name, "out.txt");
+  EXPECT_EQ(line.path_words, (std::vector<std::string>{"one.c", "two.c"}));
+  EXPECT_EQ(line.drive_letter, 'B');
 }
 
 TEST(StartUp, LockedLogCannotBeCreated) {
   FakePlatform fake;
   fake.locked.insert("/home/user/out.txt");
-  RunState run;
-  run.words = {"velm", "-log:out.txt", "a.c"};
-  EXPECT_EQ(start_up(run, fake), 1);
+  EXPECT_FALSE(start_up(fake, parse_command_line({"velm", "-log:out.txt", "a.c"})).has_value());
   EXPECT_EQ(fake.console, banner +
                               "Creation of log file:out.txt during file(s) copy ...\n"
                               "\nError: Cannot create log file:out.txt\n");

@@ -1,6 +1,7 @@
 // The file table: one row per path word, in command-line order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,10 +14,16 @@ struct Description {
 };
 
 // Three parallel arrays; -1 in both size columns means not found, or placed.
+// Beside them, the path word of each row and the count of waiting rows.
 struct FileTable {
   std::vector<std::int64_t> kb_units;      // size in 1024-byte units, rounded up
   std::vector<std::int64_t> sector_units;  // size in 512-byte units, rounded up
   std::vector<Description> descriptions;
+  std::vector<std::string> paths;
+  std::int64_t waiting = 0;  // rows found and not yet placed
+
+  std::size_t rows() const { return kb_units.size(); }
+  bool is_waiting(std::size_t row) const { return kb_units[row] >= 0; }
 };
 
 // Integer quotient, plus one when there is a remainder.
@@ -24,8 +31,32 @@ constexpr std::uint64_t round_up(std::uint64_t bytes, std::uint64_t unit) {
   return bytes / unit + (bytes % unit != 0 ? 1 : 0);
 }
 
+inline constexpr std::uint64_t small_unit = 512;
+inline constexpr std::uint64_t large_unit = 1024;
+
 // Bytes of the unit a disk is packed in: 512 when its clusters are 512
 // bytes long, 1024 otherwise.
-constexpr std::uint64_t unit_bytes(bool cluster_is_512) { return cluster_is_512 ? 512 : 1024; }
+constexpr std::uint64_t packing_unit(std::uint64_t bytes_per_cluster) {
+  return bytes_per_cluster == small_unit ? small_unit : large_unit;
+}
+
+// The table's arrays, in the order they are made.
+enum class TableArray { none, kb_units, sector_units, descriptions };
+
+// Sizes the arrays for `rows` rows, every row waiting with 0 bytes. Returns
+// the array for which memory ran out (the ones made before it are released
+// again), or none. `failing` makes that array fail as if memory were short.
+TableArray create_file_table(FileTable& table, std::size_t rows,
+                             TableArray failing = TableArray::none);
+
+// A row whose file was measured at `bytes`.
+void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes);
+// A row whose file was not found: never picked.
+void set_file_missing(FileTable& table, std::size_t row);
+// The description entry of a waiting row.
+void set_description(FileTable& table, std::size_t row, std::string entry);
+
+// Marks a waiting row placed and releases its entry.
+void place_row(FileTable& table, std::size_t row);
 
 }  // namespace velm

@@ -21,13 +21,7 @@ using Names = std::vector<std::string>;
 const std::string big = patterned_bytes(20000, 1);
 const std::string small = patterned_bytes(100, 2);
 
-std::string summary(int failed) {
-  return "\nUnused space on disk ...: N\n\n" +
-         (failed == 0 ? std::string("\nAll files copied.\n")
-                      : "\nWarning: " + std::to_string(failed) + " file(s) not copied.\n") +
-         "Unused total space (except last disk).....: N\n"
-         "Unused total space .......................: N\n";
-}
+std::string summary(int failed) { return expected::summary_text("N", "N", "N", failed); }
 
 class Faults : public DriveA {
  protected:

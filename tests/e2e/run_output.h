@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "e2e/velm_process.h"
+#include "expected_texts.h"
 #include "scratch_directory.h"
 
 namespace velm::e2e {
 
-inline const std::string banner = "\nVELM Ver. 1.21 \nUtility for disk filling for OS/2 2.xx\n";
-inline const std::string prompt_a =
-    "\nInsert a new disk in drive A:\nPress ESC to STOP or any other key to continue ...\n";
+using expected::banner;
+inline const std::string prompt_a = expected::prompt('A');
 
 // Replaces the unused-space figures, which depend on the host file system,
 // by N and returns them in order.

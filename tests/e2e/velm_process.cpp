@@ -15,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/linux_io.h"
+#include "os/linux_io.h"
 
 namespace velm::e2e {
 
@@ -159,7 +159,7 @@ bool wait_for_output(RunningVelm& velm, std::string_view text, std::size_t times
 }
 
 void send_input(RunningVelm& velm, std::string_view bytes) {
-  if (velm.input >= 0 && write_all(velm.input, bytes) != 0) {
+  if (velm.input >= 0 && !write_all(velm.input, bytes).ok()) {
     close_quietly(velm.input);  // the program has gone
   }
 }

@@ -1,0 +1,69 @@
+#include "descriptions/list_file.h"
+
+#include <algorithm>
+
+#include "names/letter_case.h"
+
+namespace velm {
+
+namespace {
+std::string in_directory(const std::string& dir, std::string_view name) {
+  if (dir.empty()) {
+    return std::string(name);
+  }
+  return dir.back() == '/' ? dir + std::string(name) : dir + "/" + std::string(name);
+}
+}  // namespace
+
+bool is_never_distributed(std::string_view name) {
+  return (!name.empty() && name.front() == '.') ||
+         equals_ignoring_case(name, description_list_name);
+}
+
+std::optional<std::string> find_description_list(Platform& platform, const std::string& dir) {
+  const std::string exact = in_directory(dir, description_list_name);
+  if (platform.stat_path(exact).kind == FileKind::regular) {
+    return exact;
+  }
+  std::vector<std::string> candidates;
+  for (const std::string& name : platform.list_directory(dir)) {
+    if (equals_ignoring_case(name, description_list_name) &&
+        platform.stat_path(in_directory(dir, name)).kind == FileKind::regular) {
+      candidates.push_back(name);
+    }
+  }
+  if (candidates.empty()) {
+    return std::nullopt;
+  }
+  // Several spellings: take the same one every time, whatever the listing order.
+  return in_directory(dir, *std::min_element(candidates.begin(), candidates.end()));
+}
+
+Result<std::string> read_text_file(Platform& platform, const std::string& path) {
+  Result<std::string> bytes = platform.read_file(path);
+  if (!bytes) {
+    return bytes;
+  }
+  const auto end = bytes->find('\x1a');
+  if (end != std::string::npos) {
+    bytes->resize(end);
+  }
+  bytes->erase(std::remove(bytes->begin(), bytes->end(), '\r'), bytes->end());
+  return bytes;
+}
+
+Status append_text_line(Platform& platform, const std::string& path, std::string_view line) {
+  // As a text stream writes it: every line feed becomes CR LF.
+  std::string bytes;
+  bytes.reserve(line.size() + 2);
+  for (const char c : line) {
+    if (c == '\n') {
+      bytes += '\r';
+    }
+    bytes += c;
+  }
+  bytes += "\r\n";
+  return platform.append_file(path, bytes);
+}
+
+}  // namespace velm

@@ -1,0 +1,32 @@
+// Description lists as files: their name, the files that are never
+// distributed, finding a list in any letter case, reading it as text and
+// appending a line to it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/platform.h"
+
+namespace velm {
+
+inline constexpr std::string_view description_list_name = "DESCRIPT.ION";
+
+// A name on the disk that velm never distributes as a file of its own: a
+// hidden name (a leading dot) or a description list in any letter case.
+bool is_never_distributed(std::string_view name);
+
+// Path of the description list in dir ("" = the working directory),
+// DESCRIPT.ION preferred over other letter cases; nullopt when there is none.
+std::optional<std::string> find_description_list(Platform& platform, const std::string& dir);
+
+// Contents as a text stream reads them: carriage returns dropped, ending at
+// the first 0x1A byte; errno when the file cannot be read.
+Result<std::string> read_text_file(Platform& platform, const std::string& path);
+
+// Appends line with a carriage return and line feed at the end of the file,
+// a line feed inside it written as CR LF too; errno when that fails.
+Status append_text_line(Platform& platform, const std::string& path, std::string_view line);
+
+}  // namespace velm

@@ -1,0 +1,86 @@
+#include "driver/analysis.h"
+
+#include <array>
+#include <new>
+
+#include "descriptions/description_lookup.h"
+#include "driver/messages.h"
+#include "driver/source_files.h"
+
+namespace velm {
+
+namespace {
+
+using messages::FloppyFormat;
+
+// The most demanding format first.
+constexpr std::array<FloppyFormat, 4> formats = {FloppyFormat::ed_35, FloppyFormat::hd_35,
+                                                 FloppyFormat::hd_525, FloppyFormat::dd_35};
+
+// Index into formats, or formats.size() when any floppy takes the file.
+std::size_t classify(std::int64_t kb_units, std::int64_t sector_units) {
+  if (sector_units >= 2848) {
+    return 0;
+  }
+  if (sector_units >= 2372) {
+    return 1;
+  }
+  if (kb_units >= 714) {
+    return 2;
+  }
+  if (kb_units >= 355) {
+    return 3;
+  }
+  return formats.size();
+}
+
+}  // namespace
+
+std::optional<FileTable> analyse_files(Platform& platform, std::vector<std::string> path_words,
+                                       TableArray failing) {
+  FileTable table;
+  switch (create_file_table(table, path_words.size(), failing)) {
+    case TableArray::none:
+      break;
+    case TableArray::kb_units:
+      platform.write_console(messages::memory_full());
+      return std::nullopt;
+    case TableArray::sector_units:
+    case TableArray::descriptions:
+      platform.write_console(messages::memory_full_later());
+      return std::nullopt;
+  }
+  table.paths = std::move(path_words);
+
+  platform.write_console(messages::analyzing());
+  std::array<bool, formats.size() + 1> present{};
+  DescriptionCache cache;
+  for (std::size_t row = 0; row < table.rows(); ++row) {
+    const std::string& path = table.paths[row];
+    const std::optional<std::uint64_t> size = find_file(platform, path);
+    if (!size) {
+      set_file_missing(table, row);
+      continue;
+    }
+    set_file_size(table, row, *size);
+    present[classify(table.kb_units[row], table.sector_units[row])] = true;
+    // Without memory for the entry the file simply has no description.
+    try {
+      DescriptionEntry found = find_description(platform, cache, path);
+      if (found.outcome == EntryLookup::found) {
+        set_description(table, row, std::move(found.entry));
+      }
+    } catch (const std::bad_alloc&) {
+      table.descriptions[row] = Description{};
+    }
+  }
+  for (std::size_t format = 0; format < formats.size(); ++format) {
+    if (present[format]) {
+      platform.write_console(messages::format_needed(formats[format]));
+      break;
+    }
+  }
+  return table;
+}
+
+}  // namespace velm

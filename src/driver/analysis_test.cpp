@@ -1,0 +1,180 @@
+#include "driver/analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "expected_texts.h"
+#include "fake_platform.h"
+
+namespace velm {
+namespace {
+
+using namespace expected;
+
+FileTable analysed(FakePlatform& fake, const std::vector<std::string>& paths) {
+  std::optional<FileTable> table = analyse_files(fake, paths);
+  EXPECT_TRUE(table.has_value());
+  EXPECT_EQ(table->paths, paths);
+  return table ? std::move(*table) : FileTable();
+}
+
+// A file of `size` bytes without storing them.
+void add_sized_file(FakePlatform& fake, const std::string& path, std::uint64_t size) {
+  fake.add_file(path, "");
+  fake.reported_sizes[fake.absolute(path)] = size;
+}
+
+TEST(AnalyseFiles, UnitsAndFloppyClassAtTheBoundaries) {
+  struct Case {
+    std::uint64_t bytes;
+    std::int64_t kb_units;
+    std::int64_t sector_units;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 0, ""},
+      {1, 1, 1, ""},
+      {512, 1, 1, ""},
+      {513, 1, 2, ""},
+      {1024, 1, 2, ""},
+      {1025, 2, 3, ""},
+      {362496, 354, 708, ""},
+      {362497, 355, 709, dd_35},
+      {730112, 713, 1426, dd_35},
+      {730113, 714, 1427, hd_525},
+      {1213952, 1186, 2371, hd_525},
+      {1213953, 1186, 2372, hd_35},
+      {1457664, 1424, 2847, hd_35},
+      {1457665, 1424, 2848, ed_35},
+      {std::uint64_t{1} << 32, 4194304, 8388608, ed_35},
+      {(std::uint64_t{5} << 30) + 1, 5242881, 10485761, ed_35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    FakePlatform fake;
+    add_sized_file(fake, "/src/F.DAT", c.bytes);
+    const FileTable table = analysed(fake, {"/src/F.DAT"});
+    EXPECT_EQ(table.kb_units[0], c.kb_units);
+    EXPECT_EQ(table.sector_units[0], c.sector_units);
+    EXPECT_EQ(fake.console, analyzing + c.warning);
+    EXPECT_EQ(table.waiting, 1);
+  }
+}
+
+TEST(AnalyseFiles, SizesFromTheFileContents) {
+  FakePlatform fake;
+  fake.add_file("/src/MAIN.C", std::string(3000, 'c'));
+  const FileTable table = analysed(fake, {"/src/MAIN.C"});
+  EXPECT_EQ(table.kb_units[0], 3);
+  EXPECT_EQ(table.sector_units[0], 6);
+}
+
+TEST(AnalyseFiles, OnlyTheMostDemandingWarning) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> sizes;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"DD, HD 5.25 and ED", {400000, 800000, 1500000}, ed_35},
+      {"ED first", {1500000, 400000}, ed_35},
+      {"DD and HD 3.5", {400000, 1300000, 100}, hd_35},
+      {"DD and HD 5.25", {800000, 400000}, hd_525},
+      {"two DD", {400000, 500000}, dd_35},
+      {"none", {100, 362496}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      paths.push_back("/src/F" + std::to_string(i) + ".DAT");
+      add_sized_file(fake, paths.back(), c.sizes[i]);
+    }
+    analysed(fake, paths);
+    EXPECT_EQ(fake.console, analyzing + c.warning);
+  }
+}
+
+TEST(AnalyseFiles, FilesNotFound) {
+  FakePlatform fake;
+  fake.add_file("/src/OK.C", std::string(2000, 'o'));
+  fake.add_file("/src/.hidden", std::string(400000, 'h'));
+  fake.add_file("/src/DESCRIPT.ION", ".hidden x\nOK.C fine\n");
+  fake.add_file("/src/sub/descript.ion", "");
+  fake.add_directory("/src/dir");
+  const std::vector<std::string> paths = {"/src/missing.c",    "/src/dir",
+                                          "/src/.hidden",      "/src/OK.C",
+                                          "/src/DESCRIPT.ION", "/src/sub/descript.ion"};
+  const FileTable table = analysed(fake, paths);
+  for (std::size_t row = 0; row < paths.size(); ++row) {
+    SCOPED_TRACE(paths[row]);
+    const bool found = paths[row] == "/src/OK.C";
+    EXPECT_EQ(table.kb_units[row], found ? 2 : -1);
+    EXPECT_EQ(table.sector_units[row], found ? 4 : -1);
+    EXPECT_EQ(table.descriptions[row].description, found ? "OK.C fine" : "");
+    EXPECT_EQ(table.descriptions[row].description_length, found ? 10 : 0);
+  }
+  EXPECT_EQ(table.waiting, 1);
+  // The hidden file is big enough for a warning, but it is not a file of the run.
+  EXPECT_EQ(fake.console, analyzing);
+}
+
+TEST(AnalyseFiles, Descriptions) {
+  FakePlatform fake;
+  fake.add_file("/src/MAIN.C", std::string(3000, 'm'));
+  fake.add_file("/src/UTIL.C", "u");
+  fake.add_file("/src/DESCRIPT.ION", "MAIN.C the main file\r\nDATA.C mentions UTIL.C\r\n");
+  fake.add_file("/bare/X.C", "x");
+  const FileTable table =
+      analysed(fake, {"/src/MAIN.C", "/src/UTIL.C", "/bare/X.C", "/src/MAIN.C"});
+  const auto& rows = table.descriptions;
+  EXPECT_EQ(rows[0].description, "MAIN.C the main file");
+  EXPECT_EQ(rows[0].description_length, 21);
+  EXPECT_EQ(rows[1].description, "");
+  EXPECT_EQ(rows[1].description_length, 0);
+  EXPECT_EQ(rows[2].description, "");
+  EXPECT_EQ(rows[2].description_length, 0);
+  // The same file named twice: two rows, each with the entry.
+  EXPECT_EQ(rows[3].description, "MAIN.C the main file");
+  EXPECT_EQ(rows[3].description_length, 21);
+  EXPECT_EQ(table.kb_units[3], 3);
+  EXPECT_EQ(table.waiting, 4);
+}
+
+TEST(AnalyseFiles, LongEntryKeptWhole) {
+  FakePlatform fake;
+  const std::string entry = "LONG.TXT " + std::string(441, 'd');
+  fake.add_file("/src/LONG.TXT", "l");
+  fake.add_file("/src/DESCRIPT.ION", entry + "\n");
+  const FileTable table = analysed(fake, {"/src/LONG.TXT"});
+  EXPECT_EQ(table.descriptions[0].description, entry);
+  EXPECT_EQ(table.descriptions[0].description_length, 451);
+}
+
+TEST(AnalyseFiles, MemoryFullForTheTable) {
+  struct Case {
+    const char* name;
+    TableArray failing;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"kb_units", TableArray::kb_units, "\nSorry! Memory full.\n"},
+      {"sector_units", TableArray::sector_units, "\nSorry Memory full.\n"},
+      {"descriptions", TableArray::descriptions, "\nSorry Memory full.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_file("/src/A.C", "a");
+    EXPECT_FALSE(analyse_files(fake, {"/src/A.C", "/src/B.C"}, c.failing).has_value());
+    EXPECT_EQ(fake.console, c.console);
+  }
+}
+
+}  // namespace
+}  // namespace velm

@@ -1,0 +1,78 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velm {
+namespace {
+
+// What the words mean, before anything is printed or opened.
+TEST(CommandLine, Meanings) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words{};
+    LineShape shape = LineShape::usage;
+    std::optional<std::string> log_name{};
+    char drive_letter = 'A';
+    bool drive_given = false;
+    std::vector<std::string> path_words{};
+  };
+  const std::vector<Case> cases = {
+      {.name = "no arguments", .words = {"velm"}, .shape = LineShape::usage, .drive_letter = 'A'},
+      {.name = "no words at all", .words = {}, .shape = LineShape::usage, .drive_letter = 'A'},
+      {.name = "log option alone",
+       .words = {"velm", "-log:x"},
+       .shape = LineShape::usage_after_banner,
+       .log_name = "x",
+       .drive_letter = 'A'},
+      {.name = "drive word alone",
+       .words = {"velm", "b:"},
+       .shape = LineShape::usage_after_log,
+       .drive_letter = 'B',
+       .drive_given = true},
+      {.name = "log and drive word",
+       .words = {"velm", "-log:x", "A:"},
+       .shape = LineShape::usage_after_log,
+       .log_name = "x",
+       .drive_letter = 'A',
+       .drive_given = true},
+      {.name = "empty log name",
+       .words = {"velm", "-log:", "a.c"},
+       .shape = LineShape::complete,
+       .log_name = "",
+       .drive_letter = 'A',
+       .path_words = {"a.c"}},
+      {.name = "log name after the first colon",
+       .words = {"velm", "-log:c:\\tmp\\r.log", "a.c", "B:"},
+       .shape = LineShape::complete,
+       .log_name = "c:\\tmp\\r.log",
+       .drive_letter = 'B',
+       .drive_given = true,
+       .path_words = {"a.c"}},
+      {.name = "the log option only first",
+       .words = {"velm", "a.c", "-log:x"},
+       .shape = LineShape::complete,
+       .drive_letter = 'A',
+       .path_words = {"a.c", "-log:x"}},
+      {.name = "c: is a path word",
+       .words = {"velm", "x.c", "c:"},
+       .shape = LineShape::complete,
+       .drive_letter = 'A',
+       .path_words = {"x.c", "c:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLine line = parse_command_line(c.words);
+    EXPECT_EQ(line.shape, c.shape);
+    EXPECT_EQ(line.log_name, c.log_name);
+    EXPECT_EQ(line.drive_letter, c.drive_letter);
+    EXPECT_EQ(line.drive_given, c.drive_given);
+    EXPECT_EQ(line.path_words, c.path_words);
+  }
+}
+
+}  // namespace
+}  // namespace velm

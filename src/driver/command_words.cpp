@@ -1,0 +1,53 @@
+#include "driver/command_words.h"
+
+#include <algorithm>
+
+#include "driver/source_files.h"
+#include "names/pattern.h"
+
+namespace velm {
+
+namespace {
+
+void expand_word(Platform& platform, const std::string& word, std::vector<std::string>& words) {
+  const auto slash = word.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? std::string() : word.substr(0, slash + 1);
+  const std::string_view pattern = std::string_view(word).substr(directory.size());
+  std::vector<std::string> names;
+  for (std::string& name : platform.list_directory(directory)) {
+    if (matches_pattern(pattern, name) && find_file(platform, directory + name).has_value()) {
+      names.push_back(std::move(name));
+    }
+  }
+  if (names.empty()) {
+    words.push_back(word);
+    return;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    words.push_back(directory + name);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> command_words(Platform& platform, const std::vector<std::string>& given) {
+  std::vector<std::string> words;
+  if (given.empty()) {
+    words.push_back(platform.executable_path());
+    return words;
+  }
+  std::string program = platform.executable_path();
+  words.push_back(program.empty() ? given.front() : std::move(program));
+  for (std::size_t i = 1; i < given.size(); ++i) {
+    if (given[i].find_first_of("*?") != std::string::npos) {
+      expand_word(platform, given[i], words);
+    } else {
+      words.push_back(given[i]);
+    }
+  }
+  return words;
+}
+
+}  // namespace velm

@@ -1,0 +1,17 @@
+// The start-up layer: the command words as the program works with them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/platform.h"
+
+namespace velm {
+
+// Word 0 becomes the program's full path; a word that still holds '*' or
+// '?' becomes the matching distributable files, each behind the word's
+// directory part, sorted by name; a word that matches nothing stays.
+std::vector<std::string> command_words(Platform& platform, const std::vector<std::string>& given);
+
+}  // namespace velm

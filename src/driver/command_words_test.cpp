@@ -1,0 +1,71 @@
+#include "driver/command_words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace velm {
+namespace {
+
+class CommandWordsTest : public ::testing::Test {
+ protected:
+  CommandWordsTest() {
+    platform.add_file("/src/main.c", "m");
+    platform.add_file("/src/util.c", "u");
+    platform.add_file("/src/app.c", "a");
+    platform.add_file("/src/notes.txt", "n");
+    platform.add_file("/src/.hidden.c", "h");
+    platform.add_file("/src/DESCRIPT.ION", "list");
+    platform.add_file("/src/descript.ion", "list");
+    platform.add_file("/src/dir.c/inner", "a directory whose name matches");
+    platform.add_file("/home/user/local.c", "l");
+    platform.add_file("/home/user/b.c", "b");
+  }
+  FakePlatform platform;
+};
+
+TEST_F(CommandWordsTest, Expansion) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> given;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"plain words stay", {"velm", "/src/main.c", "b:"}, {"/usr/bin/velm", "/src/main.c", "b:"}},
+      {"pattern sorted with its directory part, hidden and directories skipped",
+       {"velm", "/src/*.c", "a:"},
+       {"/usr/bin/velm", "/src/app.c", "/src/main.c", "/src/util.c", "a:"}},
+      {"description lists are not files to distribute",
+       {"velm", "/src/*.ION", "/src/*.ion"},
+       {"/usr/bin/velm", "/src/*.ION", "/src/*.ion"}},
+      {"question mark", {"velm", "/src/????.c"}, {"/usr/bin/velm", "/src/main.c", "/src/util.c"}},
+      {"working directory", {"velm", "*.c"}, {"/usr/bin/velm", "b.c", "local.c"}},
+      {"relative directory part kept as given",
+       {"velm", "../../src/a*"},
+       {"/usr/bin/velm", "../../src/app.c"}},
+      {"no match keeps the word",
+       {"velm", "/src/*.h", "/nowhere/*.c"},
+       {"/usr/bin/velm", "/src/*.h", "/nowhere/*.c"}},
+      {"a hidden name only by pattern", {"velm", "/src/.*"}, {"/usr/bin/velm", "/src/.*"}},
+      {"several patterns in order",
+       {"velm", "/src/*.txt", "/src/m*"},
+       {"/usr/bin/velm", "/src/notes.txt", "/src/main.c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(command_words(platform, c.given), c.words);
+  }
+}
+
+TEST_F(CommandWordsTest, WordZero) {
+  EXPECT_EQ(command_words(platform, {"velm", "x"}).front(), "/usr/bin/velm");
+  platform.exe = "";  // the executable's path cannot be read
+  EXPECT_EQ(command_words(platform, {"./velm", "x"}), (std::vector<std::string>{"./velm", "x"}));
+  EXPECT_EQ(command_words(platform, {}), std::vector<std::string>{""});
+}
+
+}  // namespace
+}  // namespace velm

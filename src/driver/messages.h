@@ -1,0 +1,42 @@
+// Every text velm writes to the console and every record of the copy log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velm::messages {
+
+// Start-up.
+std::string banner();
+std::string usage(std::string_view program);
+std::string creating_log(std::string_view name);
+std::string cannot_create_log(std::string_view name);
+std::string default_drive();
+
+// The analysis.
+std::string memory_full();        // the file table's first array
+std::string memory_full_later();  // its second or third array
+std::string analyzing();
+// The format advice for the largest file: ED 3.5, HD 3.5, HD 5.25 or DD 3.5.
+enum class FloppyFormat { ed_35, hd_35, hd_525, dd_35 };
+std::string format_needed(FloppyFormat format);
+
+// The disk loop.
+std::string starting_copy(std::int64_t files);
+std::string disk_finished(std::uint64_t unused, std::int64_t remaining);
+std::string insert_disk(char letter);
+std::string stopped_by_user();
+std::string no_key();
+std::string not_ready(char letter, std::string_view mapping, int error);
+std::string copying(std::string_view source, char letter);
+std::string copy_failed(int error);
+std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
+                    std::int64_t failed_copies);
+
+// Records of the copy log.
+std::string log_disk_header(std::int64_t disk_number);
+std::string log_copied(std::string_view name);
+std::string log_not_copied(std::string_view name);
+
+}  // namespace velm::messages

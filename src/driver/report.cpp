@@ -1,0 +1,43 @@
+#include "driver/report.h"
+
+#include "driver/messages.h"
+
+namespace velm {
+
+void Report::starting_copy(std::int64_t files) {
+  console_.write_console(messages::starting_copy(files));
+}
+
+void Report::disk_finished(std::uint64_t unused, std::int64_t remaining) {
+  console_.write_console(messages::disk_finished(unused, remaining));
+}
+
+void Report::asking_for_disk(char letter) { console_.write_console(messages::insert_disk(letter)); }
+
+void Report::stopped_by_user() { console_.write_console(messages::stopped_by_user()); }
+
+void Report::no_key() { console_.write_console(messages::no_key()); }
+
+void Report::not_ready(char letter, std::string_view mapping, int error) {
+  console_.write_console(messages::not_ready(letter, mapping, error));
+}
+
+void Report::disk_ready(std::int64_t disk_number) { log_.disk_header(disk_number); }
+
+void Report::copying(std::string_view source, char letter) {
+  console_.write_console(messages::copying(source, letter));
+}
+
+void Report::copied(std::string_view name) { log_.copied(name); }
+
+void Report::copy_failed(std::string_view name, int error) {
+  console_.write_console(messages::copy_failed(error));
+  log_.not_copied(name);
+}
+
+void Report::summary(std::uint64_t last_unused, std::uint64_t total_before_last,
+                     std::int64_t failed_copies) {
+  console_.write_console(messages::summary(last_unused, total_before_last, failed_copies));
+}
+
+}  // namespace velm

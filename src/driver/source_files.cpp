@@ -1,0 +1,21 @@
+#include "driver/source_files.h"
+
+#include "descriptions/list_file.h"
+#include "names/paths.h"
+
+namespace velm {
+
+std::optional<std::uint64_t> find_file(Platform& platform, const std::string& path) {
+  // The name the file would get on the disk: a Linux name such as
+  // "notes\DESCRIPT.ION" would land on the disk's own list.
+  if (is_never_distributed(file_name_of(path))) {
+    return std::nullopt;
+  }
+  const FileStatus status = platform.stat_path(path);
+  if (status.kind != FileKind::regular) {
+    return std::nullopt;
+  }
+  return status.size;
+}
+
+}  // namespace velm

@@ -1,0 +1,28 @@
+// What drives A: and B: map to: the directory files of the drive go into.
+//
+// VELM_DRIVE_A and VELM_DRIVE_B name a directory or a block device; a block
+// device is looked up in the mount table at every query, so a disk mounted
+// after the prompt is found. Unset, A: is /dev/fd0 and B: is /dev/fd1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "os/platform.h"
+
+namespace velm {
+
+// What the drive letter (A or B, either case) maps to, before resolution.
+std::string drive_mapping(Platform& platform, char letter);
+
+// The directory a mapping stands for now: the directory itself, or where its
+// block device is mounted. ENOENT when the path does not exist, ENODEV when
+// the device is not mounted, ENOTDIR for anything else.
+Result<std::string> resolve_mapping(Platform& platform, const std::string& mapping);
+
+// Mount point of the most recent mount of a block device in a mount table;
+// "" when the device is not mounted.
+std::string find_mount_point(Platform& platform, const std::string& device,
+                             std::uint64_t device_number);
+
+}  // namespace velm

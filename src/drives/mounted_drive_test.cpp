@@ -1,0 +1,71 @@
+#include "drives/mounted_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace velm {
+namespace {
+
+// Files land in the root of the drive's directory, however its mapping is spelled.
+TEST(MountedDrive, FilesAndEntriesGoIntoTheDriveDirectory) {
+  struct Case {
+    const char* name;
+    char letter;
+    std::string mapping;
+  };
+  for (const Case& c :
+       {Case{"drive A", 'A', "/media/a"}, Case{"lower-case letter", 'a', "/media/a"},
+        Case{"drive B, trailing slash", 'B', "/media/b/"}}) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.add_file("/src/MAIN.C", "main");
+    platform.add_directory(c.mapping);
+    platform.env[std::string("VELM_DRIVE_") + static_cast<char>(c.letter & ~0x20)] = c.mapping;
+    MountedDrive drive(platform, c.letter);
+    EXPECT_EQ(drive.arrival(1), DiskArrival::inserted_by_user);
+    EXPECT_EQ(drive.disk_name(1), "");
+    ASSERT_TRUE(drive.load_disk(1).ok());
+    EXPECT_TRUE(drive.append_entry("MAIN.C the program").ok());
+    EXPECT_TRUE(drive.copy_in("/src/MAIN.C", "MAIN.C").ok());
+    EXPECT_TRUE(drive.finish_disk().ok());
+    const std::string root = platform.absolute(c.mapping);
+    EXPECT_EQ(platform.files_in(root), (std::vector<std::string>{"DESCRIPT.ION", "MAIN.C"}));
+    EXPECT_EQ(platform.contents(root + "/DESCRIPT.ION"), "MAIN.C the program\r\n");
+    EXPECT_EQ(platform.contents(root + "/MAIN.C"), "main");
+  }
+}
+
+// Every operation looks at the mapping again: a drive that maps to nothing
+// refuses them all, and nothing is written anywhere.
+TEST(MountedDrive, DriveThatMapsToNothing) {
+  FakePlatform platform;
+  platform.add_file("/src/MAIN.C", "main");
+  platform.env["VELM_DRIVE_B"] = "/dev/fd1";
+  platform.block_devices["/dev/fd1"] = 0x0201;
+  MountedDrive drive(platform, 'B');
+  EXPECT_EQ(drive.mapping(), "/dev/fd1");
+  EXPECT_EQ(drive.load_disk(1).error(), ENODEV);
+  EXPECT_EQ(drive.append_entry("MAIN.C x").error(), ENODEV);
+  EXPECT_EQ(drive.copy_in("/src/MAIN.C", "MAIN.C").error(), ENODEV);
+  EXPECT_EQ(drive.query_room().error(), ENODEV);
+  EXPECT_EQ(platform.files.size(), 1u);
+}
+
+TEST(MountedDrive, RoomOfTheMountedDisk) {
+  FakePlatform platform;
+  platform.add_floppy('A', "/mnt/a", 1024, 713);
+  platform.add_file("/mnt/a/OLD.DAT", std::string(3000, 'o'));
+  MountedDrive drive(platform, 'A');
+  const Result<DiskRoom> room = drive.load_disk(1);
+  ASSERT_TRUE(room.ok());
+  EXPECT_EQ(room->bytes_per_cluster, 1024u);
+  EXPECT_EQ(room->free_clusters, 710u);
+}
+
+}  // namespace
+}  // namespace velm

@@ -1,0 +1,21 @@
+// Copying a file over a target on Linux, all or nothing.
+#pragma once
+
+#include <string>
+
+#include "result/result.h"
+
+namespace velm {
+
+enum class DataTransfer {
+  kernel_copy,  // copy_file_range, falling back to the buffer where unsupported
+  buffer,       // read and write through a 1 MiB buffer
+};
+
+// Writes a hidden temporary file beside target, synchronises it and renames
+// it over target (a symbolic link at target is replaced, not followed), with
+// the source's access and modification times. errno on failure: the old
+// target is untouched and no temporary file is left.
+Status copy_replacing(const std::string& source, const std::string& target, DataTransfer transfer);
+
+}  // namespace velm

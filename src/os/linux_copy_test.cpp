@@ -1,0 +1,212 @@
+#include "os/linux_copy.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/linux_platform.h"
+#include "scratch_directory.h"
+
+namespace velm {
+namespace {
+
+void set_times(const std::string& path, timespec access, timespec modification) {
+  const timespec times[2] = {access, modification};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct Transfer {
+  const char* name;
+  DataTransfer transfer;
+};
+const Transfer transfers[] = {{"kernel copy", DataTransfer::kernel_copy},
+                              {"buffer", DataTransfer::buffer}};
+
+TEST(LinuxCopy, ReplacesTargetAndKeepsTimes) {
+  enum class Before { nothing, longer_file, link_to_other };
+  struct Case {
+    std::string name;
+    std::string source;
+    Before before;
+  };
+  const std::vector<Case> cases = {
+      {"new target", "short text", Before::nothing},
+      {"longer target is replaced whole", "short text", Before::longer_file},
+      {"link at the target is replaced, not followed", "short text", Before::link_to_other},
+      {"empty source", "", Before::longer_file},
+      {"several buffers long", patterned_bytes(3 * 1024 * 1024 + 17, 1), Before::longer_file},
+  };
+  const timespec access{1'000'000'000, 250'000'000};
+  const timespec modification{1'100'000'000, 123'456'789};
+  for (const Transfer& transfer : transfers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(transfer.name) + ": " + c.name);
+      ScratchDirectory scratch;
+      ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
+      const std::string source = scratch.write("source", c.source);
+      set_times(source, access, modification);
+      const std::string target = scratch / "disk/TARGET";
+      std::vector<std::string> expected_names = {"TARGET"};
+      if (c.before == Before::longer_file) {
+        scratch.write("disk/TARGET", std::string(5000, 'o'));
+      } else if (c.before == Before::link_to_other) {
+        scratch.write("disk/other", "the link's own target");
+        ASSERT_EQ(symlink("other", target.c_str()), 0);
+        expected_names = {"TARGET", "other"};
+      }
+
+      EXPECT_EQ(copy_replacing(source, target, transfer.transfer).error(), 0);
+
+      EXPECT_EQ(file_text(target), c.source);
+      struct stat info {};
+      ASSERT_EQ(lstat(target.c_str(), &info), 0);
+      EXPECT_TRUE(S_ISREG(info.st_mode));
+      EXPECT_EQ(info.st_mtim.tv_sec, modification.tv_sec);
+      EXPECT_EQ(info.st_mtim.tv_nsec, modification.tv_nsec);
+      EXPECT_EQ(names_in(scratch / "disk"), expected_names);  // no temporary file left
+      if (c.before == Before::link_to_other) {
+        EXPECT_EQ(file_text(scratch / "disk/other"), "the link's own target");
+      }
+    }
+  }
+}
+
+TEST(LinuxCopy, FileWhoseSizeIsNotKnownInAdvance) {
+  // The mount table reports size 0; the kernel copy call copies nothing.
+  ScratchDirectory scratch;
+  LinuxPlatform platform;
+  const Result<std::string> expected = platform.read_file("/proc/self/mounts");
+  ASSERT_TRUE(expected.ok());
+  ASSERT_EQ(platform.copy_file("/proc/self/mounts", scratch / "mounts").error(), 0);
+  EXPECT_EQ(file_text(scratch / "mounts"), *expected);
+}
+
+TEST(LinuxCopy, AcrossFileSystems) {
+  struct stat shm {};
+  struct stat tmp {};
+  if (stat("/dev/shm", &shm) != 0 || stat("/tmp", &tmp) != 0 || shm.st_dev == tmp.st_dev) {
+    GTEST_SKIP() << "no second file system at hand";
+  }
+  ScratchDirectory scratch;
+  char name[] = "/dev/shm/velm-test-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string data = patterned_bytes(100'000, 2);
+  std::ofstream(name, std::ios::binary) << data;
+  LinuxPlatform platform;
+  EXPECT_EQ(platform.copy_file(name, scratch / "copy").error(), 0);
+  unlink(name);
+  EXPECT_EQ(file_text(scratch / "copy"), data);
+}
+
+TEST(LinuxCopy, FailuresLeaveTheOldTarget) {
+  struct Case {
+    std::string name;
+    std::string source;  // relative to the scratch directory
+    std::string target;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"source missing", "missing", "disk/TARGET", ENOENT},
+      {"source is a directory", "disk", "TARGET", EISDIR},
+      {"target directory missing", "source", "nodisk/TARGET", ENOENT},
+      {"target is a directory", "source", "disk/SUB", EISDIR},
+  };
+  LinuxPlatform platform;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((scratch / "disk/SUB").c_str(), 0700), 0);
+    scratch.write("source", "new data");
+    scratch.write("disk/TARGET", "old data");
+    EXPECT_EQ(platform.copy_file(scratch / c.source, scratch / c.target).error(), c.error);
+    EXPECT_EQ(file_text(scratch / "disk/TARGET"), "old data");
+    EXPECT_EQ(names_in(scratch / "disk"), (std::vector<std::string>{"SUB", "TARGET"}));
+    EXPECT_TRUE(names_in(scratch / "disk/SUB").empty());
+  }
+}
+
+TEST(LinuxCopy, FailureInMidCopyLeavesNoPartialFile) {
+  for (const Transfer& transfer : transfers) {
+    SCOPED_TRACE(transfer.name);
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
+    const std::string source = scratch.write("source", patterned_bytes(1024 * 1024, 3));
+    const std::string target = scratch.write("disk/TARGET", "old data");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The file size limit stops the copy after 64 KiB; the layer must see
+      // EFBIG instead of being killed by SIGXFSZ.
+      LinuxPlatform platform;
+      const rlimit limit{64 * 1024, 64 * 1024};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        _exit(255);
+      }
+      const int error = transfer.transfer == DataTransfer::kernel_copy
+                            ? platform.copy_file(source, target).error()
+                            : copy_replacing(source, target, transfer.transfer).error();
+      _exit(error > 0 && error < 255 ? error : 254);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), EFBIG);
+    EXPECT_EQ(file_text(target), "old data");
+    EXPECT_EQ(names_in(scratch / "disk"), std::vector<std::string>{"TARGET"});
+  }
+}
+
+// Ended by a signal halfway, the copy leaves neither its temporary file nor
+// a target behind.
+TEST(LinuxCopy, SignalInMidCopyLeavesNoTemporaryFile) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
+    // Sparse: big enough that its copy is still running when the signal comes.
+    const std::string source = scratch.write("source", "");
+    ASSERT_EQ(truncate(source.c_str(), off_t{4} << 30), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LinuxPlatform platform;
+      _exit(platform.copy_file(source, scratch / "disk/TARGET").ok() ? 0 : 1);
+    }
+    bool started = false;
+    int status = 0;
+    for (int waited = 0; waited < 5000 && !started; ++waited) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        break;
+      }
+      started = !names_in(scratch / "disk").empty();
+      usleep(1000);
+    }
+    if (!started) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      GTEST_SKIP() << "the copy ended before it could be interrupted";
+    }
+    kill(child, signal_number);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_TRUE(names_in(scratch / "disk").empty());
+  }
+}
+
+}  // namespace
+}  // namespace velm

@@ -1,0 +1,72 @@
+#include "os/linux_io.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "os/unique_fd.h"
+
+namespace velm {
+
+Result<std::string> read_all(int fd) {
+  // The size is only a hint: the file may grow, and files such as the mount
+  // table report 0.
+  struct stat info {};
+  std::size_t capacity = 4096;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    capacity = static_cast<std::size_t>(info.st_size) + 1;
+  }
+  std::string contents(capacity, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == contents.size()) {
+      contents.resize(contents.size() * 2);
+    }
+    const ssize_t count = read(fd, contents.data() + used, contents.size() - used);
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return fail(errno);
+    }
+    if (count == 0) {
+      break;
+    }
+    used += static_cast<std::size_t>(count);
+  }
+  contents.resize(used);
+  return contents;
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = write(fd, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return fail(errno);
+    }
+    if (count == 0) {
+      return fail(EIO);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return {};
+}
+
+}  // namespace velm
+
+namespace velm {
+
+int UniqueFd::close() {
+  if (fd_ < 0) {
+    return 0;
+  }
+  const int result = ::close(std::exchange(fd_, -1));
+  // EINTR: Linux has closed the descriptor all the same.
+  return result == 0 || errno == EINTR ? 0 : errno;
+}
+
+}  // namespace velm

@@ -1,0 +1,78 @@
+#include "packing/file_table.h"
+
+#include <new>
+#include <stdexcept>
+
+namespace velm {
+
+namespace {
+
+template <typename T>
+bool make_array(std::vector<T>& array, std::size_t rows, bool fail) {
+  if (fail) {
+    return false;
+  }
+  try {
+    array.assign(rows, T{});
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+template <typename T>
+void release(std::vector<T>& array) {
+  std::vector<T>().swap(array);
+}
+
+}  // namespace
+
+TableArray create_file_table(FileTable& table, std::size_t rows, TableArray failing) {
+  if (!make_array(table.kb_units, rows, failing == TableArray::kb_units)) {
+    return TableArray::kb_units;
+  }
+  if (!make_array(table.sector_units, rows, failing == TableArray::sector_units)) {
+    release(table.kb_units);
+    return TableArray::sector_units;
+  }
+  if (!make_array(table.descriptions, rows, failing == TableArray::descriptions)) {
+    release(table.kb_units);
+    release(table.sector_units);
+    return TableArray::descriptions;
+  }
+  table.waiting = static_cast<std::int64_t>(rows);
+  return TableArray::none;
+}
+
+void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes) {
+  table.kb_units[row] = static_cast<std::int64_t>(round_up(bytes, large_unit));
+  table.sector_units[row] = static_cast<std::int64_t>(round_up(bytes, small_unit));
+}
+
+void set_file_missing(FileTable& table, std::size_t row) {
+  if (table.is_waiting(row)) {
+    --table.waiting;
+  }
+  table.kb_units[row] = -1;
+  table.sector_units[row] = -1;
+  table.descriptions[row] = Description{};
+}
+
+void set_description(FileTable& table, std::size_t row, std::string entry) {
+  Description& description = table.descriptions[row];
+  description.description_length = static_cast<std::int64_t>(entry.size()) + 1;
+  description.description = std::move(entry);
+}
+
+void place_row(FileTable& table, std::size_t row) {
+  table.kb_units[row] = -1;
+  table.sector_units[row] = -1;
+  Description& description = table.descriptions[row];
+  description.description_length = 0;
+  std::string().swap(description.description);
+  --table.waiting;
+}
+
+}  // namespace velm
