@@ -145,8 +145,13 @@ FileStatus FakePlatform::stat_path(const std::string& path) {
     status.kind = FileKind::regular;
     status.device = fake_device;
     status.inode = std::hash<std::string>()(abs);
+    if (const auto time = mtimes.find(abs); time != mtimes.end()) {
+      status.modified = time->second;
+    }
     const auto reported = reported_sizes.find(abs);
     status.size = reported == reported_sizes.end() ? it->second.size() : reported->second;
+  } else if (fifos.count(abs) != 0) {
+    status.kind = FileKind::other;
   } else if (const auto dev = block_devices.find(abs); dev != block_devices.end()) {
     status.kind = FileKind::block_device;
     status.device_number = dev->second;
@@ -175,8 +180,11 @@ std::vector<std::string> FakePlatform::list_directory(const std::string& dir) {
   return {names.rbegin(), names.rend()};
 }
 
-Result<std::string> FakePlatform::read_file(const std::string& path) {
+Status FakePlatform::read_pieces(const std::string& path, const PieceReader& read) {
   const std::string abs = absolute(path);
+  if (fifos.count(abs) != 0 || block_devices.count(abs) != 0) {
+    return fail(EINVAL);
+  }
   if (unreadable.count(abs) != 0) {
     return fail(EACCES);
   }
@@ -184,11 +192,63 @@ Result<std::string> FakePlatform::read_file(const std::string& path) {
   if (it == files.end()) {
     return fail(is_directory(abs) ? EISDIR : ENOENT);
   }
-  return it->second;
+  const std::string contents = it->second;  // the reader may change the files
+  for (std::size_t at = 0; at < contents.size(); at += piece_bytes) {
+    if (!read(std::string_view(contents).substr(at, piece_bytes))) {
+      break;
+    }
+  }
+  return {};
 }
 
-Status FakePlatform::append_file(const std::string& path, std::string_view bytes) {
+Status FakePlatform::read_standard_input(const PieceReader& read) {
+  for (std::size_t at = 0; at < standard_input.size(); at += piece_bytes) {
+    if (!read(std::string_view(standard_input).substr(at, piece_bytes))) {
+      break;
+    }
+  }
+  return {};
+}
+
+Result<std::string> FakePlatform::read_file_end(const std::string& path, std::size_t bytes) {
   const std::string abs = absolute(path);
+  if (fifos.count(abs) != 0) {
+    return fail(EINVAL);
+  }
+  if (unreadable.count(abs) != 0) {
+    return fail(EACCES);
+  }
+  const auto it = files.find(abs);
+  if (it == files.end()) {
+    return fail(is_directory(abs) ? EISDIR : ENOENT);
+  }
+  const std::string& contents = it->second;
+  return contents.substr(contents.size() > bytes ? contents.size() - bytes : 0);
+}
+
+Status FakePlatform::truncate_path(const std::string& path, std::uint64_t length) {
+  const auto it = files.find(absolute(path));
+  if (it == files.end()) {
+    return fail(ENOENT);
+  }
+  it->second.resize(static_cast<std::size_t>(length), '\0');
+  return {};
+}
+
+Status FakePlatform::remove_file(const std::string& path) {
+  const std::string abs = absolute(path);
+  if (files.erase(abs) == 0) {
+    return fail(is_directory(abs) ? EISDIR : ENOENT);
+  }
+  mtimes.erase(abs);
+  return {};
+}
+
+Result<Appended> FakePlatform::append_file(const std::string& path, std::string_view bytes) {
+  const std::string abs = absolute(path);
+  if (fifos.count(abs) != 0) {
+    return fail(EINVAL);
+  }
   if (unappendable.count(abs) != 0) {
     return fail(EACCES);
   }
@@ -203,8 +263,9 @@ Status FakePlatform::append_file(const std::string& path, std::string_view bytes
   if (const int error = check_space(abs, old_size + bytes.size()); error != 0) {
     return fail(error);
   }
+  Appended appended{old_size, it == files.end()};
   files[abs] += bytes;
-  return {};
+  return appended;
 }
 
 std::string FakePlatform::mount_table() { return mounts; }
@@ -268,41 +329,6 @@ Status FakePlatform::copy_file(const std::string& source, const std::string& tar
     mtimes[to] = time->second;
   }
   return {};
-}
-
-Result<FileHandle> FakePlatform::open_log(const std::string& path) {
-  const std::string abs = absolute(path);
-  if (locked.count(abs) != 0) {
-    return fail(EWOULDBLOCK);
-  }
-  if (!is_directory(parent_of(abs))) {
-    return fail(ENOENT);
-  }
-  if (is_directory(abs)) {
-    return fail(EISDIR);
-  }
-  log_path = abs;
-  log.clear();
-  log_open = true;
-  log_handle_id = ++last_handle_id;
-  return FileHandle(*this, log_handle_id);
-}
-
-Status FakePlatform::write_file(const FileHandle& file, std::string_view bytes) {
-  if (file.id() != log_handle_id || !log_open) {
-    return fail(EBADF);
-  }
-  if (log_writes_fail) {
-    return fail(ENOSPC);
-  }
-  log += bytes;
-  return {};
-}
-
-void FakePlatform::close_file(int id) {
-  if (id == log_handle_id) {
-    log_open = false;
-  }
 }
 
 int FakePlatform::read_key() {

@@ -49,19 +49,41 @@ class FakePlatform : public Platform {
   std::deque<int> keys;                                // scripted keys; -1 once used up
   std::string console;                                 // everything written to the console
 
+  std::map<std::string, std::string> device_contents;  // block device path -> its bytes
+  std::set<std::string> mounted_devices;               // block devices the system has mounted
+  std::set<std::string> fifos;                         // paths that name a FIFO
+  std::string standard_input;                          // read by read_standard_input
+  std::size_t piece_bytes = 1 << 16;                   // how much each read delivers
+  std::int64_t utc_offset_seconds = 0;                 // the run's time zone
+  std::int64_t clock_nanoseconds = 1'700'000'000'000'000'000;
+  std::string errors;  // everything written to standard error
+
   // Fault fields.
   std::map<std::string, int> failing_copies;  // source path -> errno of every copy of it
   int next_copy_error = 0;                    // errno of the next copy, then cleared
   std::set<std::string> unreadable;           // files whose read fails
   std::set<std::string> unappendable;         // files whose append fails
-  std::set<std::string> locked;               // logs locked by another process
+  std::set<std::string> locked;               // files locked by another process
+  std::map<std::string, int> failing_writes;  // path -> errno of every write to it
   bool log_writes_fail = false;
   std::deque<int> allocation_errors;  // errno of the next queries (0 = succeeds)
+  int console_error = 0;              // errno that flushing the console reports
 
-  // The copy log.
-  std::string log_path;  // "" until opened
-  std::string log;       // its contents
+  // What happened, for the tests to check.
+  std::string log_path;  // "" until a log is opened
   bool log_open = false;
+  struct Write {
+    std::string path;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    bool signals_held = false;
+  };
+  std::vector<Write> writes;         // every write_at, in order
+  std::map<std::string, int> syncs;  // path -> sync_file calls
+  bool signals_held = false;
+
+  // The copy log's contents ("" before it is opened).
+  std::string log() const;
 
   // Configuration helpers.
   void add_file(const std::string& path, std::string contents);
@@ -84,20 +106,45 @@ class FakePlatform : public Platform {
   std::optional<std::string> environment(const std::string& name) override;
   FileStatus stat_path(const std::string& path) override;
   std::vector<std::string> list_directory(const std::string& dir) override;
-  Result<std::string> read_file(const std::string& path) override;
-  Status append_file(const std::string& path, std::string_view bytes) override;
+  Status read_pieces(const std::string& path, const PieceReader& read) override;
+  Status read_standard_input(const PieceReader& read) override;
+  Result<std::string> read_file_end(const std::string& path, std::size_t bytes) override;
+  Result<Appended> append_file(const std::string& path, std::string_view bytes) override;
+  Status truncate_path(const std::string& path, std::uint64_t length) override;
+  Status remove_file(const std::string& path) override;
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
   Status copy_file(const std::string& source, const std::string& target) override;
   Result<FileHandle> open_log(const std::string& path) override;
+  Result<FileHandle> open_locked(const std::string& path, OpenMode mode) override;
+  FileStatus stat_file(const FileHandle& file) override;
+  Result<std::size_t> read_at(const FileHandle& file, std::uint64_t offset,
+                              std::span<char> buffer) override;
+  Status write_at(const FileHandle& file, std::uint64_t offset, std::string_view bytes) override;
   Status write_file(const FileHandle& file, std::string_view bytes) override;
+  Status truncate_file(const FileHandle& file, std::uint64_t length) override;
+  Status sync_file(const FileHandle& file) override;
   void close_file(int id) override;
+  void hold_signals(bool hold) override;
+  LocalTime local_time(std::int64_t seconds) override;
+  std::int64_t now_nanoseconds() override;
+  Status flush_console() override;
+  void write_error(std::string_view text) override;
   int read_key() override;
   void write_console(std::string_view text) override;
 
  private:
+  struct OpenFile {
+    std::string path;
+    bool device = false;  // the bytes are in device_contents
+    std::uint64_t position = 0;
+  };
+  // The bytes of an open file, nullptr when the handle is not open here.
+  std::string* bytes_of(const FileHandle& file);
+
   int last_handle_id = 2;  // every open gets a new number
   int log_handle_id = -1;
+  std::map<int, OpenFile> open_files;
   static constexpr std::uint64_t fake_device = 1;  // the one file system of the model
 
   bool is_directory(const std::string& abs) const;

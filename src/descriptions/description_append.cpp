@@ -6,14 +6,28 @@
 
 namespace velm {
 
-Status append_description(Platform& platform, const std::string& root, std::string_view entry) {
+Result<ListAppend> append_description(Platform& platform, const std::string& root,
+                                      std::string_view entry) {
   const std::optional<std::string> existing = find_description_list(platform, root);
   std::string path = root;
   if (!path.empty() && path.back() != '/') {
     path += '/';
   }
   path += description_list_name;
-  return append_text_line(platform, existing.value_or(path), entry);
+  ListAppend append{existing.value_or(path), {}};
+  Result<Appended> appended = append_text_line(platform, append.path, entry);
+  if (!appended) {
+    return fail(appended.error());
+  }
+  append.appended = *appended;
+  return append;
+}
+
+Status take_back_description(Platform& platform, const ListAppend& append) {
+  if (append.appended.created) {
+    return platform.remove_file(append.path);
+  }
+  return platform.truncate_path(append.path, append.appended.previous_length);
 }
 
 }  // namespace velm

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "names/letter_case.h"
+#include "os/file_reading.h"
 
 namespace velm {
 
@@ -40,7 +41,7 @@ std::optional<std::string> find_description_list(Platform& platform, const std::
 }
 
 Result<std::string> read_text_file(Platform& platform, const std::string& path) {
-  Result<std::string> bytes = platform.read_file(path);
+  Result<std::string> bytes = read_file(platform, path);
   if (!bytes) {
     return bytes;
   }
@@ -52,18 +53,23 @@ Result<std::string> read_text_file(Platform& platform, const std::string& path) 
   return bytes;
 }
 
-Status append_text_line(Platform& platform, const std::string& path, std::string_view line) {
+std::string description_line(std::string_view entry) {
   // As a text stream writes it: every line feed becomes CR LF.
   std::string bytes;
-  bytes.reserve(line.size() + 2);
-  for (const char c : line) {
+  bytes.reserve(entry.size() + 2);
+  for (const char c : entry) {
     if (c == '\n') {
       bytes += '\r';
     }
     bytes += c;
   }
   bytes += "\r\n";
-  return platform.append_file(path, bytes);
+  return bytes;
+}
+
+Result<Appended> append_text_line(Platform& platform, const std::string& path,
+                                  std::string_view line) {
+  return platform.append_file(path, description_line(line));
 }
 
 }  // namespace velm

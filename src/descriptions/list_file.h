@@ -25,8 +25,12 @@ std::optional<std::string> find_description_list(Platform& platform, const std::
 // the first 0x1A byte; errno when the file cannot be read.
 Result<std::string> read_text_file(Platform& platform, const std::string& path);
 
-// Appends line with a carriage return and line feed at the end of the file,
-// a line feed inside it written as CR LF too; errno when that fails.
-Status append_text_line(Platform& platform, const std::string& path, std::string_view line);
+// The bytes that append entry to a list as one line: the entry with a
+// carriage return and line feed, a line feed inside it written as CR LF too.
+std::string description_line(std::string_view entry);
+
+// Appends entry as one line at the end of the file; errno when that fails.
+Result<Appended> append_text_line(Platform& platform, const std::string& path,
+                                  std::string_view line);
 
 }  // namespace velm

@@ -83,7 +83,7 @@ TEST_F(DiskLoop, AllOnOneDisk) {
     EXPECT_EQ(platform.console, start(3) + prompt() + copying("/data/b.txt") +
                                     copying("src/a.txt") + copying("src/c.txt") +
                                     summary(92 * 512, 0));
-    EXPECT_EQ(platform.log, c.log);
+    EXPECT_EQ(platform.log(), c.log);
     EXPECT_EQ(platform.files_in("/mnt/a"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(platform.contents("/mnt/a/b.txt"), std::string(3000, 'x'));
     EXPECT_EQ(table.waiting, 0);
@@ -106,7 +106,7 @@ TEST_F(DiskLoop, ThreeDisksWithTotals) {
                                   prompt() + copying("/d/F.DAT") + copying("/d/D.DAT") +
                                   next_disk(0, 1) + prompt() + copying("/d/E.DAT") +
                                   summary(5 * kb, 3 * kb));
-  EXPECT_EQ(platform.log,
+  EXPECT_EQ(platform.log(),
             "\nDisk number 1\nG.DAT\n\nDisk number 2\nF.DAT\nD.DAT\n\nDisk number 3\nE.DAT\n");
   // The disk in the drive before the first key, then disks 1 and 2; disk 3 is still in.
   ASSERT_EQ(floppy().taken_out.size(), 3u);
@@ -121,7 +121,7 @@ TEST_F(DiskLoop, EscAtTheFirstPrompt) {
   prepare({{"/d/A.TXT", 100, ""}}, 512, 2847, {esc});
   EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console, start(1) + prompt() + stopped);
-  EXPECT_EQ(platform.log, "");
+  EXPECT_EQ(platform.log(), "");
   EXPECT_TRUE(platform.files_in("/mnt/a").empty());
 }
 
@@ -131,7 +131,7 @@ TEST_F(DiskLoop, EscAtALaterPrompt) {
   EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console,
             start(2) + prompt() + copying("/d/A.DAT") + next_disk(4 * kb, 1) + prompt() + stopped);
-  EXPECT_EQ(platform.log, "\nDisk number 1\nA.DAT\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nA.DAT\n");
   EXPECT_EQ(table.waiting, 1);
 }
 
@@ -139,7 +139,7 @@ TEST_F(DiskLoop, NoFileFound) {
   prepare({{"/d/missing.txt", -1, ""}}, 512, 2847, {'x'});
   EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(platform.console, start(0) + prompt() + summary(2847 * 512, 0));
-  EXPECT_EQ(platform.log, "\nDisk number 1\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\n");
 }
 
 // Two disks and a failed copy: the log of the example, and the failure in the summary.
@@ -160,7 +160,7 @@ TEST_F(DiskLoop, CopyFailure) {
   EXPECT_EQ(platform.console, start(3) + prompt() + copying("/d/A.TXT") + copying("/d/BIG.DAT") +
                                   copy_failed(EIO) + next_disk(3 * kb, 1) + prompt() +
                                   copying("/d/C.TXT") + summary(1 * kb, 3 * kb, 1));
-  EXPECT_EQ(platform.log,
+  EXPECT_EQ(platform.log(),
             "\nDisk number 1\nA.TXT\nBIG.DATWarning: Copy failed.\n\nDisk number 2\nC.TXT\n");
   // The line appended before the copy stays on disk 1; BIG.DAT is not there.
   ASSERT_EQ(floppy().taken_out.size(), 2u);
@@ -177,7 +177,7 @@ TEST_F(DiskLoop, CopyFailingWithDiskFull) {
   EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console, start(1) + prompt() + copying("/d/A.TXT") + copy_failed(ENOSPC) +
                                   summary(10 * kb, 0, 1));
-  EXPECT_EQ(platform.log, "\nDisk number 1\nA.TXTWarning: Copy failed.\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nA.TXTWarning: Copy failed.\n");
 }
 
 TEST_F(DiskLoop, FileTooLargeForAnyDisk) {
@@ -198,7 +198,7 @@ TEST_F(DiskLoop, FileTooLargeForAnyDisk) {
     EXPECT_EQ(run_loop(), 1);
     EXPECT_EQ(platform.console, start(1) + prompt() + next_disk(10 * kb, 1) + prompt() +
                                     next_disk(10 * kb, 1) + prompt() + c.end);
-    EXPECT_EQ(platform.log, "\nDisk number 1\n\nDisk number 2\n");
+    EXPECT_EQ(platform.log(), "\nDisk number 1\n\nDisk number 2\n");
   }
 }
 
@@ -208,7 +208,7 @@ TEST_F(DiskLoop, DriveNotReadyOnceThenReady) {
   EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(platform.console, start(1) + prompt() + not_ready("/mnt/a", EIO) + prompt() +
                                   copying("/d/A.TXT") + summary(98 * 512, 0));
-  EXPECT_EQ(platform.log, "\nDisk number 1\nA.TXT\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nA.TXT\n");
 }
 
 // Asked again for disk 2: the lines of disk 1 are not repeated, nothing is counted twice.
@@ -220,7 +220,7 @@ TEST_F(DiskLoop, DriveNotReadyAtASecondDisk) {
   EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/A.DAT") + next_disk(4 * kb, 1) +
                                   prompt() + not_ready("/mnt/a", EIO) + prompt() +
                                   copying("/d/B.DAT") + summary(4 * kb, 4 * kb));
-  EXPECT_EQ(platform.log, "\nDisk number 1\nA.DAT\n\nDisk number 2\nB.DAT\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nA.DAT\n\nDisk number 2\nB.DAT\n");
 }
 
 TEST_F(DiskLoop, DriveMappingToNothing) {
@@ -229,7 +229,7 @@ TEST_F(DiskLoop, DriveMappingToNothing) {
   EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console, start(1) + prompt() + not_ready("/mnt/none", ENOENT) + prompt() +
                                   not_ready("/mnt/none", ENOENT) + prompt() + no_key);
-  EXPECT_EQ(platform.log, "");
+  EXPECT_EQ(platform.log(), "");
 }
 
 // The disk is finished with the free clusters of the query before the copy.
@@ -241,7 +241,7 @@ TEST_F(DiskLoop, QueryFailingAfterACopy) {
   EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/X.DAT") + not_ready("/mnt/a", EIO) +
                                   next_disk(10 * kb, 1) + prompt() + copying("/d/Y.DAT") +
                                   summary(2 * kb, 10 * kb));
-  EXPECT_EQ(platform.log, "\nDisk number 1\nX.DAT\n\nDisk number 2\nY.DAT\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nX.DAT\n\nDisk number 2\nY.DAT\n");
 }
 
 // A function key continues; the next prompt waits for a key of its own.
@@ -293,7 +293,7 @@ TEST_F(DiskLoop, TheRoadOfOneFile) {
                 start(1) + prompt('B') + copying("/src/MAIN.C", 'B') + summary(0, 0));
       EXPECT_EQ(platform.contents("/mnt/b/DESCRIPT.ION"), entry + "\r\n");
       EXPECT_EQ(platform.contents("/mnt/b/MAIN.C"), std::string(3000, 'x'));
-      EXPECT_EQ(platform.log, "\nDisk number 1\nMAIN.C\n");
+      EXPECT_EQ(platform.log(), "\nDisk number 1\nMAIN.C\n");
     } else {
       EXPECT_EQ(platform.console,
                 start(1) + prompt('B') + next_disk(6 * 512, 1) + prompt('B') + no_key);
@@ -314,7 +314,7 @@ TEST_F(DiskLoop, TwoFilesOfTheSameNameOnOneDisk) {
   EXPECT_EQ(platform.files_in("/mnt/a"), (std::vector<std::string>{"DESCRIPT.ION", "README.TXT"}));
   EXPECT_EQ(platform.contents("/mnt/a/README.TXT"), std::string(1000, 'x'));
   EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "README.TXT first\r\nREADME.TXT second\r\n");
-  EXPECT_EQ(platform.log, "\nDisk number 1\nREADME.TXT\nREADME.TXT\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nREADME.TXT\nREADME.TXT\n");
 }
 
 // The target name comes from the full name; when it cannot be formed the
@@ -325,7 +325,7 @@ TEST_F(DiskLoop, FullNameThatCannotBeFormed) {
   EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/ok.txt") + copying("sub/rel.txt") +
                                   copy_failed(ENOENT) + summary(99 * 512, 0, 1));
-  EXPECT_EQ(platform.log, "\nDisk number 1\nok.txt\nrel.txtWarning: Copy failed.\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nok.txt\nrel.txtWarning: Copy failed.\n");
   EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"ok.txt"});
 }
 
@@ -352,7 +352,7 @@ TEST_F(DiskLoop, FailedAppendStillCounts) {
   // 1200 bytes counted, one more than the 7 left.
   EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/Y.C") + next_disk(7 * 512, 1) +
                                   prompt() + copying("/d/X.C") + summary(7 * 512, 7 * 512));
-  EXPECT_EQ(platform.log, "\nDisk number 1\nY.C\n\nDisk number 2\nX.C\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nY.C\n\nDisk number 2\nX.C\n");
   EXPECT_FALSE(platform.contents("/mnt/a/DESCRIPT.ION"));
 }
 
@@ -361,7 +361,7 @@ TEST_F(DiskLoop, TargetNameFromTheFullName) {
   prepare({{"src/../lib/x.h", 10, ""}}, 512, 100, {' '});
   EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"x.h"});
-  EXPECT_EQ(platform.log, "\nDisk number 1\nx.h\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nx.h\n");
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(Run, TwoDisksFromAPattern) {
                                   "\nAll files copied.\n"
                                   "Unused total space (except last disk).....: 512\n"
                                   "Unused total space .......................: 2560\n");
-  EXPECT_EQ(platform.log, "\nDisk number 1\nBIG.C\n\nDisk number 2\nMID.C\nSMALL.C\n");
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nBIG.C\n\nDisk number 2\nMID.C\nSMALL.C\n");
   const auto& floppy = platform.floppies.at("/mnt/a");
   ASSERT_EQ(floppy.taken_out.size(), 2u);
   EXPECT_EQ(floppy.taken_out[1],

@@ -1,5 +1,7 @@
 #include "driver/start_up.h"
 
+#include <cerrno>
+
 #include "driver/messages.h"
 
 namespace velm {
@@ -22,6 +24,9 @@ std::optional<CopyLog> start_up(Platform& platform, const CommandLine& line) {
   if (line.log_name) {
     platform.write_console(messages::creating_log(*line.log_name));
     Result<FileHandle> file = platform.open_log(*line.log_name);
+    if (file && !platform.truncate_file(*file, 0)) {
+      file = fail(EIO);
+    }
     if (!file) {
       platform.write_console(messages::cannot_create_log(*line.log_name));
       return std::nullopt;

@@ -31,7 +31,8 @@ Status MountedDrive::append_entry(std::string_view entry) {
   if (!directory) {
     return fail(directory.error());
   }
-  return append_description(platform_, *directory, entry);
+  Result<ListAppend> appended = append_description(platform_, *directory, entry);
+  return appended ? Status() : fail(appended.error());
 }
 
 Status MountedDrive::copy_in(const std::string& source, const std::string& name) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "os/file_reading.h"
 #include "os/linux_platform.h"
 #include "scratch_directory.h"
 
@@ -86,7 +87,7 @@ TEST(LinuxCopy, FileWhoseSizeIsNotKnownInAdvance) {
   // The mount table reports size 0; the kernel copy call copies nothing.
   ScratchDirectory scratch;
   LinuxPlatform platform;
-  const Result<std::string> expected = platform.read_file("/proc/self/mounts");
+  const Result<std::string> expected = read_file(platform, "/proc/self/mounts");
   ASSERT_TRUE(expected.ok());
   ASSERT_EQ(platform.copy_file("/proc/self/mounts", scratch / "mounts").error(), 0);
   EXPECT_EQ(file_text(scratch / "mounts"), *expected);

@@ -9,6 +9,25 @@
 
 namespace velm {
 
+FileStatus file_status_of(const struct stat& info) {
+  FileStatus status;
+  status.device = static_cast<std::uint64_t>(info.st_dev);
+  status.inode = static_cast<std::uint64_t>(info.st_ino);
+  status.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  if (S_ISREG(info.st_mode)) {
+    status.kind = FileKind::regular;
+    status.size = static_cast<std::uint64_t>(info.st_size);
+  } else if (S_ISDIR(info.st_mode)) {
+    status.kind = FileKind::directory;
+  } else if (S_ISBLK(info.st_mode)) {
+    status.kind = FileKind::block_device;
+    status.device_number = static_cast<std::uint64_t>(info.st_rdev);
+  } else {
+    status.kind = FileKind::other;
+  }
+  return status;
+}
+
 Result<std::string> read_all(int fd) {
   // The size is only a hint: the file may grow, and files such as the mount
   // table report 0.

@@ -4,9 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
+#include "os/platform.h"
 #include "result/result.h"
 
 namespace velm {
+
+// What a stat call found, as the platform reports it.
+FileStatus file_status_of(const struct stat& info);
 
 // Everything from fd's position to its end; errno when a read fails.
 Result<std::string> read_all(int fd);

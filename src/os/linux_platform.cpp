@@ -11,11 +11,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 
+#include "os/file_reading.h"
 #include "os/linux_copy.h"
 #include "os/linux_io.h"
 #include "os/linux_keys.h"
+#include "os/linux_signals.h"
 
 namespace velm {
 
@@ -67,24 +70,10 @@ std::optional<std::string> LinuxPlatform::environment(const std::string& name) {
 
 FileStatus LinuxPlatform::stat_path(const std::string& path) {
   struct stat info {};
-  FileStatus status;
   if (stat(path.c_str(), &info) != 0) {
-    return status;
+    return {};
   }
-  status.device = static_cast<std::uint64_t>(info.st_dev);
-  status.inode = static_cast<std::uint64_t>(info.st_ino);
-  if (S_ISREG(info.st_mode)) {
-    status.kind = FileKind::regular;
-    status.size = static_cast<std::uint64_t>(info.st_size);
-  } else if (S_ISDIR(info.st_mode)) {
-    status.kind = FileKind::directory;
-  } else if (S_ISBLK(info.st_mode)) {
-    status.kind = FileKind::block_device;
-    status.device_number = static_cast<std::uint64_t>(info.st_rdev);
-  } else {
-    status.kind = FileKind::other;
-  }
-  return status;
+  return file_status_of(info);
 }
 
 std::vector<std::string> LinuxPlatform::list_directory(const std::string& dir) {
@@ -103,35 +92,8 @@ std::vector<std::string> LinuxPlatform::list_directory(const std::string& dir) {
   return names;
 }
 
-Result<std::string> LinuxPlatform::read_file(const std::string& path) {
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    return fail(errno);
-  }
-  return read_all(fd.get());
-}
-
-Status LinuxPlatform::append_file(const std::string& path, std::string_view bytes) {
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd.valid()) {
-    return fail(errno);
-  }
-  struct stat before {};
-  int error = fstat(fd.get(), &before) == 0 ? write_all(fd.get(), bytes).error() : errno;
-  if (error != 0 && S_ISREG(before.st_mode)) {
-    // A disk that fills up in mid-line must not keep half a line.
-    if (ftruncate(fd.get(), before.st_size) != 0) {
-      // Nothing more can be done; the write's error is the one to report.
-    }
-  }
-  if (const int closing = fd.close(); error == 0) {
-    error = closing;
-  }
-  return status_of(error);
-}
-
 std::string LinuxPlatform::mount_table() {
-  return read_file(mount_table_path_).value_or(std::string());
+  return read_file(*this, mount_table_path_).value_or(std::string());
 }
 
 Result<Allocation> LinuxPlatform::query_allocation(const std::string& dir) {
@@ -145,40 +107,6 @@ Result<Allocation> LinuxPlatform::query_allocation(const std::string& dir) {
   return allocation;
 }
 
-Status LinuxPlatform::copy_file(const std::string& source, const std::string& target) {
-  return copy_replacing(source, target, DataTransfer::kernel_copy);
-}
-
-Result<FileHandle> LinuxPlatform::open_log(const std::string& path) {
-  // Not truncated at open: an existing log that another run holds locked
-  // must stay as it is.
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-  if (!fd.valid()) {
-    return fail(errno);
-  }
-  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    return fail(errno);
-  }
-  // Only a regular file has a length to cut; a log on a device such as
-  // /dev/null is written as it is.
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd.get(), 0) != 0)) {
-    return fail(errno);
-  }
-  const int id = fd.get();
-  open_files_[id] = std::move(fd);
-  return FileHandle(*this, id);
-}
-
-Status LinuxPlatform::write_file(const FileHandle& file, std::string_view bytes) {
-  if (open_files_.count(file.id()) == 0) {
-    return fail(EBADF);
-  }
-  return write_all(file.id(), bytes);
-}
-
-void LinuxPlatform::close_file(int id) { open_files_.erase(id); }
-
 int LinuxPlatform::read_key() {
   std::fflush(stdout);
   return read_key_from(STDIN_FILENO);
@@ -186,6 +114,40 @@ int LinuxPlatform::read_key() {
 
 void LinuxPlatform::write_console(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+Status LinuxPlatform::flush_console() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return fail(errno != 0 ? errno : EIO);
+  }
+  return {};
+}
+
+void LinuxPlatform::write_error(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
+
+void LinuxPlatform::hold_signals(bool hold) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal_number : terminating_signals) {
+    sigaddset(&signals, signal_number);
+  }
+  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
+}
+
+LocalTime LinuxPlatform::local_time(std::int64_t seconds) {
+  const auto moment = static_cast<time_t>(seconds);
+  struct tm parts {};
+  if (localtime_r(&moment, &parts) == nullptr) {
+    return {};
+  }
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+std::int64_t LinuxPlatform::now_nanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 }  // namespace velm

@@ -11,7 +11,7 @@ namespace velm {
 
 class LinuxPlatform : public Platform {
  public:
-  explicit LinuxPlatform(std::string mount_table_path = "/proc/self/mounts");
+  explicit LinuxPlatform(std::string mount_table_path = "/proc/self/mountinfo");
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -21,18 +21,38 @@ class LinuxPlatform : public Platform {
   std::optional<std::string> environment(const std::string& name) override;
   FileStatus stat_path(const std::string& path) override;
   std::vector<std::string> list_directory(const std::string& dir) override;
-  Result<std::string> read_file(const std::string& path) override;
-  Status append_file(const std::string& path, std::string_view bytes) override;
+  Status read_pieces(const std::string& path, const PieceReader& read) override;
+  Status read_standard_input(const PieceReader& read) override;
+  Result<std::string> read_file_end(const std::string& path, std::size_t bytes) override;
+  Result<Appended> append_file(const std::string& path, std::string_view bytes) override;
+  Status truncate_path(const std::string& path, std::uint64_t length) override;
+  Status remove_file(const std::string& path) override;
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
   Status copy_file(const std::string& source, const std::string& target) override;
   Result<FileHandle> open_log(const std::string& path) override;
+  Result<FileHandle> open_locked(const std::string& path, OpenMode mode) override;
+  FileStatus stat_file(const FileHandle& file) override;
+  Result<std::size_t> read_at(const FileHandle& file, std::uint64_t offset,
+                              std::span<char> buffer) override;
+  Status write_at(const FileHandle& file, std::uint64_t offset, std::string_view bytes) override;
   Status write_file(const FileHandle& file, std::string_view bytes) override;
+  Status truncate_file(const FileHandle& file, std::uint64_t length) override;
+  Status sync_file(const FileHandle& file) override;
   void close_file(int id) override;
+  void hold_signals(bool hold) override;
+  LocalTime local_time(std::int64_t seconds) override;
+  std::int64_t now_nanoseconds() override;
   int read_key() override;
   void write_console(std::string_view text) override;
+  Status flush_console() override;
+  void write_error(std::string_view text) override;
 
  private:
+  // The descriptor of a file opened here, -1 when the handle is not one of them.
+  int descriptor(const FileHandle& file) const;
+  FileHandle keep_open(UniqueFd fd);
+
   std::string mount_table_path_;
   std::map<int, UniqueFd> open_files_;  // by descriptor number
 };

@@ -1,4 +1,5 @@
 #include "os/linux_platform.h"
+#include "os/file_reading.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -146,12 +147,12 @@ TEST(LinuxPlatform, ReadFile) {
   scratch.write("empty", "");
   ASSERT_EQ(mkdir((scratch / "dir").c_str(), 0700), 0);
   LinuxPlatform platform;
-  EXPECT_EQ(platform.read_file(scratch / "large").value_or("<unread>"), large);
-  EXPECT_EQ(platform.read_file(scratch / "empty").value_or("<unread>"), "");
-  EXPECT_EQ(platform.read_file(scratch / "missing").error(), ENOENT);
-  EXPECT_EQ(platform.read_file(scratch / "dir").error(), EISDIR);
+  EXPECT_EQ(read_file(platform, scratch / "large").value_or("<unread>"), large);
+  EXPECT_EQ(read_file(platform, scratch / "empty").value_or("<unread>"), "");
+  EXPECT_EQ(read_file(platform, scratch / "missing").error(), ENOENT);
+  EXPECT_EQ(read_file(platform, scratch / "dir").error(), EISDIR);
   // Reported as empty by stat, yet it has contents.
-  const Result<std::string> mounts = platform.read_file("/proc/self/mounts");
+  const Result<std::string> mounts = read_file(platform, "/proc/self/mounts");
   ASSERT_TRUE(mounts.ok());
   EXPECT_NE(mounts->find(" / "), std::string::npos);
 }
@@ -316,6 +317,9 @@ TEST(LinuxPlatform, LogOpening) {
     Result<FileHandle> log = platform.open_log(path);
     EXPECT_EQ(log.ok(), c.opened);
     if (log) {
+      // Opening leaves an old log as it is; velm cuts it once the run may go on.
+      EXPECT_EQ(file_text(path), c.before.value_or(""));
+      EXPECT_TRUE(platform.truncate_file(*log, 0).ok());
       EXPECT_TRUE(platform.write_file(*log, "new").ok());
     }
     EXPECT_EQ(file_text(path), c.after);

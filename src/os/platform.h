@@ -6,8 +6,11 @@
 // share that logic.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +24,38 @@ enum class FileKind { absent, regular, directory, block_device, other };
 
 struct FileStatus {
   FileKind kind = FileKind::absent;
-  std::uint64_t size = 0;           // byte count of a regular file
+  std::uint64_t size = 0;           // byte count of a regular file (of an open block device too)
   std::uint64_t device = 0;         // the file system that holds it
   std::uint64_t inode = 0;          // its number on that file system
   std::uint64_t device_number = 0;  // the device a block device stands for
+  std::int64_t modified = 0;        // modification time, seconds since 1970 (UTC)
 };
+
+// A moment as the clocks of the run's time zone show it.
+struct LocalTime {
+  int year = 1970;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// How open_locked opens a file for reading and writing.
+enum class OpenMode {
+  existing,          // a file that is there
+  create_new,        // a file that must not be there yet: made empty (0666 less umask)
+  exclusive_device,  // a block device, refused while the system has it mounted (O_EXCL)
+};
+
+// What an append did, so that it can be taken back.
+struct Appended {
+  std::uint64_t previous_length = 0;
+  bool created = false;  // the file was not there before
+};
+
+// Called with successive parts of a stream; returns false to stop reading.
+using PieceReader = std::function<bool(std::string_view piece)>;
 
 struct Allocation {
   std::uint64_t bytes_per_cluster = 0;
@@ -48,32 +78,68 @@ class Platform {
   // Entry names of a directory ("" = the working directory), in no order, without . and ..; empty
   // when absent or unreadable.
   virtual std::vector<std::string> list_directory(const std::string& dir) = 0;
-  // Whole contents of a file; errno when it is absent or cannot be read.
-  virtual Result<std::string> read_file(const std::string& path) = 0;
+  // Calls read with successive parts of a regular file, opened without waiting; EINVAL when it is
+  // not a regular file, errno when it is absent or a read fails.
+  virtual Status read_pieces(const std::string& path, const PieceReader& read) = 0;
+  // Calls read with successive parts of standard input until its end; errno when a read fails.
+  virtual Status read_standard_input(const PieceReader& read) = 0;
+  // The last `bytes` bytes of a regular file, fewer when it is shorter; errno when it is absent,
+  // not regular or unreadable.
+  virtual Result<std::string> read_file_end(const std::string& path, std::size_t bytes) = 0;
   // Appends bytes at the end of a file, creating it (0666 less umask), never through a symbolic
   // link; errno, and the file as it was, when that fails.
-  virtual Status append_file(const std::string& path, std::string_view bytes) = 0;
-  // Text of the mount table ("device mountpoint type options ..." lines); "" when it cannot be
-  // read.
+  virtual Result<Appended> append_file(const std::string& path, std::string_view bytes) = 0;
+  // Cuts a regular file back to `length` bytes; errno when that fails.
+  virtual Status truncate_path(const std::string& path, std::uint64_t length) = 0;
+  // Removes a file (never a directory); errno when that fails.
+  virtual Status remove_file(const std::string& path) = 0;
+  // Text of the mount table (/proc/self/mountinfo lines); "" when it cannot be read.
   virtual std::string mount_table() = 0;
   // Cluster size and available clusters of the file system holding dir; errno when it cannot be
   // queried.
   virtual Result<Allocation> query_allocation(const std::string& dir) = 0;
   // Copies source over target (a link at target is replaced, not followed), keeping the
-  // modification time; errno, and no partial target, on failure.
+  // modification time; EINVAL for a source that is not a regular file, errno, and no partial
+  // target, on failure.
   virtual Status copy_file(const std::string& source, const std::string& target) = 0;
-  // Creates or opens the copy log under an exclusive lock and cuts a regular file to length 0;
-  // errno when it cannot be had.
+  // Creates or opens the copy log, write-only, under an exclusive lock, without cutting it; errno
+  // when it cannot be had.
   virtual Result<FileHandle> open_log(const std::string& path) = 0;
-  // Writes all bytes to an open file at its current position, unbuffered; errno when a write fails.
+  // Opens a file for reading and writing under an exclusive lock held until it is closed; EAGAIN
+  // when another process holds the lock, errno otherwise.
+  virtual Result<FileHandle> open_locked(const std::string& path, OpenMode mode) = 0;
+  // Status of an open file (an open block device reports its byte count as size); kind absent when
+  // it cannot be examined.
+  virtual FileStatus stat_file(const FileHandle& file) = 0;
+  // Reads up to buffer.size() bytes at offset: the count read, 0 at the end; errno when the read
+  // fails.
+  virtual Result<std::size_t> read_at(const FileHandle& file, std::uint64_t offset,
+                                      std::span<char> buffer) = 0;
+  // Writes all bytes at offset; errno when a write fails.
+  virtual Status write_at(const FileHandle& file, std::uint64_t offset, std::string_view bytes) = 0;
+  // Writes all bytes at the file's current position, unbuffered; errno when a write fails.
   virtual Status write_file(const FileHandle& file, std::string_view bytes) = 0;
+  // Cuts an open regular file to `length` bytes (a device is left as it is); errno when that fails.
+  virtual Status truncate_file(const FileHandle& file, std::uint64_t length) = 0;
+  // Makes what was written to the file durable on its disk; errno when that fails.
+  virtual Status sync_file(const FileHandle& file) = 0;
   // Closes a file opened here; nothing when it is not open.
   virtual void close_file(int id) = 0;
+  // Holds back the signals that end the run while true (they act once it is false again).
+  virtual void hold_signals(bool hold) = 0;
+  // The moment `seconds` after 1970 (UTC) in the run's time zone.
+  virtual LocalTime local_time(std::int64_t seconds) = 0;
+  // Nanoseconds since 1970 now.
+  virtual std::int64_t now_nanoseconds() = 0;
   // Waits for one keystroke without echo: its code, key_escape, key_special for a function or
   // cursor key, key_none when no key can be read.
   virtual int read_key() = 0;
   // Writes text to standard output (flushed before every key read).
   virtual void write_console(std::string_view text) = 0;
+  // Flushes standard output: errno of the first write or flush of it that failed.
+  virtual Status flush_console() = 0;
+  // Writes text to standard error, unbuffered.
+  virtual void write_error(std::string_view text) = 0;
 };
 
 inline void FileHandle::reset() {

@@ -1,0 +1,206 @@
+// The open files of the in-memory machine: the copy log and images.
+#include <cerrno>
+#include <cstring>
+
+#include "fake_platform.h"
+
+namespace velm {
+
+std::string FakePlatform::log() const {
+  const auto it = files.find(log_path);
+  return it == files.end() ? std::string() : it->second;
+}
+
+Result<FileHandle> FakePlatform::open_log(const std::string& path) {
+  const std::string abs = absolute(path);
+  if (locked.count(abs) != 0) {
+    return fail(EWOULDBLOCK);
+  }
+  const std::string parent = abs.substr(0, abs.rfind('/'));
+  if (!parent.empty() && stat_path(parent).kind != FileKind::directory) {
+    return fail(ENOENT);
+  }
+  if (stat_path(abs).kind == FileKind::directory) {
+    return fail(EISDIR);
+  }
+  files.try_emplace(abs);  // created, never cut here
+  log_path = abs;
+  log_open = true;
+  log_handle_id = ++last_handle_id;
+  open_files[log_handle_id] = OpenFile{abs, false, 0};
+  return FileHandle(*this, log_handle_id);
+}
+
+Result<FileHandle> FakePlatform::open_locked(const std::string& path, OpenMode mode) {
+  const std::string abs = absolute(path);
+  const bool device = block_devices.count(abs) != 0;
+  const bool exists = device || files.count(abs) != 0;
+  switch (mode) {
+    case OpenMode::existing:
+      if (!exists) {
+        return fail(stat_path(abs).kind == FileKind::directory ? EISDIR : ENOENT);
+      }
+      break;
+    case OpenMode::create_new: {
+      if (exists || stat_path(abs).kind != FileKind::absent) {
+        return fail(EEXIST);
+      }
+      const std::string parent = abs.substr(0, abs.rfind('/'));
+      if (!parent.empty() && stat_path(parent).kind != FileKind::directory) {
+        return fail(ENOENT);
+      }
+      break;
+    }
+    case OpenMode::exclusive_device:
+      if (!device) {
+        return fail(exists ? ENOTBLK : ENOENT);
+      }
+      if (mounted_devices.count(abs) != 0) {
+        return fail(EBUSY);
+      }
+      break;
+  }
+  if (locked.count(abs) != 0) {
+    return fail(EAGAIN);
+  }
+  if (mode == OpenMode::create_new) {
+    files[abs];
+  }
+  const int id = ++last_handle_id;
+  open_files[id] = OpenFile{abs, device, 0};
+  return FileHandle(*this, id);
+}
+
+std::string* FakePlatform::bytes_of(const FileHandle& file) {
+  const auto it = open_files.find(file.id());
+  if (!file.is_open() || it == open_files.end()) {
+    return nullptr;
+  }
+  if (it->second.device) {
+    return &device_contents[it->second.path];
+  }
+  const auto contents = files.find(it->second.path);
+  return contents == files.end() ? nullptr : &contents->second;
+}
+
+FileStatus FakePlatform::stat_file(const FileHandle& file) {
+  const auto it = open_files.find(file.id());
+  if (!file.is_open() || it == open_files.end()) {
+    return {};
+  }
+  FileStatus status = stat_path(it->second.path);
+  if (const std::string* bytes = bytes_of(file)) {
+    status.size = bytes->size();
+  }
+  return status;
+}
+
+Result<std::size_t> FakePlatform::read_at(const FileHandle& file, std::uint64_t offset,
+                                          std::span<char> buffer) {
+  const std::string* bytes = bytes_of(file);
+  if (bytes == nullptr) {
+    return fail(EBADF);
+  }
+  if (offset >= bytes->size()) {
+    return std::size_t{0};
+  }
+  const std::size_t count =
+      std::min(buffer.size(), bytes->size() - static_cast<std::size_t>(offset));
+  std::memcpy(buffer.data(), bytes->data() + offset, count);
+  return count;
+}
+
+Status FakePlatform::write_at(const FileHandle& file, std::uint64_t offset, std::string_view data) {
+  std::string* bytes = bytes_of(file);
+  if (bytes == nullptr) {
+    return fail(EBADF);
+  }
+  const std::string& path = open_files.at(file.id()).path;
+  if (const auto failing = failing_writes.find(path); failing != failing_writes.end()) {
+    return fail(failing->second);
+  }
+  writes.push_back({path, offset, data.size(), signals_held});
+  if (bytes->size() < offset + data.size()) {
+    bytes->resize(static_cast<std::size_t>(offset + data.size()), '\0');
+  }
+  std::memcpy(bytes->data() + offset, data.data(), data.size());
+  return {};
+}
+
+Status FakePlatform::write_file(const FileHandle& file, std::string_view data) {
+  std::string* bytes = bytes_of(file);
+  if (bytes == nullptr) {
+    return fail(EBADF);
+  }
+  if (file.id() == log_handle_id && log_writes_fail) {
+    return fail(ENOSPC);
+  }
+  OpenFile& open = open_files.at(file.id());
+  if (bytes->size() < open.position + data.size()) {
+    bytes->resize(static_cast<std::size_t>(open.position + data.size()), '\0');
+  }
+  std::memcpy(bytes->data() + open.position, data.data(), data.size());
+  open.position += data.size();
+  return {};
+}
+
+Status FakePlatform::truncate_file(const FileHandle& file, std::uint64_t length) {
+  std::string* bytes = bytes_of(file);
+  if (bytes == nullptr) {
+    return fail(EBADF);
+  }
+  if (!open_files.at(file.id()).device) {
+    bytes->resize(static_cast<std::size_t>(length), '\0');
+  }
+  return {};
+}
+
+Status FakePlatform::sync_file(const FileHandle& file) {
+  if (bytes_of(file) == nullptr) {
+    return fail(EBADF);
+  }
+  ++syncs[open_files.at(file.id()).path];
+  return {};
+}
+
+void FakePlatform::close_file(int id) {
+  open_files.erase(id);
+  if (id == log_handle_id) {
+    log_open = false;
+  }
+}
+
+void FakePlatform::hold_signals(bool hold) { signals_held = hold; }
+
+LocalTime FakePlatform::local_time(std::int64_t seconds) {
+  // Days to a civil date (proleptic Gregorian calendar).
+  const std::int64_t local = seconds + utc_offset_seconds;
+  std::int64_t days = local / 86400;
+  std::int64_t rest = local % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t day_of_era = days - era * 146097;
+  const std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t month_index = (5 * day_of_year + 2) / 153;
+  const std::int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
+  const std::int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
+  const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  return {
+      static_cast<int>(year),        static_cast<int>(month),          static_cast<int>(day),
+      static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
+}
+
+std::int64_t FakePlatform::now_nanoseconds() { return clock_nanoseconds; }
+
+Status FakePlatform::flush_console() { return status_of(console_error); }
+
+void FakePlatform::write_error(std::string_view text) { errors += text; }
+
+}  // namespace velm
