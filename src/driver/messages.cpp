@@ -108,6 +108,10 @@ std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
   return lines;
 }
 
+std::string standard_output_failed(std::string_view reason) {
+  return text("velm: standard output: ", reason, "\n");
+}
+
 std::string log_disk_header(std::int64_t disk_number) {
   return text("\nDisk number ", number(disk_number), "\n");
 }

@@ -34,6 +34,9 @@ std::string copy_failed(int error);
 std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
                     std::int64_t failed_copies);
 
+// Standard error.
+std::string standard_output_failed(std::string_view reason);
+
 // Records of the copy log.
 std::string log_disk_header(std::int64_t disk_number);
 std::string log_copied(std::string_view name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "expected_texts.h"
 #include "fake_platform.h"
 
@@ -58,6 +60,15 @@ TEST(Run, WithoutArgumentsPrintsUsage) {
   FakePlatform platform;
   EXPECT_EQ(run({"velm"}, platform), 1);
   EXPECT_EQ(platform.console.rfind(banner + "\nUsage:\n/usr/bin/velm ", 0), 0u);
+}
+
+// Output that cannot be written ends the run with a message on standard
+// error and exit code 1, whatever the run did.
+TEST(Run, StandardOutputThatFailsIsReported) {
+  FakePlatform platform;
+  platform.console_error = ENOSPC;
+  EXPECT_EQ(run({"velm"}, platform), 1);
+  EXPECT_EQ(platform.errors, "velm: standard output: No space left on device\n");
 }
 
 }  // namespace
