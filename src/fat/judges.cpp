@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
+
+#include "scratch_directory.h"
 
 extern char** environ;
 
@@ -155,16 +158,68 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
 
 ToolRun check_image(const std::string& path) { return run_tool("fsck.fat", {"-n", path}); }
 
-std::string list_root(const std::string& path) {
-  return run_tool("mdir", {"-i", path, "::"}).output;
+std::vector<std::string> root_names(const std::string& path) {
+  const std::string prefix = "::/";
+  std::istringstream listing(run_tool("mdir", {"-b", "-i", path, "::"}).output);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(listing, line);) {
+    if (line.starts_with(prefix)) {
+      names.push_back(line.substr(prefix.size()));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::optional<std::string> copy_out(const std::string& path, const std::string& name) {
-  ToolRun run = run_tool("mcopy", {"-n", "-i", path, "::" + name, "-"});
+  // mtools reads brackets as a pattern unless escaped.
+  std::string pattern;
+  for (const char c : name) {
+    if (c == '[' || c == ']') {
+      pattern += '\\';
+    }
+    pattern += c;
+  }
+  ToolRun run = run_tool("mcopy", {"-n", "-i", path, "::" + pattern, "-"});
   if (run.exit_code != 0) {
     return std::nullopt;
   }
   return std::move(run.output);
+}
+
+::testing::AssertionResult holds_exactly(std::span<const std::uint8_t> image,
+                                         const std::map<std::string, std::string>& files) {
+  ScratchDirectory scratch;
+  const std::string path = scratch / "disk.img";
+  save_image(path, image);
+  const ToolRun fsck = check_image(path);
+  if (fsck.exit_code != 0) {
+    return ::testing::AssertionFailure() << "fsck.fat -n: " << fsck.output << fsck.errors;
+  }
+  std::vector<std::string> expected;
+  for (const auto& [name, contents] : files) {
+    expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  const std::vector<std::string> listed = root_names(path);
+  if (listed != expected) {
+    std::string shown;
+    for (const std::string& name : listed) {
+      shown += " [" + name + "]";
+    }
+    return ::testing::AssertionFailure() << "mdir lists" << shown;
+  }
+  for (const auto& [name, contents] : files) {
+    const std::optional<std::string> copied = copy_out(path, name);
+    if (!copied) {
+      return ::testing::AssertionFailure() << "mcopy cannot copy " << name;
+    }
+    if (*copied != contents) {
+      return ::testing::AssertionFailure()
+             << "mcopy gives " << copied->size() << " other bytes for " << name;
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 void JudgedTest::SetUp() {

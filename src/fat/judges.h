@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,10 +31,15 @@ std::vector<std::uint8_t> bytes_of(const std::string& text);
 
 // fsck.fat -n on the image file: its report, exit code 0 when clean.
 ToolRun check_image(const std::string& path);
-// mdir's listing of the root, long names included.
-std::string list_root(const std::string& path);
+// The names mdir -b lists in the root, long names where there are, sorted.
+std::vector<std::string> root_names(const std::string& path);
 // A file of the root copied out with mcopy; nothing when it fails.
 std::optional<std::string> copy_out(const std::string& path, const std::string& name);
+
+// The image, written to a scratch file, passes fsck.fat -n, mdir lists
+// exactly these names in its root and mcopy gives back each file byte for byte.
+::testing::AssertionResult holds_exactly(std::span<const std::uint8_t> image,
+                                         const std::map<std::string, std::string>& files);
 
 // Tests that need the judges skip when one is missing.
 class JudgedTest : public ::testing::Test {

@@ -18,17 +18,14 @@ TEST(CheckName, SaysWhichNamesFatCanHold) {
   };
   const std::string longest(max_long_name_units, 'a');
   // U+1D518 takes two UTF-16 units.
-  const std::string astral = "\xF0\x9D\x94\x98";
+  const std::string astral = "𝔘";
   const Case cases[] = {
       {.name = "8.3", .text = "README.TXT", .error = 0},
       {.name = "long with spaces", .text = "A long file name.text", .error = 0},
       {.name = "characters only long names hold", .text = "a+b,c;d=e[f].txt", .error = 0},
       {.name = "several dots", .text = "archive.tar.gz", .error = 0},
       {.name = "leading dot and space", .text = " .profile", .error = 0},
-      {.name = "non-ASCII",
-       .text = "\xC3\xBC"
-               "ber.txt",
-       .error = 0},
+      {.name = "non-ASCII", .text = "über.txt", .error = 0},
       {.name = "255 units", .text = longest, .error = 0},
       {.name = "256 units", .text = longest + "a", .error = ENAMETOOLONG},
       {.name = "surrogate pair past 255",
@@ -51,7 +48,7 @@ TEST(CheckName, SaysWhichNamesFatCanHold) {
       {.name = "tab", .text = "a\tb", .error = EINVAL},
       {.name = "zero byte", .text = std::string("a\0b", 3), .error = EINVAL},
       {.name = "delete",
-       .text = "a\x7F"
+       .text = "a"
                "b",
        .error = EINVAL},
       {.name = "lone continuation byte", .text = "a\x80", .error = EILSEQ},
@@ -79,17 +76,13 @@ TEST(SameFatName, FoldsLetterCaseAsFatDoes) {
   const Case cases[] = {
       {.a = "README.TXT", .b = "readme.txt", .same = true},
       {.a = "ReadMe.Txt", .b = "README.TXT", .same = true},
-      {.a = "\xC3\xBC"
-            "ber.txt",
-       .b = "\xC3\x9C"
-            "BER.TXT",
-       .same = true},                                                    // über, ÜBER
-      {.a = "\xCE\xA3\xCE\xA3", .b = "\xCF\x83\xCF\x82", .same = true},  // ΣΣ, σς
-      {.a = "\xD0\x96.txt", .b = "\xD0\xB6.TXT", .same = true},          // Ж, ж
-      {.a = "\xE1\xBA\x9E", .b = "\xC3\x9F", .same = true},              // ẞ, ß (status S)
-      {.a = "\xC3\x9F", .b = "ss", .same = false},                       // full folding only
-      {.a = "\xC4\xB0", .b = "i", .same = false},  // İ folds in full or T only
-      {.a = "\xF0\x90\x90\x80", .b = "\xF0\x90\x90\xA8", .same = true},  // Deseret 𐐀, 𐐨
+      {.a = "über.txt", .b = "ÜBER.TXT", .same = true},
+      {.a = "ΣΣ", .b = "σς", .same = true},
+      {.a = "Ж.txt", .b = "ж.TXT", .same = true},
+      {.a = "ẞ", .b = "ß", .same = true},    // status S
+      {.a = "ß", .b = "ss", .same = false},  // full folding only
+      {.a = "İ", .b = "i", .same = false},   // folds in full or T only
+      {.a = "𐐀", .b = "𐐨", .same = true},    // past the BMP
       {.a = "A.TXT", .b = "B.TXT", .same = false},
       {.a = "ABC", .b = "ABC ", .same = false},
       {.a = "\xFC", .b = "\xFC", .same = true},  // not UTF-8: bytes
@@ -126,10 +119,7 @@ TEST(ShortForm, OneEntryHoldsValidNamesInOneCasePerPart) {
       {.name = "MY FILE", .stored = nullptr, .case_bits = 0},
       {.name = "A+B", .stored = nullptr, .case_bits = 0},
       {.name = "A[1]", .stored = nullptr, .case_bits = 0},
-      {.name = "\xC3\x9C"
-               "BER",
-       .stored = nullptr,
-       .case_bits = 0},
+      {.name = "ÜBER", .stored = nullptr, .case_bits = 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +141,7 @@ TEST(ShortNameText, IsWhatLookupsCompareWith) {
   EXPECT_EQ(text("README  TXT"), "README.TXT");
   EXPECT_EQ(text("MAKEFILE   "), "MAKEFILE");
   EXPECT_EQ(text("A       B  "), "A.B");
-  EXPECT_EQ(text("\x05"
+  EXPECT_EQ(text(""
                  "ABC    TXT"),
             "\xE5"
             "ABC.TXT");  // 0x05 stands for a first 0xE5

@@ -27,10 +27,7 @@ TEST(ShortAlias, MadeAsWindowsMakesIt) {
       {.name = "archive.tar.gz", .taken = {}, .alias = "ARCHIV~1.GZ"},
       {.name = ".profile", .taken = {}, .alias = "PROFIL~1"},
       {.name = "a+b,c;d=e[f].txt", .taken = {}, .alias = "A_B_C_~1.TXT"},
-      {.name = "\xC3\xBC"
-               "ber.txt",
-       .taken = {},
-       .alias = "_BER~1.TXT"},
+      {.name = "über.txt", .taken = {}, .alias = "_BER~1.TXT"},
       {.name = "   spaced  out .c", .taken = {}, .alias = "SPACED~1.C"},
       {.name = "x.y.z", .taken = {}, .alias = "XY~1.Z"},
       {.name = "Makefile.am", .taken = {}, .alias = "MAKEFILE.AM"},
