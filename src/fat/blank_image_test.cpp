@@ -1,0 +1,85 @@
+#include "fat/blank_image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fat/boot_sector.h"
+#include "fat/geometry.h"
+#include "fat/judges.h"
+#include "scratch_directory.h"
+
+namespace velm::fat {
+namespace {
+
+using testing::JudgedTest;
+
+constexpr std::uint32_t serial = 0x1D7981CC;
+
+TEST(FloppyFormat, LooksUpByCapacity) {
+  ASSERT_NE(floppy_format(1440), nullptr);
+  EXPECT_EQ(floppy_format(1440)->clusters, 2847u);
+  EXPECT_EQ(floppy_format(2880)->root_entries, 240u);
+  EXPECT_EQ(floppy_format(0), nullptr);
+  EXPECT_EQ(floppy_format(1400), nullptr);
+  EXPECT_EQ(floppy_format(1441), nullptr);
+}
+
+// The value minfo prints after "label: ", up to the end of its line.
+std::string minfo_field(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find("\n" + label);
+  if (at == std::string::npos) {
+    return "<missing>";
+  }
+  const std::size_t start = at + 1 + label.size();
+  return report.substr(start, report.find('\n', start) - start);
+}
+
+class BlankImage : public JudgedTest {};
+
+TEST_F(BlankImage, EveryFormatIsWhatTheJudgesExpect) {
+  for (const Geometry& g : floppy_formats()) {
+    SCOPED_TRACE(g.kb);
+    ScratchDirectory scratch;
+    const std::string ours = scratch / "ours.img";
+    testing::save_image(ours, blank_image(g, serial));
+
+    const testing::ToolRun fsck = testing::check_image(ours);
+    EXPECT_EQ(fsck.exit_code, 0) << fsck.output << fsck.errors;
+    EXPECT_NE(fsck.output.find("0 files, 0/" + std::to_string(g.clusters) + " clusters"),
+              std::string::npos)
+        << fsck.output;
+
+    const std::string info = testing::run_tool("minfo", {"-i", ours, "::"}).output;
+    EXPECT_EQ(minfo_field(info, "sectors per track: "), std::to_string(g.sectors_per_track));
+    EXPECT_EQ(minfo_field(info, "heads: "), std::to_string(g.heads));
+    EXPECT_EQ(minfo_field(info, "cluster size: "),
+              std::to_string(g.sectors_per_cluster) + " sectors");
+    EXPECT_EQ(minfo_field(info, "max available root directory slots: "),
+              std::to_string(g.root_entries));
+    EXPECT_EQ(minfo_field(info, "small size: "), std::to_string(g.total_sectors) + " sectors");
+    EXPECT_EQ(minfo_field(info, "sectors per fat: "), std::to_string(g.sectors_per_fat));
+    EXPECT_EQ(minfo_field(info, "fats: "), "2");
+    EXPECT_EQ(minfo_field(info, "reserved (boot) sectors: "), "1");
+    EXPECT_EQ(minfo_field(info, "hidden sectors: "), "0");
+    EXPECT_EQ(minfo_field(info, "serial number: "), "1D7981CC");
+    EXPECT_EQ(minfo_field(info, "disk type="), "\"FAT12   \"");
+
+    // mformat lays the disk out the same way: boot sector fields after the
+    // OEM name, the FATs and the root all agree; the boot code is our own.
+    const std::string theirs = scratch / "theirs.img";
+    const testing::ToolRun made = testing::run_tool(
+        "mformat", {"-f", std::to_string(g.kb), "-N", "1D7981CC", "-C", "-i", theirs, "::"});
+    ASSERT_EQ(made.exit_code, 0) << made.errors;
+    const std::vector<std::uint8_t> a = testing::load_image(ours);
+    const std::vector<std::uint8_t> b = testing::load_image(theirs);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = boot::bytes_per_sector; i < boot::code; ++i) {
+      EXPECT_EQ(a[i], b[i]) << "boot sector byte " << i;
+    }
+    EXPECT_TRUE(std::equal(a.begin() + sector_bytes, a.end(), b.begin() + sector_bytes));
+  }
+}
+
+}  // namespace
+}  // namespace velm::fat

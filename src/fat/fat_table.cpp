@@ -1,0 +1,97 @@
+#include "fat/fat_table.h"
+
+#include <algorithm>
+
+namespace velm::fat {
+namespace {
+
+constexpr std::uint32_t entries_per_pair = 2;
+constexpr std::uint32_t bytes_per_pair = 3;
+
+}  // namespace
+
+FatTable::FatTable(std::span<std::uint8_t> image, const Layout& layout)
+    : image_(image), layout_(layout), entries_(first_cluster + layout.clusters) {
+  const std::span<const std::uint8_t> first = table(0);
+  for (std::uint32_t n = 0; n < entries_.size(); ++n) {
+    entries_[n] = read_fat12_entry(first, n);
+    if (n >= first_cluster && entries_[n] == free_cluster) {
+      ++free_;
+    }
+  }
+}
+
+std::span<std::uint8_t> FatTable::table(std::uint32_t copy) const {
+  return image_.subspan(layout_.fat_offset(copy),
+                        std::size_t{layout_.sectors_per_fat} * sector_bytes);
+}
+
+void FatTable::set(std::uint32_t cluster, std::uint16_t value) {
+  const std::uint16_t old = entries_[cluster];
+  if (old == free_cluster && value != free_cluster) {
+    --free_;
+  } else if (old != free_cluster && value == free_cluster) {
+    ++free_;
+  }
+  entries_[cluster] = value;
+  for (std::uint32_t copy = 0; copy < layout_.fat_count; ++copy) {
+    write_fat12_entry(table(copy), cluster, value);
+  }
+}
+
+std::vector<std::uint32_t> FatTable::chain(std::uint32_t start) const {
+  std::vector<std::uint32_t> clusters;
+  for (std::uint32_t c = start; data_cluster(c) && clusters.size() < layout_.clusters;
+       c = entries_[c]) {
+    clusters.push_back(c);
+  }
+  return clusters;
+}
+
+std::optional<std::vector<std::uint32_t>> FatTable::find_free(
+    std::uint32_t count, const std::vector<bool>& keep_apart) const {
+  if (count > free_) {
+    return std::nullopt;
+  }
+  std::vector<std::uint32_t> found;
+  found.reserve(count);
+  const std::uint32_t end = static_cast<std::uint32_t>(entries_.size());
+  std::uint32_t c = hint_;
+  for (std::uint32_t looked = 0; found.size() < count && looked < layout_.clusters; ++looked) {
+    const std::uint32_t partner = c ^ 1;
+    const bool apart = keep_apart.empty() || partner >= end || !keep_apart[partner];
+    if (entries_[c] == free_cluster && apart) {
+      found.push_back(c);
+    }
+    c = c + 1 == end ? first_cluster : c + 1;
+  }
+  if (found.size() < count) {
+    return std::nullopt;
+  }
+  return found;
+}
+
+void FatTable::link(std::span<const std::uint32_t> clusters) {
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    set(clusters[i],
+        i + 1 < clusters.size() ? static_cast<std::uint16_t>(clusters[i + 1]) : end_of_chain);
+  }
+  if (!clusters.empty()) {
+    const std::uint32_t next = clusters.back() + 1;
+    hint_ = next == entries_.size() ? first_cluster : next;
+  }
+}
+
+void FatTable::record(std::span<const std::uint32_t> clusters, WriteLog& log) const {
+  const std::uint64_t table_bytes = std::uint64_t{layout_.sectors_per_fat} * sector_bytes;
+  for (std::uint32_t copy = 0; copy < layout_.fat_count; ++copy) {
+    const std::uint64_t base = layout_.fat_offset(copy);
+    for (const std::uint32_t c : clusters) {
+      const std::uint64_t start = std::uint64_t{c / entries_per_pair} * bytes_per_pair;
+      const std::uint64_t end = std::min(start + bytes_per_pair, table_bytes);
+      log.add(base + start, end - start, StepKind::metadata);
+    }
+  }
+}
+
+}  // namespace velm::fat

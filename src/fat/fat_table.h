@@ -1,0 +1,53 @@
+// The file allocation table of a volume: decoded once, then kept in memory
+// and in every copy of the image at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "fat/layout.h"
+#include "fat/write_log.h"
+
+namespace velm::fat {
+
+class FatTable {
+ public:
+  // Decodes the first copy.
+  FatTable(std::span<std::uint8_t> image, const Layout& layout);
+
+  std::uint16_t entry(std::uint32_t cluster) const { return entries_[cluster]; }
+  // True for a number of a data cluster.
+  bool data_cluster(std::uint32_t value) const {
+    return value >= first_cluster && value < entries_.size();
+  }
+  std::uint32_t free_count() const { return free_; }
+
+  // Sets an entry in memory and in every copy.
+  void set(std::uint32_t cluster, std::uint16_t value);
+  // The clusters of the chain from start, in order, up to its end, a value
+  // that is no data cluster, or as many clusters as the volume has.
+  std::vector<std::uint32_t> chain(std::uint32_t start) const;
+  // `count` free clusters, first fit from where the last allocation ended;
+  // none shares its FAT bytes with a cluster marked in keep_apart (indexed by
+  // cluster; empty for none). Nothing when there are not enough.
+  std::optional<std::vector<std::uint32_t>> find_free(std::uint32_t count,
+                                                      const std::vector<bool>& keep_apart) const;
+  // Chains the clusters in their order, the last one ending the chain.
+  void link(std::span<const std::uint32_t> clusters);
+  // Logs the FAT bytes of these entries, each copy in turn. Entries 2k and
+  // 2k+1 share a byte, so each pair is written whole.
+  void record(std::span<const std::uint32_t> clusters, WriteLog& log) const;
+
+ private:
+  std::span<std::uint8_t> table(std::uint32_t copy) const;
+
+  std::span<std::uint8_t> image_;
+  Layout layout_;
+  std::vector<std::uint16_t> entries_;  // every entry, the two reserved ones included
+  std::uint32_t free_ = 0;
+  std::uint32_t hint_ = first_cluster;
+};
+
+}  // namespace velm::fat

@@ -1,0 +1,50 @@
+// For the tests: the programs of dosfstools and mtools that judge our images,
+// run on an image written to a scratch file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velm::fat::testing {
+
+struct ToolRun {
+  int exit_code = -1;  // -1 when the program did not run or did not exit normally
+  std::string output;
+  std::string errors;
+};
+
+// The full path of a program on PATH or in an sbin directory; "" when absent.
+std::string find_tool(const std::string& name);
+// Runs the program with these arguments in a UTF-8 locale and collects what it prints.
+ToolRun run_tool(const std::string& name, const std::vector<std::string>& arguments,
+                 std::span<const std::uint8_t> input = {});
+
+void save_image(const std::string& path, std::span<const std::uint8_t> image);
+std::vector<std::uint8_t> load_image(const std::string& path);
+std::vector<std::uint8_t> bytes_of(const std::string& text);
+
+// fsck.fat -n on the image file: its report, exit code 0 when clean.
+ToolRun check_image(const std::string& path);
+// The names mdir -b lists in the root, long names where there are, sorted.
+std::vector<std::string> root_names(const std::string& path);
+// A file of the root copied out with mcopy; nothing when it fails.
+std::optional<std::string> copy_out(const std::string& path, const std::string& name);
+
+// The image, written to a scratch file, passes fsck.fat -n, mdir lists
+// exactly these names in its root and mcopy gives back each file byte for byte.
+::testing::AssertionResult holds_exactly(std::span<const std::uint8_t> image,
+                                         const std::map<std::string, std::string>& files);
+
+// Tests that need the judges skip when one is missing.
+class JudgedTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+};
+
+}  // namespace velm::fat::testing

@@ -1,0 +1,151 @@
+#include "fat/names.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "fat/short_name.h"
+
+namespace velm::fat {
+namespace {
+
+TEST(CheckName, SaysWhichNamesFatCanHold) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int error;
+  };
+  const std::string longest(max_long_name_units, 'a');
+  // U+1D518 takes two UTF-16 units.
+  const std::string astral = "𝔘";
+  const Case cases[] = {
+      {.name = "8.3", .text = "README.TXT", .error = 0},
+      {.name = "long with spaces", .text = "A long file name.text", .error = 0},
+      {.name = "characters only long names hold", .text = "a+b,c;d=e[f].txt", .error = 0},
+      {.name = "several dots", .text = "archive.tar.gz", .error = 0},
+      {.name = "leading dot and space", .text = " .profile", .error = 0},
+      {.name = "non-ASCII", .text = "über.txt", .error = 0},
+      {.name = "255 units", .text = longest, .error = 0},
+      {.name = "256 units", .text = longest + "a", .error = ENAMETOOLONG},
+      {.name = "surrogate pair past 255",
+       .text = longest.substr(1) + astral,
+       .error = ENAMETOOLONG},
+      {.name = "empty", .text = "", .error = EINVAL},
+      {.name = "dot", .text = ".", .error = EINVAL},
+      {.name = "dot dot", .text = "..", .error = EINVAL},
+      {.name = "final dot", .text = "NAME.", .error = EINVAL},
+      {.name = "final space", .text = "NAME ", .error = EINVAL},
+      {.name = "quote", .text = "a\"b", .error = EINVAL},
+      {.name = "star", .text = "a*b", .error = EINVAL},
+      {.name = "slash", .text = "a/b", .error = EINVAL},
+      {.name = "colon", .text = "a:b", .error = EINVAL},
+      {.name = "less", .text = "a<b", .error = EINVAL},
+      {.name = "greater", .text = "a>b", .error = EINVAL},
+      {.name = "question mark", .text = "a?b", .error = EINVAL},
+      {.name = "backslash", .text = "a\\b", .error = EINVAL},
+      {.name = "bar", .text = "a|b", .error = EINVAL},
+      {.name = "tab", .text = "a\tb", .error = EINVAL},
+      {.name = "zero byte", .text = std::string("a\0b", 3), .error = EINVAL},
+      {.name = "delete",
+       .text = "a"
+               "b",
+       .error = EINVAL},
+      {.name = "lone continuation byte", .text = "a\x80", .error = EILSEQ},
+      {.name = "Latin-1 byte",
+       .text = "\xFC"
+               "ber",
+       .error = EILSEQ},
+      {.name = "cut sequence", .text = "a\xE6\x97", .error = EILSEQ},
+      {.name = "overlong slash", .text = "a\xC0\xAF", .error = EILSEQ},
+      {.name = "encoded surrogate", .text = "a\xED\xA0\x80", .error = EILSEQ},
+      {.name = "past U+10FFFF", .text = "a\xF4\x90\x80\x80", .error = EILSEQ},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(check_name(c.text).error(), c.error);
+  }
+}
+
+TEST(SameFatName, FoldsLetterCaseAsFatDoes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {.a = "README.TXT", .b = "readme.txt", .same = true},
+      {.a = "ReadMe.Txt", .b = "README.TXT", .same = true},
+      {.a = "über.txt", .b = "ÜBER.TXT", .same = true},
+      {.a = "ΣΣ", .b = "σς", .same = true},
+      {.a = "Ж.txt", .b = "ж.TXT", .same = true},
+      {.a = "ẞ", .b = "ß", .same = true},    // status S
+      {.a = "ß", .b = "ss", .same = false},  // full folding only
+      {.a = "İ", .b = "i", .same = false},   // folds in full or T only
+      {.a = "𐐀", .b = "𐐨", .same = true},    // past the BMP
+      {.a = "A.TXT", .b = "B.TXT", .same = false},
+      {.a = "ABC", .b = "ABC ", .same = false},
+      {.a = "\xFC", .b = "\xFC", .same = true},  // not UTF-8: bytes
+      {.a = "\xFC", .b = "\xDC", .same = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(same_fat_name(c.a, c.b), c.same);
+    EXPECT_EQ(same_fat_name(c.b, c.a), c.same);
+  }
+}
+
+TEST(ShortForm, OneEntryHoldsValidNamesInOneCasePerPart) {
+  struct Case {
+    const char* name;
+    const char* stored;  // nullptr: needs long-name entries
+    std::uint8_t case_bits;
+  };
+  const Case cases[] = {
+      {.name = "README.TXT", .stored = "README  TXT", .case_bits = 0},
+      {.name = "readme.txt", .stored = "README  TXT", .case_bits = 0x18},
+      {.name = "readme.TXT", .stored = "README  TXT", .case_bits = 0x08},
+      {.name = "README.txt", .stored = "README  TXT", .case_bits = 0x10},
+      {.name = "makefile", .stored = "MAKEFILE   ", .case_bits = 0x08},
+      {.name = "1234.c", .stored = "1234    C  ", .case_bits = 0x10},
+      {.name = "!#$%&'()", .stored = "!#$%&'()   ", .case_bits = 0},
+      {.name = "-@^_`{}~.X", .stored = "-@^_`{}~X  ", .case_bits = 0},
+      {.name = "ReadMe.txt", .stored = nullptr, .case_bits = 0},
+      {.name = "README.Txt", .stored = nullptr, .case_bits = 0},
+      {.name = "ABCDEFGHI", .stored = nullptr, .case_bits = 0},
+      {.name = "A.TEXT", .stored = nullptr, .case_bits = 0},
+      {.name = "A.B.C", .stored = nullptr, .case_bits = 0},
+      {.name = ".PROFILE", .stored = nullptr, .case_bits = 0},
+      {.name = "MY FILE", .stored = nullptr, .case_bits = 0},
+      {.name = "A+B", .stored = nullptr, .case_bits = 0},
+      {.name = "A[1]", .stored = nullptr, .case_bits = 0},
+      {.name = "ÜBER", .stored = nullptr, .case_bits = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<ShortForm> form = short_form(c.name);
+    ASSERT_EQ(form.has_value(), c.stored != nullptr);
+    if (form) {
+      EXPECT_EQ(std::string(form->name.begin(), form->name.end()), c.stored);
+      EXPECT_EQ(form->case_bits, c.case_bits);
+    }
+  }
+}
+
+TEST(ShortNameText, IsWhatLookupsCompareWith) {
+  const auto text = [](const char* stored) {
+    ShortName name;
+    std::copy_n(stored, name.size(), name.begin());
+    return short_name_text(name);
+  };
+  EXPECT_EQ(text("README  TXT"), "README.TXT");
+  EXPECT_EQ(text("MAKEFILE   "), "MAKEFILE");
+  EXPECT_EQ(text("A       B  "), "A.B");
+  EXPECT_EQ(text(""
+                 "ABC    TXT"),
+            "\xE5"
+            "ABC.TXT");  // 0x05 stands for a first 0xE5
+}
+
+}  // namespace
+}  // namespace velm::fat

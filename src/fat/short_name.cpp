@@ -1,0 +1,92 @@
+#include "fat/short_name.h"
+
+#include <algorithm>
+
+namespace velm::fat {
+namespace {
+
+constexpr std::string_view symbols = "!#$%&'()-@^_`{}~";
+constexpr std::uint8_t padding = ' ';
+// A first byte of 0xE5 marks a free entry, so a name beginning so is stored with 0x05.
+constexpr std::uint8_t stored_e5 = 0x05;
+constexpr std::uint8_t deleted_mark = 0xE5;
+
+bool lower(char c) { return c >= 'a' && c <= 'z'; }
+bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+char to_upper(char c) { return lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool valid_part(std::string_view part, std::size_t longest, bool may_be_empty) {
+  if (part.size() > longest || (part.empty() && !may_be_empty)) {
+    return false;
+  }
+  return std::all_of(part.begin(), part.end(), [](char c) {
+    return lower(c) || upper(c) || digit(c) || short_name_symbol(c);
+  });
+}
+
+bool any_lower(std::string_view part) { return std::any_of(part.begin(), part.end(), lower); }
+bool any_upper(std::string_view part) { return std::any_of(part.begin(), part.end(), upper); }
+
+// Base and extension of a valid 8.3 name.
+std::optional<std::pair<std::string_view, std::string_view>> split(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (!valid_part(base, short_base_length, false) ||
+      !valid_part(extension, short_extension_length, true) ||
+      (dot != std::string_view::npos && extension.empty())) {
+    return std::nullopt;
+  }
+  return std::pair{base, extension};
+}
+
+}  // namespace
+
+bool short_name_symbol(char c) { return symbols.find(c) != std::string_view::npos; }
+
+bool valid_short_name(std::string_view name) { return split(name).has_value(); }
+
+std::optional<ShortForm> short_form(std::string_view name) {
+  const auto parts = split(name);
+  if (!parts) {
+    return std::nullopt;
+  }
+  const auto [base, extension] = *parts;
+  if ((any_lower(base) && any_upper(base)) || (any_lower(extension) && any_upper(extension))) {
+    return std::nullopt;
+  }
+  ShortForm form;
+  form.name.fill(padding);
+  std::transform(base.begin(), base.end(), form.name.begin(), to_upper);
+  std::transform(extension.begin(), extension.end(), form.name.begin() + short_base_length,
+                 to_upper);
+  form.case_bits = static_cast<std::uint8_t>((any_lower(base) ? lower_case_base : 0) |
+                                             (any_lower(extension) ? lower_case_extension : 0));
+  return form;
+}
+
+std::string short_name_text(const ShortName& name) {
+  std::string text;
+  std::size_t base_end = short_base_length;
+  while (base_end > 0 && name[base_end - 1] == padding) {
+    --base_end;
+  }
+  std::size_t extension_end = short_name_length;
+  while (extension_end > short_base_length && name[extension_end - 1] == padding) {
+    --extension_end;
+  }
+  text.assign(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(base_end));
+  if (!text.empty() && static_cast<std::uint8_t>(text[0]) == stored_e5) {
+    text[0] = static_cast<char>(deleted_mark);
+  }
+  if (extension_end > short_base_length) {
+    text += '.';
+    text.append(name.begin() + short_base_length,
+                name.begin() + static_cast<std::ptrdiff_t>(extension_end));
+  }
+  return text;
+}
+
+}  // namespace velm::fat

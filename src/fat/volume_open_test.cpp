@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "fat/boot_sector.h"
+#include "fat/bytes.h"
+#include "fat/dir_entry.h"
+#include "fat/judges.h"
+#include "fat/volume.h"
+#include "fat/volume_testing.h"
+#include "scratch_directory.h"
+
+namespace velm::fat {
+namespace {
+
+using testing::blank;
+using testing::open_volume;
+
+TEST(VolumeOpen, ReportsEveryFormat) {
+  for (const Geometry& g : floppy_formats()) {
+    SCOPED_TRACE(g.kb);
+    std::vector<std::uint8_t> image = blank(g.kb);
+    const Volume volume = open_volume(image);
+    EXPECT_EQ(volume.cluster_bytes(), g.sectors_per_cluster * sector_bytes);
+    EXPECT_EQ(volume.total_clusters(), g.clusters);
+    EXPECT_EQ(volume.free_clusters(), g.clusters);
+    EXPECT_EQ(volume.free_root_entries(), g.root_entries);
+    EXPECT_EQ(volume.format_kb(), g.kb);
+    EXPECT_FALSE(volume.root_has_files());
+  }
+}
+
+// A boot sector field changed in a blank 1440 KB image, or the image cut.
+struct Damage {
+  const char* name;
+  std::function<void(std::vector<std::uint8_t>&)> apply;
+  int error;  // 0: still opens
+};
+
+TEST(VolumeOpen, RefusesWhatIsNoFat12ImageWeCanUse) {
+  const auto set8 = [](std::size_t at, std::uint8_t value) {
+    return [=](std::vector<std::uint8_t>& image) { image[at] = value; };
+  };
+  const auto set16 = [](std::size_t at, std::uint16_t value) {
+    return [=](std::vector<std::uint8_t>& image) { put16(image, at, value); };
+  };
+  const Damage cases[] = {
+      {.name = "unchanged", .apply = [](auto&) {}, .error = 0},
+      {.name = "all zeros",
+       .apply = [](auto& image) { std::fill(image.begin(), image.end(), 0); },
+       .error = EINVAL},
+      {.name = "a text file",
+       .apply =
+           [](auto& image) {
+             const std::string text = "Not a disk at all.\n";
+             for (std::size_t i = 0; i < image.size(); ++i) {
+               image[i] = static_cast<std::uint8_t>(text[i % text.size()]);
+             }
+           },
+       .error = EINVAL},
+      {.name = "cut short",
+       .apply = [](auto& image) { image.resize(720 * 1024); },
+       .error = EINVAL},
+      {.name = "shorter than a sector",
+       .apply = [](auto& image) { image.resize(511); },
+       .error = EINVAL},
+      {.name = "longer than its sectors",
+       .apply = [](auto& image) { image.resize(1500 * 1024); },
+       .error = 0},
+      {.name = "1024-byte sectors", .apply = set16(boot::bytes_per_sector, 1024), .error = EINVAL},
+      {.name = "no sectors per cluster",
+       .apply = set8(boot::sectors_per_cluster, 0),
+       .error = EINVAL},
+      {.name = "4 sectors per cluster",
+       .apply = set8(boot::sectors_per_cluster, 4),
+       .error = EINVAL},
+      {.name = "2 sectors per cluster", .apply = set8(boot::sectors_per_cluster, 2), .error = 0},
+      {.name = "no FAT", .apply = set8(boot::fat_count, 0), .error = EINVAL},
+      {.name = "three FATs", .apply = set8(boot::fat_count, 3), .error = EINVAL},
+      {.name = "one FAT", .apply = set8(boot::fat_count, 1), .error = 0},
+      {.name = "no reserved sector", .apply = set16(boot::reserved_sectors, 0), .error = EINVAL},
+      {.name = "no root entries", .apply = set16(boot::root_entries, 0), .error = EINVAL},
+      {.name = "root not whole sectors", .apply = set16(boot::root_entries, 225), .error = EINVAL},
+      {.name = "no FAT sectors", .apply = set16(boot::sectors_per_fat, 0), .error = EINVAL},
+      {.name = "FAT too small", .apply = set16(boot::sectors_per_fat, 4), .error = EINVAL},
+      {.name = "no sectors at all", .apply = set16(boot::total_sectors_16, 0), .error = EINVAL},
+      {.name = "size in the 32-bit field",
+       .apply =
+           [](auto& image) {
+             put16(image, boot::total_sectors_16, 0);
+             put32(image, boot::total_sectors_32, 2880);
+           },
+       .error = 0},
+      {.name = "more sectors than the image",
+       .apply = set16(boot::total_sectors_16, 2881),
+       .error = EINVAL},
+      {.name = "no room for data", .apply = set16(boot::total_sectors_16, 33), .error = EINVAL},
+      {.name = "4085 clusters",
+       .apply =
+           [](auto& image) {
+             // 1 reserved, 2 FATs of 12 and 14 root sectors before the data
+             put16(image, boot::total_sectors_16, 39 + 4085);
+             put16(image, boot::sectors_per_fat, 12);
+             image.resize((39 + 4085) * 512);
+           },
+       .error = EINVAL},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> image = blank(1440);
+    c.apply(image);
+    EXPECT_EQ(Volume::open(image).error(), c.error);
+  }
+}
+
+TEST(VolumeOpen, FormatIsZeroForAGeometryOutsideTheTable) {
+  std::vector<std::uint8_t> image = blank(1440);
+  image[boot::sectors_per_cluster] = 2;
+  const Volume volume = open_volume(image);
+  EXPECT_EQ(volume.format_kb(), 0u);
+  EXPECT_EQ(volume.cluster_bytes(), 1024u);
+  EXPECT_EQ(volume.total_clusters(), (2880u - 33) / 2);
+}
+
+TEST(VolumeOpen, LabelAndDeletedEntriesAreNoFiles) {
+  std::vector<std::uint8_t> image = blank(1440);
+  const std::size_t root = layout_of(*floppy_format(1440)).root_offset();
+  std::copy_n("MY DISK    ", short_name_length, image.begin() + root);
+  image[root + entry::attributes] = entry::volume_label;
+  std::copy_n("\xE5OLD    TXT", short_name_length, image.begin() + root + 32);
+  image[root + 32 + entry::attributes] = entry::archive;
+  {
+    const Volume volume = open_volume(image);
+    EXPECT_FALSE(volume.root_has_files());
+    EXPECT_EQ(volume.free_root_entries(), 223u);
+  }
+  Volume volume = open_volume(image);
+  ASSERT_TRUE(testing::write(volume, "MY DISK", "not the label").ok());
+  EXPECT_TRUE(volume.root_has_files());
+  EXPECT_EQ(volume.free_root_entries(), 221u);
+  EXPECT_EQ(testing::read(volume, "my disk"), "not the label");
+  EXPECT_EQ(volume.read_file("OLD.TXT").error(), ENOENT);
+}
+
+class ForeignImage : public testing::JudgedTest {};
+
+// Images that mformat and mkfs.fat made, with files that mcopy put there.
+TEST_F(ForeignImage, FilesOfOtherToolsAreFoundReplacedAndAppendedTo) {
+  struct Maker {
+    const char* name;
+    std::string tool;
+    std::vector<std::string> arguments;  // before the image's path
+  };
+  const Maker makers[] = {
+      {.name = "mformat", .tool = "mformat", .arguments = {"-f", "1440", "-C", "-i"}},
+      {.name = "mkfs.fat", .tool = "mkfs.fat", .arguments = {"-C"}},
+  };
+  for (const Maker& maker : makers) {
+    SCOPED_TRACE(maker.name);
+    if (testing::find_tool(maker.tool).empty()) {
+      GTEST_SKIP() << maker.tool << " is not installed";
+    }
+    ScratchDirectory scratch;
+    const std::string path = scratch / "disk.img";
+    std::vector<std::string> arguments = maker.arguments;
+    arguments.push_back(path);
+    arguments.push_back(maker.tool == "mformat" ? "::" : "1440");
+    ASSERT_EQ(testing::run_tool(maker.tool, arguments).exit_code, 0);
+    std::map<std::string, std::string> files = {
+        {"PLAIN.TXT", "plain\r\n"},
+        {"lower.txt", "lower"},
+        {"A long name from mcopy.txt", patterned_bytes(3000, 1)},
+        {"Grüße aus Köln.txt", "long name past ASCII"},
+        {"über.txt", "mcopy makes this a short name in code page 850"},
+        {"DESCRIPT.ION", "PLAIN.TXT A plain file\r\n"},
+    };
+    for (const auto& [name, contents] : files) {
+      const std::string source = scratch.write("source", contents);
+      ASSERT_EQ(testing::run_tool("mcopy", {"-i", path, source, "::" + name}).exit_code, 0);
+    }
+    ASSERT_EQ(testing::run_tool("mmd", {"-i", path, "::Subdir"}).exit_code, 0);
+    const std::string locked = scratch.write("locked", "locked");
+    ASSERT_EQ(testing::run_tool("mcopy", {"-i", path, locked, "::LOCKED.TXT"}).exit_code, 0);
+    ASSERT_EQ(testing::run_tool("mattrib", {"-i", path, "+r", "::LOCKED.TXT"}).exit_code, 0);
+
+    std::vector<std::uint8_t> image = testing::load_image(path);
+    Volume volume = open_volume(image);
+    EXPECT_EQ(volume.format_kb(), 1440u);
+    EXPECT_TRUE(volume.root_has_files());
+    EXPECT_EQ(volume.free_clusters(), 2847u - (1 + 1 + 6 + 1 + 1 + 1 + 1 + 1));
+    for (const auto& [name, contents] : files) {
+      EXPECT_EQ(testing::read(volume, name), contents) << name;
+    }
+    EXPECT_EQ(testing::read(volume, "A LONG NAME FROM MCOPY.TXT"),
+              files["A long name from mcopy.txt"]);
+    EXPECT_EQ(volume.read_file("subdir").error(), EISDIR);
+    EXPECT_EQ(testing::write(volume, "SUBDIR", "x").error(), EISDIR);
+    EXPECT_EQ(testing::write(volume, "locked.txt", "x").error(), EACCES);
+    EXPECT_EQ(volume.append("Locked.txt", testing::bytes("x"), testing::test_time).error(), EACCES);
+
+    const std::map<std::string, std::string> replacements = {
+        {"a long name from MCOPY.txt", patterned_bytes(5000, 2)},
+        {"GRÜßE AUS KÖLN.TXT", "replaced"},
+        {"ÜBER.TXT", "replaced as well"},
+        {"plain.txt", "plain again"},
+    };
+    for (const auto& [name, contents] : replacements) {
+      ASSERT_TRUE(testing::write(volume, name, contents).ok()) << name;
+    }
+    ASSERT_TRUE(
+        volume.append("descript.ion", testing::bytes("lower.txt Lower\r\n"), testing::test_time)
+            .ok());
+    ASSERT_TRUE(testing::write(volume, "New file.txt", "new").ok());
+    EXPECT_EQ(volume.free_clusters(), 2847u - (1 + 1 + 10 + 1 + 1 + 1 + 1 + 1 + 1));
+
+    testing::save_image(path, image);
+    const testing::ToolRun fsck = testing::check_image(path);
+    EXPECT_EQ(fsck.exit_code, 0) << fsck.output;
+    // mdir shows the code page 850 name with its letters past ASCII in capitals.
+    EXPECT_EQ(testing::root_names(path),
+              (std::vector<std::string>{"A long name from mcopy.txt", "DESCRIPT.ION",
+                                        "Grüße aus Köln.txt", "LOCKED.TXT", "New file.txt",
+                                        "PLAIN.TXT", "Subdir/", "lower.txt", "Über.txt"}));
+    const std::map<std::string, std::string> contents = {
+        {"A long name from mcopy.txt", replacements.at("a long name from MCOPY.txt")},
+        {"DESCRIPT.ION", "PLAIN.TXT A plain file\r\nlower.txt Lower\r\n"},
+        {"Grüße aus Köln.txt", "replaced"},
+        {"LOCKED.TXT", "locked"},
+        {"New file.txt", "new"},
+        {"PLAIN.TXT", "plain again"},
+        {"lower.txt", "lower"},
+        {"über.txt", "replaced as well"},
+    };
+    for (const auto& [name, bytes] : contents) {
+      EXPECT_EQ(testing::copy_out(path, name), bytes) << name;
+    }
+  }
+}
+
+TEST_F(ForeignImage, Fat16IsRefused) {
+  ScratchDirectory scratch;
+  const std::string path = scratch / "fat16.img";
+  const testing::ToolRun made =
+      testing::run_tool("mkfs.fat", {"-F", "16", "-s", "1", "-C", path, "4096"});
+  if (made.exit_code == -1) {
+    GTEST_SKIP() << "mkfs.fat is not installed";
+  }
+  ASSERT_EQ(made.exit_code, 0) << made.errors;
+  std::vector<std::uint8_t> image = testing::load_image(path);
+  EXPECT_EQ(Volume::open(image).error(), EINVAL);
+}
+
+}  // namespace
+}  // namespace velm::fat
