@@ -66,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake.log_writes_fail = true;
   }
 
-  const std::vector<std::string> words = velm::command_words(fake, given);
+  const std::vector<velm::CommandWord> typed = velm::command_words(fake, given);
+  const std::vector<std::string> words = velm::texts_of(typed);
   require(!words.empty());
-  velm::CommandLine line = velm::parse_command_line(words);
+  velm::CommandLine line = velm::parse_command_line(typed);
   require(line.program == words[0]);
   const std::optional<velm::CopyLog> log = velm::start_up(fake, line);
   if (!log) {

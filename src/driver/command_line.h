@@ -1,19 +1,28 @@
-// What the command words mean: the log option, the drive word, the path words.
+// What the command words mean: the options, the log option, the drive word
+// and the path words.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/command_words.h"
+
 namespace velm {
 
 // How far the command line carries the run.
 enum class LineShape {
-  usage,               // no arguments at all: the usage text alone
+  usage,               // no arguments (or options only): the usage text alone
   usage_after_banner,  // the log option alone
   usage_after_log,     // a drive word but no path word: the log is created first
   complete,            // the run goes on with the path words
+  help,                // --help or -h
+  version,             // --version
+  unknown_option,      // an option velm does not know: `faulty_word`
+  unknown_format,      // --format with a size not in the table: `faulty_word` (the value)
 };
+
+inline constexpr unsigned default_format_kb = 1440;
 
 struct CommandLine {
   LineShape shape = LineShape::usage;
@@ -22,9 +31,17 @@ struct CommandLine {
   char drive_letter = 'A';
   bool drive_given = false;  // the last word named the drive
   std::vector<std::string> path_words;
+
+  unsigned format_kb = default_format_kb;  // the format of new images and planned disks
+  bool dry_run = false;
+  std::optional<std::string> files_from;  // read path words from this file ("-": standard input)
+  bool null_separated = false;            // the file list separates names by NUL bytes
+  std::string faulty_word;
 };
 
-// words[0] is the program; patterns are already expanded.
-CommandLine parse_command_line(const std::vector<std::string>& words);
+// words[0] is the program. Options come first (words beginning with "--",
+// and "-h"; "--" ends them); a word that velm's own pattern expansion made is
+// never an option, the log option or the drive word.
+CommandLine parse_command_line(const std::vector<CommandWord>& words);
 
 }  // namespace velm

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "typed_words.h"
+
 namespace velm {
 namespace {
 
@@ -65,7 +67,7 @@ TEST(CommandLine, Meanings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CommandLine line = parse_command_line(c.words);
+    const CommandLine line = parse_command_line(typed(c.words));
     EXPECT_EQ(line.shape, c.shape);
     EXPECT_EQ(line.log_name, c.log_name);
     EXPECT_EQ(line.drive_letter, c.drive_letter);

@@ -9,7 +9,7 @@ namespace velm {
 
 namespace {
 
-void expand_word(Platform& platform, const std::string& word, std::vector<std::string>& words) {
+void expand_word(Platform& platform, const std::string& word, std::vector<CommandWord>& words) {
   const auto slash = word.rfind('/');
   const std::string directory =
       slash == std::string::npos ? std::string() : word.substr(0, slash + 1);
@@ -21,33 +21,42 @@ void expand_word(Platform& platform, const std::string& word, std::vector<std::s
     }
   }
   if (names.empty()) {
-    words.push_back(word);
+    words.push_back({word, false});
     return;
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    words.push_back(directory + name);
+    words.push_back({directory + name, true});
   }
 }
 
 }  // namespace
 
-std::vector<std::string> command_words(Platform& platform, const std::vector<std::string>& given) {
-  std::vector<std::string> words;
+std::vector<CommandWord> command_words(Platform& platform, const std::vector<std::string>& given) {
+  std::vector<CommandWord> words;
   if (given.empty()) {
-    words.push_back(platform.executable_path());
+    words.push_back({platform.executable_path(), false});
     return words;
   }
   std::string program = platform.executable_path();
-  words.push_back(program.empty() ? given.front() : std::move(program));
+  words.push_back({program.empty() ? given.front() : std::move(program), false});
   for (std::size_t i = 1; i < given.size(); ++i) {
     if (given[i].find_first_of("*?") != std::string::npos) {
       expand_word(platform, given[i], words);
     } else {
-      words.push_back(given[i]);
+      words.push_back({given[i], false});
     }
   }
   return words;
+}
+
+std::vector<std::string> texts_of(const std::vector<CommandWord>& words) {
+  std::vector<std::string> texts;
+  texts.reserve(words.size());
+  for (const CommandWord& word : words) {
+    texts.push_back(word.text);
+  }
+  return texts;
 }
 
 }  // namespace velm

@@ -9,9 +9,17 @@
 
 namespace velm {
 
+struct CommandWord {
+  std::string text;
+  bool expanded = false;  // a name velm's own pattern expansion produced
+};
+
 // Word 0 becomes the program's full path; a word that still holds '*' or
 // '?' becomes the matching distributable files, each behind the word's
 // directory part, sorted by name; a word that matches nothing stays.
-std::vector<std::string> command_words(Platform& platform, const std::vector<std::string>& given);
+std::vector<CommandWord> command_words(Platform& platform, const std::vector<std::string>& given);
+
+// The texts of the words, in order.
+std::vector<std::string> texts_of(const std::vector<CommandWord>& words);
 
 }  // namespace velm

@@ -56,15 +56,28 @@ TEST_F(CommandWordsTest, Expansion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(command_words(platform, c.given), c.words);
+    EXPECT_EQ(texts_of(command_words(platform, c.given)), c.words);
   }
 }
 
 TEST_F(CommandWordsTest, WordZero) {
-  EXPECT_EQ(command_words(platform, {"velm", "x"}).front(), "/usr/bin/velm");
+  EXPECT_EQ(command_words(platform, {"velm", "x"}).front().text, "/usr/bin/velm");
   platform.exe = "";  // the executable's path cannot be read
-  EXPECT_EQ(command_words(platform, {"./velm", "x"}), (std::vector<std::string>{"./velm", "x"}));
-  EXPECT_EQ(command_words(platform, {}), std::vector<std::string>{""});
+  EXPECT_EQ(texts_of(command_words(platform, {"./velm", "x"})),
+            (std::vector<std::string>{"./velm", "x"}));
+  EXPECT_EQ(texts_of(command_words(platform, {})), std::vector<std::string>{""});
+}
+
+// Only the names a pattern expanded into are marked as such.
+TEST_F(CommandWordsTest, ExpandedWordsAreMarked) {
+  const std::vector<CommandWord> words =
+      command_words(platform, {"velm", "-log:x", "/src/m*", "/src/*.h", "a:"});
+  ASSERT_EQ(words.size(), 5u);
+  EXPECT_FALSE(words[1].expanded);
+  EXPECT_TRUE(words[2].expanded);
+  EXPECT_EQ(words[2].text, "/src/main.c");
+  EXPECT_FALSE(words[3].expanded);  // matched nothing: the word as typed
+  EXPECT_FALSE(words[4].expanded);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@ void CopyLog::not_copied(std::string_view name) { write_record(messages::log_not
 
 void CopyLog::write_record(const std::string& record) {
   if (file_.is_open()) {
-    // A failed log write does not stop the run.
-    (void)platform_->write_file(file_, record);
+    // A failed log write does not stop the run; the first is remembered.
+    if (const Status written = platform_->write_file(file_, record); !written && failure_ == 0) {
+      failure_ = written.error();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "os/platform.h"
@@ -12,7 +13,8 @@ class CopyLog {
  public:
   // No log: nothing is written.
   CopyLog() = default;
-  CopyLog(Platform& platform, FileHandle file) : platform_(&platform), file_(std::move(file)) {}
+  CopyLog(Platform& platform, FileHandle file, std::string name)
+      : platform_(&platform), file_(std::move(file)), name_(std::move(name)) {}
 
   // The header record of disk N.
   void disk_header(std::int64_t disk_number);
@@ -21,11 +23,17 @@ class CopyLog {
   // The file's name on the disk, marked as not copied.
   void not_copied(std::string_view name);
 
+  const std::string& name() const { return name_; }
+  // errno of the first record that could not be written, 0 while all could.
+  int failure() const { return failure_; }
+
  private:
   void write_record(const std::string& record);
 
   Platform* platform_ = nullptr;
   FileHandle file_;
+  std::string name_;
+  int failure_ = 0;
 };
 
 }  // namespace velm

@@ -1,5 +1,6 @@
 #include "driver/disk_loop.h"
 
+#include <cerrno>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,32 +17,14 @@ namespace {
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
+// A disk that has no room for a file, or cannot be written at all, refuses
+// it whole: the file waits for the next disk.
+bool no_room(int error) { return error == ENOSPC || error == EDQUOT; }
+bool refuses(int error) { return no_room(error) || error == EROFS; }
+
 std::int64_t free_clusters_of(const DiskRoom& room) {
   constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   return static_cast<std::int64_t>(room.free_clusters < most ? room.free_clusters : most);
-}
-
-// Prompts for a disk until a key other than ESC is read and the drive is
-// ready: its room, or the exit code when the run stops at the prompt.
-std::optional<DiskRoom> wait_for_disk(Drive& drive, std::int64_t disk_number, char letter,
-                                      Platform& platform, Report& report) {
-  for (;;) {
-    report.asking_for_disk(letter);
-    const int key = platform.read_key();
-    if (key == key_none) {
-      report.no_key();
-      return std::nullopt;
-    }
-    if (key == key_escape) {
-      report.stopped_by_user();
-      return std::nullopt;
-    }
-    Result<DiskRoom> room = drive.load_disk(disk_number);
-    if (room) {
-      return *room;
-    }
-    report.not_ready(letter, drive.mapping(), room.error());
-  }
 }
 
 struct Target {
@@ -59,72 +42,219 @@ Target target_of(const std::string& working_directory, const std::string& source
   return {{}, file_name_of(*full)};
 }
 
+class DiskLoop {
+ public:
+  DiskLoop(FileTable& table, Drive& drive, const LoopSettings& settings, Platform& platform,
+           Report& report)
+      : table_(table),
+        drive_(drive),
+        settings_(settings),
+        platform_(platform),
+        report_(report),
+        working_directory_(platform.current_directory()),
+        remaining_(table.waiting) {}
+
+  int run();
+
+ private:
+  enum class DiskEnd { full, refused };
+
+  // The disk `number` in the drive and ready, or the exit code when the run
+  // stops at its prompt.
+  std::optional<DiskRoom> wait_for_disk(std::int64_t number);
+  // Fills the disk until nothing more goes on it.
+  void fill_disk(std::int64_t number, Room& room);
+  // One file onto the disk; whether the disk goes on taking files.
+  bool put_file(std::size_t row, std::int64_t number, Room& room);
+  // The run ends before a disk of a series that takes nothing: the files
+  // still waiting count as not copied.
+  int end_series(bool fits_on_no_disk);
+  int finish_run();
+
+  FileTable& table_;
+  Drive& drive_;
+  const LoopSettings& settings_;
+  Platform& platform_;
+  Report& report_;
+  const std::string working_directory_;
+
+  std::int64_t remaining_;
+  std::uint64_t total_unused_ = 0;
+  std::uint64_t last_unused_ = 0;
+  std::uint64_t unused_before_ = 0;  // the figure of the disk before this one
+  std::int64_t failed_copies_ = 0;
+  std::int64_t disks_taking_files_ = 0;
+
+  // The disk in the drive.
+  DiskFacts facts_;
+  bool header_written_ = false;
+  bool took_files_ = false;
+};
+
+int DiskLoop::run() {
+  report_.starting_copy(remaining_);
+  std::int64_t number = 0;
+  do {
+    ++number;
+    if (number > 1) {
+      report_.disk_finished(last_unused_, remaining_);
+      total_unused_ += last_unused_;
+      unused_before_ = last_unused_;
+      last_unused_ = 0;
+    }
+    const DiskArrival arrival = drive_.arrival(number);
+    std::optional<DiskRoom> ready;
+    if (arrival.kind == DiskArrival::inserted_by_user) {
+      ready = wait_for_disk(number);
+      if (!ready) {
+        return exit_failure;
+      }
+    } else {
+      report_.disk_named(number, arrival);
+      Result<DiskRoom> loaded = drive_.load_disk(number);
+      if (!loaded) {
+        report_.not_ready(settings_.letter, drive_.mapping(), loaded.error());
+        return end_series(false);
+      }
+      ready = *loaded;
+    }
+    facts_ = drive_.facts();
+    header_written_ = false;
+    took_files_ = false;
+    Room room{packing_unit(ready->bytes_per_cluster), free_clusters_of(*ready), 0};
+    fill_disk(number, room);
+    // A blank disk of the run's own format on which nothing was even tried:
+    // the files left fit on no disk of the series.
+    if (!header_written_ && arrival.kind != DiskArrival::inserted_by_user && facts_.was_blank &&
+        facts_.of_run_format && remaining_ != 0) {
+      return end_series(true);
+    }
+    if (!header_written_) {
+      report_.disk_ready(number);
+    }
+    last_unused_ = unused_bytes(room);
+    disks_taking_files_ += took_files_ ? 1 : 0;
+    if (const Status finished = drive_.finish_disk(); !finished) {
+      report_.not_ready(settings_.letter, drive_.mapping(), finished.error());
+    }
+  } while (remaining_ != 0);
+  return finish_run();
+}
+
+std::optional<DiskRoom> DiskLoop::wait_for_disk(std::int64_t number) {
+  for (;;) {
+    report_.asking_for_disk(settings_.letter);
+    const int key = platform_.read_key();
+    if (key == key_none) {
+      report_.no_key();
+      return std::nullopt;
+    }
+    if (key == key_escape) {
+      report_.stopped_by_user();
+      return std::nullopt;
+    }
+    Result<DiskRoom> room = drive_.load_disk(number);
+    if (room) {
+      return *room;
+    }
+    report_.not_ready(settings_.letter, drive_.mapping(), room.error());
+  }
+}
+
+void DiskLoop::fill_disk(std::int64_t number, Room& room) {
+  while (const std::optional<std::size_t> row = select_next_file(table_, room)) {
+    if (!put_file(*row, number, room)) {
+      return;
+    }
+  }
+}
+
+bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
+  if (!header_written_) {
+    report_.disk_ready(number);
+    header_written_ = true;
+  }
+  // Only a disk that has taken something, or had something on it, can be
+  // too full: a blank disk that refuses a file fails the copy as before, so
+  // a file that can never be copied cannot keep a run going.
+  const bool may_refuse = !facts_.was_blank || took_files_;
+  const std::string& source = table_.paths[row];
+  const Description& description = table_.descriptions[row];
+  bool appended = false;
+  int refusal = 0;
+  if (description.description_length != 0) {
+    // Counted whether or not the append succeeds; a failed append loses
+    // that entry only.
+    room.description_bytes += description.description_length;
+    const Status append = drive_.append_entry(description.description);
+    appended = append.ok();
+    if (!append && may_refuse && no_room(append.error())) {
+      refusal = append.error();
+    }
+  }
+  remaining_ -= 1;
+  report_.copying(source, settings_.letter);
+
+  const Target target = target_of(working_directory_, source);
+  Status copied = refusal != 0 ? Status(fail(refusal)) : target.named;
+  if (copied && refusal == 0) {
+    copied = drive_.copy_in(source, target.name, table_.bytes[row]);
+  }
+  if (!copied && may_refuse && refuses(copied.error())) {
+    if (appended) {
+      (void)drive_.take_back_entry();
+    }
+    report_.no_room(source, copied.error());
+    remaining_ += 1;
+    return false;
+  }
+  place_row(table_, row);
+  if (copied) {
+    report_.copied(target.name);
+    took_files_ = true;
+  } else {
+    report_.copy_failed(target.name, copied.error());
+    ++failed_copies_;
+  }
+
+  const Result<DiskRoom> after = drive_.query_room();
+  if (!after) {
+    // Nothing more goes onto a disk that cannot be queried.
+    report_.not_ready(settings_.letter, drive_.mapping(), after.error());
+    return false;
+  }
+  room.free_clusters = free_clusters_of(*after);
+  return true;
+}
+
+int DiskLoop::end_series(bool fits_on_no_disk) {
+  if (fits_on_no_disk) {
+    for (std::size_t row = 0; row < table_.rows(); ++row) {
+      if (table_.is_waiting(row)) {
+        report_.fits_on_no_disk(table_.paths[row], settings_.format_kb);
+      }
+    }
+  }
+  (void)drive_.discard_disk();
+  // The disk before this one was the last: its figure, already counted in
+  // the total, is the last figure again.
+  total_unused_ -= unused_before_;
+  last_unused_ = unused_before_;
+  failed_copies_ += remaining_;
+  finish_run();
+  return exit_failure;
+}
+
+int DiskLoop::finish_run() {
+  report_.summary(last_unused_, total_unused_, failed_copies_, disks_taking_files_);
+  return failed_copies_ == 0 && !report_.log_failed() ? exit_success : exit_failure;
+}
+
 }  // namespace
 
-int run_disk_loop(FileTable& table, Drive& drive, char letter, Platform& platform, Report& report) {
-  const std::string working_directory = platform.current_directory();
-  std::int64_t remaining = table.waiting;
-  report.starting_copy(remaining);
-
-  std::int64_t disk_number = 0;
-  std::uint64_t total_unused = 0;
-  std::uint64_t last_unused = 0;
-  std::int64_t failed_copies = 0;
-  bool disk_finished_before = false;
-
-  do {
-    ++disk_number;
-    if (disk_finished_before) {
-      report.disk_finished(last_unused, remaining);
-      total_unused += last_unused;
-      last_unused = 0;
-    }
-
-    const std::optional<DiskRoom> ready =
-        wait_for_disk(drive, disk_number, letter, platform, report);
-    if (!ready) {
-      return exit_failure;
-    }
-    report.disk_ready(disk_number);
-    Room room{packing_unit(ready->bytes_per_cluster), free_clusters_of(*ready), 0};
-
-    while (const std::optional<std::size_t> row = select_next_file(table, room)) {
-      const std::int64_t entry_length = table.descriptions[*row].description_length;
-      if (entry_length != 0) {
-        // Counted whether or not the append succeeds; a failed append loses
-        // that entry only.
-        room.description_bytes += entry_length;
-        (void)drive.append_entry(table.descriptions[*row].description);
-      }
-      place_row(table, *row);
-      remaining -= 1;
-      const std::string& source = table.paths[*row];
-      report.copying(source, letter);
-
-      const Target target = target_of(working_directory, source);
-      const Status copied = target.named ? drive.copy_in(source, target.name) : target.named;
-      if (copied) {
-        report.copied(target.name);
-      } else {
-        report.copy_failed(target.name, copied.error());
-        ++failed_copies;
-      }
-
-      const Result<DiskRoom> after = drive.query_room();
-      if (!after) {
-        // Nothing more goes onto a disk that cannot be queried.
-        report.not_ready(letter, drive.mapping(), after.error());
-        break;
-      }
-      room.free_clusters = free_clusters_of(*after);
-    }
-    last_unused = unused_bytes(room);
-    disk_finished_before = true;
-    (void)drive.finish_disk();
-  } while (remaining != 0);
-
-  report.summary(last_unused, total_unused, failed_copies);
-  return failed_copies == 0 ? exit_success : exit_failure;
+int run_disk_loop(FileTable& table, Drive& drive, const LoopSettings& settings, Platform& platform,
+                  Report& report) {
+  return DiskLoop(table, drive, settings, platform, report).run();
 }
 
 }  // namespace velm

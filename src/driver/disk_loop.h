@@ -9,9 +9,16 @@
 
 namespace velm {
 
-// Returns the exit code: 0 when every file found was copied, 1 when a copy
-// failed, the user pressed ESC or no key could be read. `platform` gives the
-// keys and the working directory.
-int run_disk_loop(FileTable& table, Drive& drive, char letter, Platform& platform, Report& report);
+struct LoopSettings {
+  char letter = 'A';
+  unsigned format_kb = 0;  // of the disks a series makes: the one a file must fit on
+};
+
+// Returns the exit code: 0 when every file found was copied and logged; 1
+// when a copy failed, a file fits on no disk of a series, the user pressed
+// ESC or no key could be read, or the log could not be written. `platform`
+// gives the keys and the working directory.
+int run_disk_loop(FileTable& table, Drive& drive, const LoopSettings& settings, Platform& platform,
+                  Report& report);
 
 }  // namespace velm

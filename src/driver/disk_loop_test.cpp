@@ -30,13 +30,13 @@ class DiskLoop : public testing::Test {
     table = make_table(rows);
     Result<FileHandle> file = platform.open_log("/home/user/velm.log");
     ASSERT_TRUE(file.ok());
-    log = CopyLog(platform, std::move(*file));
+    log = CopyLog(platform, std::move(*file), "/home/user/velm.log");
   }
   // The loop over drive A: (or B:) as a mounted drive.
   int run_loop() {
     MountedDrive drive(platform, letter);
     Report report(platform, log);
-    return run_disk_loop(table, drive, letter, platform, report);
+    return run_disk_loop(table, drive, LoopSettings{letter, 1440}, platform, report);
   }
   FakeFloppy& floppy() { return platform.floppies.at(mount); }
   // A fresh empty disk at each of the next n key reads.
@@ -53,18 +53,22 @@ class DiskLoop : public testing::Test {
   std::string mount;
 };
 
-// The log open, absent, or failing: the console and the disk are the same.
+// The log open, absent, or failing: the disk is the same; a log that cannot
+// be written is said once, at its first record, and fails the run.
 TEST_F(DiskLoop, AllOnOneDisk) {
   struct Case {
     const char* name;
     bool log_open;
     bool log_writes_fail;
     std::string log;
+    std::string warning = "";
+    int exit_code = 0;
   };
   const std::vector<Case> cases = {
       {"log open", true, false, "\nDisk number 1\nb.txt\na.txt\nc.txt\n"},
       {"no log", false, false, ""},
-      {"log writes fail", true, true, ""},
+      {"log writes fail", true, true, "",
+       "\nWarning: Cannot write log file:/home/user/velm.log Error:28\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,10 +81,10 @@ TEST_F(DiskLoop, AllOnOneDisk) {
     }
     platform.log_writes_fail = c.log_writes_fail;
 
-    EXPECT_EQ(run_loop(), 0);
+    EXPECT_EQ(run_loop(), c.exit_code);
 
     // 2 + 6 + 0 clusters stored: 92 free.
-    EXPECT_EQ(platform.console, start(3) + prompt() + copying("/data/b.txt") +
+    EXPECT_EQ(platform.console, start(3) + prompt() + c.warning + copying("/data/b.txt") +
                                     copying("src/a.txt") + copying("src/c.txt") +
                                     summary(92 * 512, 0));
     EXPECT_EQ(platform.log(), c.log);

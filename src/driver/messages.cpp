@@ -87,20 +87,42 @@ std::string not_ready(char letter, std::string_view mapping, int error) {
               text("). Error:", number(std::int64_t{error}), "\n"));
 }
 
+std::string disk_image(std::int64_t disk_number, std::string_view image) {
+  return text("\nDisk ", number(disk_number), ": image ", image, "\n");
+}
+
+std::string disk_planned(std::int64_t disk_number, unsigned format_kb) {
+  return text("\nDisk ", number(disk_number), ": simulated ", number(std::uint64_t{format_kb}),
+              " KB floppy\n");
+}
+
 std::string copying(std::string_view source, char letter) {
   return text("Copying ", source, " on drive ", std::string(1, letter), ":\n");
+}
+
+std::string would_copy(std::string_view source, char letter) {
+  return text("Would copy ", source, " on drive ", std::string(1, letter), ":\n");
 }
 
 std::string copy_failed(int error) {
   return text("Warning: Copy Failed. Error:", number(std::int64_t{error}), "\n");
 }
 
+std::string no_room(std::string_view source, int error) {
+  return text("Warning: No room for ", source, " on this disk. Error:", number(std::int64_t{error}),
+              "\n");
+}
+
+std::string fits_on_no_disk(std::string_view source, unsigned format_kb) {
+  return text("Warning: ", source, " fits on no ", number(std::uint64_t{format_kb}), " KB disk.\n");
+}
+
 std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
-                    std::int64_t failed_copies) {
+                    std::int64_t failed_copies, bool planned) {
   std::string lines = text("\nUnused space on disk ...: ", number(last_unused), "\n\n");
-  lines += failed_copies == 0
-               ? std::string("\nAll files copied.\n")
-               : text("\nWarning: ", number(failed_copies), " file(s) not copied.\n");
+  lines += failed_copies != 0
+               ? text("\nWarning: ", number(failed_copies), " file(s) not copied.\n")
+               : std::string(planned ? "\nAll files would be copied.\n" : "\nAll files copied.\n");
   lines += text("Unused total space (except last disk).....: ", number(total_before_last), "\n");
   lines +=
       text("Unused total space .......................: ", number(total_before_last + last_unused),
@@ -108,8 +130,65 @@ std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
   return lines;
 }
 
+std::string disks_needed(std::int64_t disks) {
+  return text("\nDisks needed: ", number(disks), "\n");
+}
+
+std::string log_write_failed(std::string_view name, int error) {
+  return text("\nWarning: Cannot write log file:", name, " Error:", number(std::int64_t{error}),
+              "\n");
+}
+
+std::string help(std::string_view program) {
+  return usage(program) +
+         "\nOptions (before the other words; -- ends them):\n"
+         "  --format=KB         format of the floppy images velm makes and of a dry run:\n"
+         "                      160, 180, 320, 360, 720, 1200, 1440 (default) or 2880\n"
+         "  --dry-run           plan the disks without touching any: every disk a blank\n"
+         "                      floppy of the format; only the log is written\n"
+         "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
+         "                      standard input)\n"
+         "  --null              with --files-from: names end with a NUL byte, not a line\n"
+         "  -h, --help          show this text\n"
+         "  --version           show the version\n"
+         "\nDrives: VELM_DRIVE_A and VELM_DRIVE_B (default /dev/fd0 and /dev/fd1) name\n"
+         "  a directory             the disk is what is mounted there\n"
+         "  a block device          found in the mount table, or written as one image\n"
+         "                          when it is not mounted\n"
+         "  an image file           disk.img: one image, changed between disks\n"
+         "                          (made when missing: .img .ima .vfd .flp .dsk)\n"
+         "  a numbered image series disk%02d.img: disk01.img, disk02.img ... one per\n"
+         "                          disk, no key asked\n";
+}
+
+std::string version() { return "velm 1.21\n"; }
+
 std::string standard_output_failed(std::string_view reason) {
   return text("velm: standard output: ", reason, "\n");
+}
+
+std::string unknown_option(std::string_view word) {
+  return text("velm: unknown option '", word, "' (see velm --help)\n");
+}
+
+std::string unknown_format(std::string_view value) {
+  return text("velm: unknown format '", value, "' (160, 180, 320, 360, 720, 1200, 1440 or 2880)\n");
+}
+
+std::string bad_image_name(std::string_view name) {
+  return text("velm: bad image name '", name, "': use one %d or %0Nd field\n");
+}
+
+std::string files_from_needs_no_keys() {
+  return "velm: --files-from=- needs --dry-run or a numbered image series\n";
+}
+
+std::string cannot_read_file_list(std::string_view name, std::string_view reason) {
+  return text("velm: cannot read file list '", name, "': ", reason, "\n");
+}
+
+std::string log_also_read(std::string_view name) {
+  return text("velm: log file ", name, " is also read by this run\n");
 }
 
 std::string log_disk_header(std::int64_t disk_number) {

@@ -29,13 +29,30 @@ std::string insert_disk(char letter);
 std::string stopped_by_user();
 std::string no_key();
 std::string not_ready(char letter, std::string_view mapping, int error);
+std::string disk_image(std::int64_t disk_number, std::string_view image);
+std::string disk_planned(std::int64_t disk_number, unsigned format_kb);
 std::string copying(std::string_view source, char letter);
+std::string would_copy(std::string_view source, char letter);
 std::string copy_failed(int error);
+std::string no_room(std::string_view source, int error);
+std::string fits_on_no_disk(std::string_view source, unsigned format_kb);
 std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
-                    std::int64_t failed_copies);
+                    std::int64_t failed_copies, bool planned = false);
+std::string disks_needed(std::int64_t disks);
+std::string log_write_failed(std::string_view name, int error);
+
+// --help and --version, on standard output.
+std::string help(std::string_view program);
+std::string version();
 
 // Standard error.
 std::string standard_output_failed(std::string_view reason);
+std::string unknown_option(std::string_view word);
+std::string unknown_format(std::string_view value);
+std::string bad_image_name(std::string_view name);
+std::string files_from_needs_no_keys();
+std::string cannot_read_file_list(std::string_view name, std::string_view reason);
+std::string log_also_read(std::string_view name);
 
 // Records of the copy log.
 std::string log_disk_header(std::int64_t disk_number);

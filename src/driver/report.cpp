@@ -14,6 +14,12 @@ void Report::disk_finished(std::uint64_t unused, std::int64_t remaining) {
 
 void Report::asking_for_disk(char letter) { console_.write_console(messages::insert_disk(letter)); }
 
+void Report::disk_named(std::int64_t disk_number, const DiskArrival& arrival) {
+  console_.write_console(arrival.kind == DiskArrival::planned
+                             ? messages::disk_planned(disk_number, arrival.format_kb)
+                             : messages::disk_image(disk_number, arrival.image));
+}
+
 void Report::stopped_by_user() { console_.write_console(messages::stopped_by_user()); }
 
 void Report::no_key() { console_.write_console(messages::no_key()); }
@@ -22,22 +28,49 @@ void Report::not_ready(char letter, std::string_view mapping, int error) {
   console_.write_console(messages::not_ready(letter, mapping, error));
 }
 
-void Report::disk_ready(std::int64_t disk_number) { log_.disk_header(disk_number); }
-
-void Report::copying(std::string_view source, char letter) {
-  console_.write_console(messages::copying(source, letter));
+void Report::disk_ready(std::int64_t disk_number) {
+  log_.disk_header(disk_number);
+  check_log();
 }
 
-void Report::copied(std::string_view name) { log_.copied(name); }
+void Report::copying(std::string_view source, char letter) {
+  console_.write_console(planned_ ? messages::would_copy(source, letter)
+                                  : messages::copying(source, letter));
+}
+
+void Report::copied(std::string_view name) {
+  log_.copied(name);
+  check_log();
+}
 
 void Report::copy_failed(std::string_view name, int error) {
   console_.write_console(messages::copy_failed(error));
   log_.not_copied(name);
+  check_log();
+}
+
+void Report::no_room(std::string_view source, int error) {
+  console_.write_console(messages::no_room(source, error));
+}
+
+void Report::fits_on_no_disk(std::string_view source, unsigned format_kb) {
+  console_.write_console(messages::fits_on_no_disk(source, format_kb));
 }
 
 void Report::summary(std::uint64_t last_unused, std::uint64_t total_before_last,
-                     std::int64_t failed_copies) {
-  console_.write_console(messages::summary(last_unused, total_before_last, failed_copies));
+                     std::int64_t failed_copies, std::int64_t disks_taking_files) {
+  console_.write_console(
+      messages::summary(last_unused, total_before_last, failed_copies, planned_));
+  if (planned_) {
+    console_.write_console(messages::disks_needed(disks_taking_files));
+  }
+}
+
+void Report::check_log() {
+  if (log_.failure() != 0 && !log_failure_told_) {
+    log_failure_told_ = true;
+    console_.write_console(messages::log_write_failed(log_.name(), log_.failure()));
+  }
 }
 
 }  // namespace velm

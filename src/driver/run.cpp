@@ -1,25 +1,83 @@
 #include "driver/run.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "driver/analysis.h"
 #include "driver/command_line.h"
 #include "driver/command_words.h"
 #include "driver/disk_loop.h"
+#include "driver/file_list.h"
 #include "driver/messages.h"
 #include "driver/report.h"
 #include "driver/start_up.h"
-#include "drives/mounted_drive.h"
+#include "drives/drive_mapping.h"
+#include "drives/make_drive.h"
 
 namespace velm {
 
 namespace {
 
+constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
+
+// What the command line settles before anything is printed or opened: the
+// drive and the path words of a file list. nullopt after an error message.
+std::unique_ptr<Drive> prepare(Platform& platform, CommandLine& line) {
+  Result<std::unique_ptr<Drive>> drive =
+      make_drive(platform, line.drive_letter, line.format_kb, line.dry_run);
+  if (!drive) {
+    platform.write_error(messages::bad_image_name(drive_mapping(platform, line.drive_letter)));
+    return nullptr;
+  }
+  if (line.files_from) {
+    const bool reads_keys = (*drive)->arrival(1).kind == DiskArrival::inserted_by_user;
+    if (*line.files_from == standard_input_name && reads_keys) {
+      platform.write_error(messages::files_from_needs_no_keys());
+      return nullptr;
+    }
+    Result<std::vector<std::string>> names =
+        read_file_list(platform, *line.files_from, line.null_separated);
+    if (!names) {
+      platform.write_error(
+          messages::cannot_read_file_list(*line.files_from, std::strerror(names.error())));
+      return nullptr;
+    }
+    line.path_words.insert(line.path_words.end(), std::make_move_iterator(names->begin()),
+                           std::make_move_iterator(names->end()));
+    if (line.path_words.empty() && line.shape == LineShape::complete) {
+      line.shape = LineShape::usage_after_log;
+    }
+  }
+  return std::move(*drive);
+}
 
 int run_stages(const std::vector<std::string>& given, Platform& platform) {
   CommandLine line = parse_command_line(command_words(platform, given));
+  switch (line.shape) {
+    case LineShape::help:
+      platform.write_console(messages::help(line.program));
+      return exit_success;
+    case LineShape::version:
+      platform.write_console(messages::version());
+      return exit_success;
+    case LineShape::unknown_option:
+      platform.write_error(messages::unknown_option(line.faulty_word));
+      return exit_failure;
+    case LineShape::unknown_format:
+      platform.write_error(messages::unknown_format(line.faulty_word));
+      return exit_failure;
+    default:
+      break;
+  }
+  std::unique_ptr<Drive> drive;
+  if (line.shape != LineShape::usage) {
+    drive = prepare(platform, line);
+    if (!drive) {
+      return exit_failure;
+    }
+  }
   std::optional<CopyLog> log = start_up(platform, line);
   if (!log) {
     return exit_failure;
@@ -28,9 +86,9 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!table) {
     return exit_failure;
   }
-  MountedDrive drive(platform, line.drive_letter);
-  Report report(platform, *log);
-  return run_disk_loop(*table, drive, line.drive_letter, platform, report);
+  Report report(platform, *log, line.dry_run);
+  return run_disk_loop(*table, *drive, LoopSettings{line.drive_letter, line.format_kb}, platform,
+                       report);
 }
 
 }  // namespace

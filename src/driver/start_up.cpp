@@ -31,7 +31,7 @@ std::optional<CopyLog> start_up(Platform& platform, const CommandLine& line) {
       platform.write_console(messages::cannot_create_log(*line.log_name));
       return std::nullopt;
     }
-    log = CopyLog(platform, std::move(*file));
+    log = CopyLog(platform, std::move(*file), *line.log_name);
   }
   if (line.shape == LineShape::usage_after_log) {
     print_usage(platform, line.program);

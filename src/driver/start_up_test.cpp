@@ -5,6 +5,7 @@
 #include "driver/command_words.h"
 #include "expected_texts.h"
 #include "fake_platform.h"
+#include "typed_words.h"
 
 namespace velm {
 namespace {
@@ -104,7 +105,8 @@ TEST(StartUp, CommandLineTable) {
 }
 
 TEST(StartUp, PathWordsFollowTheOption) {
-  const CommandLine line = parse_command_line({"velm", "-log:out.txt", "one.c", "two.c", "b:"});
+  const CommandLine line =
+      parse_command_line(typed({"velm", "-log:out.txt", "one.c", "two.c", "b:"}));
   EXPECT_EQ(line.shape, LineShape::complete);
   EXPECT_EQ(line.log_name, "out.txt");
   EXPECT_EQ(line.path_words, (std::vector<std::string>{"one.c", "two.c"}));
@@ -114,7 +116,8 @@ TEST(StartUp, PathWordsFollowTheOption) {
 TEST(StartUp, LockedLogCannotBeCreated) {
   FakePlatform fake;
   fake.locked.insert("/home/user/out.txt");
-  EXPECT_FALSE(start_up(fake, parse_command_line({"velm", "-log:out.txt", "a.c"})).has_value());
+  EXPECT_FALSE(
+      start_up(fake, parse_command_line(typed({"velm", "-log:out.txt", "a.c"}))).has_value());
   EXPECT_EQ(fake.console, banner +
                               "Creation of log file:out.txt during file(s) copy ...\n"
                               "\nError: Cannot create log file:out.txt\n");

@@ -11,15 +11,27 @@
 
 namespace velm {
 
-// How the next disk comes into the drive.
-enum class DiskArrival {
-  inserted_by_user,  // the loop prompts and reads a key
-  named_by_drive,    // the drive names the disk itself, no key is read
+// How a disk comes into the drive.
+struct DiskArrival {
+  enum Kind {
+    inserted_by_user,  // the loop prompts and reads a key
+    series_image,      // the next image of a numbered series: no key
+    planned,           // a simulated blank floppy of a dry run: no key
+  };
+  Kind kind = inserted_by_user;
+  std::string image;       // the series image's name
+  unsigned format_kb = 0;  // the planned floppy's format
 };
 
 struct DiskRoom {
   std::uint64_t bytes_per_cluster = 0;
   std::uint64_t free_clusters = 0;
+};
+
+// What the loop's rules need to know of the disk in the drive.
+struct DiskFacts {
+  bool was_blank = false;      // no file in its root when it came in
+  bool of_run_format = false;  // a floppy of the format new images of this run get
 };
 
 class Drive {
@@ -28,21 +40,28 @@ class Drive {
 
   // How disk `number` (from 1) comes into the drive.
   virtual DiskArrival arrival(std::int64_t number) = 0;
-  // The name the drive gives disk `number`; "" for a disk the user inserts.
-  virtual std::string disk_name(std::int64_t number) = 0;
   // Makes disk `number` ready: its room, or the errno of a drive that is not ready.
   virtual Result<DiskRoom> load_disk(std::int64_t number) = 0;
+  // What the disk loaded last was like when it came in.
+  virtual DiskFacts facts() = 0;
   // Appends entry as one line to the disk's description list; errno, and the list as it was, when
   // that fails.
   virtual Status append_entry(std::string_view entry) = 0;
-  // Copies source into the root of the disk as name, replacing a file of that name; errno, and the
-  // disk as it was, when that fails.
-  virtual Status copy_in(const std::string& source, const std::string& name) = 0;
+  // Takes the last entry appended to this disk back; errno when that fails.
+  virtual Status take_back_entry() = 0;
+  // Copies source (`size` bytes when measured) into the root of the disk as name, replacing a file
+  // of that name; errno, and the disk as it was, when that fails.
+  virtual Status copy_in(const std::string& source, const std::string& name,
+                         std::uint64_t size) = 0;
   // The room on the disk now; errno when it cannot be queried.
   virtual Result<DiskRoom> query_room() = 0;
+  // True when the disk takes both names for one file.
+  virtual bool same_name(std::string_view a, std::string_view b) = 0;
   // The disk is done and may leave the drive; errno when what was written to it cannot be made
   // safe.
   virtual Status finish_disk() = 0;
+  // The disk took nothing and is given up: an image made for it is removed; errno when that fails.
+  virtual Status discard_disk() = 0;
   // What the drive maps to, as the not-ready message names it.
   virtual std::string mapping() = 0;
 };

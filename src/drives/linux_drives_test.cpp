@@ -24,7 +24,7 @@ TEST(LinuxDrives, DriveMappedToDirectory) {
   scratch.write("source", "data");
   MountedDrive mounted(platform, 'A');
   EXPECT_TRUE(mounted.load_disk(1).ok());
-  EXPECT_TRUE(mounted.copy_in(scratch / "source", "FILE.TXT").ok());
+  EXPECT_TRUE(mounted.copy_in(scratch / "source", "FILE.TXT", 4).ok());
   EXPECT_EQ(file_text(scratch / "FILE.TXT"), "data");
 }
 

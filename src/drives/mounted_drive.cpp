@@ -1,7 +1,9 @@
 #include "drives/mounted_drive.h"
 
-#include "descriptions/description_append.h"
+#include <cerrno>
+
 #include "drives/drive_mapping.h"
+#include "names/letter_case.h"
 
 namespace velm {
 
@@ -20,11 +22,22 @@ std::string in_directory(std::string directory, std::string_view name) {
 MountedDrive::MountedDrive(Platform& platform, char letter)
     : platform_(platform), letter_(letter) {}
 
-DiskArrival MountedDrive::arrival(std::int64_t) { return DiskArrival::inserted_by_user; }
+DiskArrival MountedDrive::arrival(std::int64_t) { return {}; }
 
-std::string MountedDrive::disk_name(std::int64_t) { return {}; }
+Result<DiskRoom> MountedDrive::load_disk(std::int64_t) {
+  Result<std::string> directory = root();
+  if (!directory) {
+    return fail(directory.error());
+  }
+  Result<DiskRoom> room = query_room();
+  if (room) {
+    facts_ = DiskFacts{platform_.list_directory(*directory).empty(), false};
+    last_append_.reset();
+  }
+  return room;
+}
 
-Result<DiskRoom> MountedDrive::load_disk(std::int64_t) { return query_room(); }
+DiskFacts MountedDrive::facts() { return facts_; }
 
 Status MountedDrive::append_entry(std::string_view entry) {
   Result<std::string> directory = root();
@@ -32,10 +45,23 @@ Status MountedDrive::append_entry(std::string_view entry) {
     return fail(directory.error());
   }
   Result<ListAppend> appended = append_description(platform_, *directory, entry);
-  return appended ? Status() : fail(appended.error());
+  if (!appended) {
+    return fail(appended.error());
+  }
+  last_append_ = std::move(*appended);
+  return {};
 }
 
-Status MountedDrive::copy_in(const std::string& source, const std::string& name) {
+Status MountedDrive::take_back_entry() {
+  if (!last_append_) {
+    return fail(ENOENT);
+  }
+  const Status taken = take_back_description(platform_, *last_append_);
+  last_append_.reset();
+  return taken;
+}
+
+Status MountedDrive::copy_in(const std::string& source, const std::string& name, std::uint64_t) {
   Result<std::string> directory = root();
   if (!directory) {
     return fail(directory.error());
@@ -55,7 +81,15 @@ Result<DiskRoom> MountedDrive::query_room() {
   return DiskRoom{allocation->bytes_per_cluster, allocation->available_clusters};
 }
 
+// The FAT file systems of floppies ignore letter case, and so do the copies
+// the user makes of them elsewhere.
+bool MountedDrive::same_name(std::string_view a, std::string_view b) {
+  return equals_ignoring_case(a, b);
+}
+
 Status MountedDrive::finish_disk() { return {}; }
+
+Status MountedDrive::discard_disk() { return {}; }
 
 std::string MountedDrive::mapping() { return drive_mapping(platform_, letter_); }
 

@@ -2,6 +2,10 @@
 // table: the disk in it is a mounted file system.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "descriptions/description_append.h"
 #include "drives/drive.h"
 #include "os/platform.h"
 
@@ -12,12 +16,15 @@ class MountedDrive : public Drive {
   MountedDrive(Platform& platform, char letter);
 
   DiskArrival arrival(std::int64_t number) override;
-  std::string disk_name(std::int64_t number) override;
   Result<DiskRoom> load_disk(std::int64_t number) override;
+  DiskFacts facts() override;
   Status append_entry(std::string_view entry) override;
-  Status copy_in(const std::string& source, const std::string& name) override;
+  Status take_back_entry() override;
+  Status copy_in(const std::string& source, const std::string& name, std::uint64_t size) override;
   Result<DiskRoom> query_room() override;
+  bool same_name(std::string_view a, std::string_view b) override;
   Status finish_disk() override;
+  Status discard_disk() override;
   std::string mapping() override;
 
  private:
@@ -27,6 +34,8 @@ class MountedDrive : public Drive {
 
   Platform& platform_;
   char letter_;
+  DiskFacts facts_;
+  std::optional<ListAppend> last_append_;
 };
 
 }  // namespace velm

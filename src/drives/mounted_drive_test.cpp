@@ -27,11 +27,10 @@ TEST(MountedDrive, FilesAndEntriesGoIntoTheDriveDirectory) {
     platform.add_directory(c.mapping);
     platform.env[std::string("VELM_DRIVE_") + static_cast<char>(c.letter & ~0x20)] = c.mapping;
     MountedDrive drive(platform, c.letter);
-    EXPECT_EQ(drive.arrival(1), DiskArrival::inserted_by_user);
-    EXPECT_EQ(drive.disk_name(1), "");
+    EXPECT_EQ(drive.arrival(1).kind, DiskArrival::inserted_by_user);
     ASSERT_TRUE(drive.load_disk(1).ok());
     EXPECT_TRUE(drive.append_entry("MAIN.C the program").ok());
-    EXPECT_TRUE(drive.copy_in("/src/MAIN.C", "MAIN.C").ok());
+    EXPECT_TRUE(drive.copy_in("/src/MAIN.C", "MAIN.C", 4).ok());
     EXPECT_TRUE(drive.finish_disk().ok());
     const std::string root = platform.absolute(c.mapping);
     EXPECT_EQ(platform.files_in(root), (std::vector<std::string>{"DESCRIPT.ION", "MAIN.C"}));
@@ -51,7 +50,7 @@ TEST(MountedDrive, DriveThatMapsToNothing) {
   EXPECT_EQ(drive.mapping(), "/dev/fd1");
   EXPECT_EQ(drive.load_disk(1).error(), ENODEV);
   EXPECT_EQ(drive.append_entry("MAIN.C x").error(), ENODEV);
-  EXPECT_EQ(drive.copy_in("/src/MAIN.C", "MAIN.C").error(), ENODEV);
+  EXPECT_EQ(drive.copy_in("/src/MAIN.C", "MAIN.C", 4).error(), ENODEV);
   EXPECT_EQ(drive.query_room().error(), ENODEV);
   EXPECT_EQ(platform.files.size(), 1u);
 }

@@ -47,6 +47,10 @@ TableArray create_file_table(FileTable& table, std::size_t rows, TableArray fail
 }
 
 void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes) {
+  if (table.bytes.size() < table.rows()) {
+    table.bytes.resize(table.rows());
+  }
+  table.bytes[row] = bytes;
   table.kb_units[row] = static_cast<std::int64_t>(round_up(bytes, large_unit));
   table.sector_units[row] = static_cast<std::int64_t>(round_up(bytes, small_unit));
 }

@@ -14,12 +14,14 @@ struct Description {
 };
 
 // Three parallel arrays; -1 in both size columns means not found, or placed.
-// Beside them, the path word of each row and the count of waiting rows.
+// Beside them, the path word and the measured bytes of each row, and the
+// count of waiting rows.
 struct FileTable {
   std::vector<std::int64_t> kb_units;      // size in 1024-byte units, rounded up
   std::vector<std::int64_t> sector_units;  // size in 512-byte units, rounded up
   std::vector<Description> descriptions;
   std::vector<std::string> paths;
+  std::vector<std::uint64_t> bytes;
   std::int64_t waiting = 0;  // rows found and not yet placed
 
   std::size_t rows() const { return kb_units.size(); }

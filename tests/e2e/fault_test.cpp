@@ -179,19 +179,22 @@ TEST_F(Faults, DriveDirectoryDisappearsInTheMiddleOfARun) {
   EXPECT_EQ(result.errors, "");
 }
 
-TEST_F(Faults, LogWhoseWritesFailDoesNotStopTheRun) {
+// The run goes on to the end, says once that the log cannot be written, and
+// fails.
+TEST_F(Faults, LogWhoseWritesFailIsReported) {
   if (access("/dev/full", W_OK) != 0) {
     GTEST_SKIP() << "no /dev/full";
   }
   ProcessResult result = run_velm(options({"-log:/dev/full", "src/*.TXT", "a:"}, "k"));
   ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   mask_unused_figures(result.output);
   EXPECT_EQ(result.output, banner +
                                "Creation of log file:/dev/full during file(s) copy ...\n"
                                "\nAnalyzing file(s) ...\n"
                                "Starting copy of 2 file(s)\n" +
                                prompt_a +
+                               "\nWarning: Cannot write log file:/dev/full Error:28\n"
                                "Copying src/BIG.TXT on drive A:\n"
                                "Copying src/A.TXT on drive A:\n" +
                                summary(0));

@@ -1,0 +1,51 @@
+#include "drives/device_drive.h"
+
+#include "drives/drive_mapping.h"
+
+namespace velm {
+
+DeviceDrive::DeviceDrive(Platform& platform, char letter, unsigned format_kb)
+    : platform_(platform),
+      mounted_(platform, letter),
+      raw_(platform, drive_mapping(platform, letter),
+           ImageName::single(drive_mapping(platform, letter)), ImageDrive::Target::device,
+           format_kb),
+      current_(&mounted_) {}
+
+DiskArrival DeviceDrive::arrival(std::int64_t number) { return mounted_.arrival(number); }
+
+Result<DiskRoom> DeviceDrive::load_disk(std::int64_t number) {
+  (void)current_->finish_disk();
+  const std::string device = mounted_.mapping();
+  const FileStatus status = platform_.stat_path(device);
+  const bool mounted = status.kind == FileKind::block_device &&
+                       !find_mount_point(platform_, device, status.device_number).empty();
+  current_ = mounted || status.kind != FileKind::block_device ? static_cast<Drive*>(&mounted_)
+                                                              : static_cast<Drive*>(&raw_);
+  return current_->load_disk(number);
+}
+
+DiskFacts DeviceDrive::facts() { return current_->facts(); }
+
+Status DeviceDrive::append_entry(std::string_view entry) { return current_->append_entry(entry); }
+
+Status DeviceDrive::take_back_entry() { return current_->take_back_entry(); }
+
+Status DeviceDrive::copy_in(const std::string& source, const std::string& name,
+                            std::uint64_t size) {
+  return current_->copy_in(source, name, size);
+}
+
+Result<DiskRoom> DeviceDrive::query_room() { return current_->query_room(); }
+
+bool DeviceDrive::same_name(std::string_view a, std::string_view b) {
+  return current_->same_name(a, b);
+}
+
+Status DeviceDrive::finish_disk() { return current_->finish_disk(); }
+
+Status DeviceDrive::discard_disk() { return current_->discard_disk(); }
+
+std::string DeviceDrive::mapping() { return mounted_.mapping(); }
+
+}  // namespace velm

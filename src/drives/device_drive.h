@@ -1,0 +1,33 @@
+// A drive that maps to a block device: a disk the system has mounted is
+// filled through its mount point; one it has not is written as an image.
+#pragma once
+
+#include "drives/image_drive.h"
+#include "drives/mounted_drive.h"
+
+namespace velm {
+
+class DeviceDrive : public Drive {
+ public:
+  DeviceDrive(Platform& platform, char letter, unsigned format_kb);
+
+  DiskArrival arrival(std::int64_t number) override;
+  Result<DiskRoom> load_disk(std::int64_t number) override;
+  DiskFacts facts() override;
+  Status append_entry(std::string_view entry) override;
+  Status take_back_entry() override;
+  Status copy_in(const std::string& source, const std::string& name, std::uint64_t size) override;
+  Result<DiskRoom> query_room() override;
+  bool same_name(std::string_view a, std::string_view b) override;
+  Status finish_disk() override;
+  Status discard_disk() override;
+  std::string mapping() override;
+
+ private:
+  Platform& platform_;
+  MountedDrive mounted_;
+  ImageDrive raw_;
+  Drive* current_;  // the way of the disk loaded last
+};
+
+}  // namespace velm

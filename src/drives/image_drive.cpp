@@ -1,0 +1,151 @@
+#include "drives/image_drive.h"
+
+#include <cerrno>
+
+#include "descriptions/list_file.h"
+#include "fat/blank_image.h"
+#include "fat/names.h"
+#include "os/file_reading.h"
+
+namespace velm {
+
+namespace {
+
+constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+ImageDrive::ImageDrive(Platform& platform, std::string mapping, ImageName name, Target target,
+                       unsigned format_kb)
+    : platform_(platform),
+      mapping_(std::move(mapping)),
+      name_(std::move(name)),
+      target_(target),
+      format_kb_(format_kb),
+      image_(platform) {}
+
+DiskArrival ImageDrive::arrival(std::int64_t number) {
+  if (!name_.is_series()) {
+    return {};
+  }
+  return {DiskArrival::series_image, name_.path_for(number), 0};
+}
+
+Result<DiskRoom> ImageDrive::load_disk(std::int64_t number) {
+  (void)finish_disk();
+  lost_ = 0;
+  last_append_.reset();
+  const fat::Geometry* geometry = fat::floppy_format(format_kb_);
+  // The volume serial, as formatting programs make it: from the time.
+  const auto serial = static_cast<std::uint32_t>(platform_.now_nanoseconds() / 1000);
+  const bool device = target_ == Target::device;
+  if (Status opened =
+          image_.open(name_.path_for(number), device, !device,
+                      device ? std::vector<std::uint8_t>() : fat::blank_image(*geometry, serial));
+      !opened) {
+    return fail(opened.error());
+  }
+  Result<fat::Volume> volume = fat::Volume::open(image_.bytes());
+  if (!volume) {
+    (void)image_.close();
+    return fail(volume.error());
+  }
+  volume_.emplace(std::move(*volume));
+  facts_ = DiskFacts{!volume_->root_has_files(), volume_->format_kb() == format_kb_};
+  return query_room();
+}
+
+DiskFacts ImageDrive::facts() { return facts_; }
+
+Status ImageDrive::append_entry(std::string_view entry) {
+  if (!volume_ || lost_ != 0) {
+    return fail(lost_ != 0 ? lost_ : ENODEV);
+  }
+  const std::string line = description_line(entry);
+  const fat::LocalTime now = local_time_of(platform_.now_nanoseconds() / nanoseconds_per_second);
+  Result<fat::AppendUndo> appended = volume_->append(description_list_name, bytes_of(line), now);
+  if (!appended) {
+    return fail(appended.error());
+  }
+  last_append_ = *appended;
+  return write_back();
+}
+
+Status ImageDrive::take_back_entry() {
+  if (!volume_ || !last_append_) {
+    return fail(ENOENT);
+  }
+  const Status taken = volume_->take_back(description_list_name, *last_append_);
+  last_append_.reset();
+  if (!taken) {
+    return taken;
+  }
+  return write_back();
+}
+
+Status ImageDrive::copy_in(const std::string& source, const std::string& name, std::uint64_t) {
+  if (!volume_ || lost_ != 0) {
+    return fail(lost_ != 0 ? lost_ : ENODEV);
+  }
+  if (Status valid = fat::check_name(name); !valid) {
+    return valid;
+  }
+  // A file that grew past the room left cannot go on: read no more of it.
+  const std::uint64_t room = std::uint64_t{volume_->free_clusters()} * volume_->cluster_bytes();
+  Result<std::string> data = read_file(platform_, source, room);
+  if (!data) {
+    return fail(data.error() == EFBIG ? ENOSPC : data.error());
+  }
+  const FileStatus status = platform_.stat_path(source);
+  const Status written = volume_->write_file(name, static_cast<std::uint32_t>(data->size()),
+                                             bytes_of(*data), local_time_of(status.modified));
+  if (!written) {
+    return written;
+  }
+  return write_back();
+}
+
+Result<DiskRoom> ImageDrive::query_room() {
+  if (!volume_) {
+    return fail(ENODEV);
+  }
+  if (lost_ != 0) {
+    return fail(lost_);
+  }
+  return DiskRoom{volume_->cluster_bytes(), volume_->free_clusters()};
+}
+
+bool ImageDrive::same_name(std::string_view a, std::string_view b) {
+  return fat::same_fat_name(a, b);
+}
+
+Status ImageDrive::finish_disk() {
+  volume_.reset();
+  return image_.close();
+}
+
+Status ImageDrive::discard_disk() {
+  volume_.reset();
+  return image_.remove_if_created();
+}
+
+std::string ImageDrive::mapping() { return mapping_; }
+
+Status ImageDrive::write_back() {
+  const Status written = image_.write_back(volume_->take_writes());
+  if (!written) {
+    lost_ = written.error();
+  }
+  return written;
+}
+
+fat::LocalTime ImageDrive::local_time_of(std::int64_t seconds) {
+  const LocalTime local = platform_.local_time(seconds);
+  return {local.year, local.month, local.day, local.hour, local.minute, local.second};
+}
+
+}  // namespace velm

@@ -1,0 +1,59 @@
+// A drive that maps to floppy image files: one image the user changes
+// between disks, a numbered series of images, or an unmounted block device
+// written as one image. velm reads and writes them with its own FAT code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "drives/drive.h"
+#include "drives/image_file.h"
+#include "drives/image_name.h"
+#include "fat/volume.h"
+#include "os/platform.h"
+
+namespace velm {
+
+class ImageDrive : public Drive {
+ public:
+  enum class Target {
+    files,   // image files, made when missing
+    device,  // a block device, opened exclusively and never made
+  };
+
+  // `format_kb` is the format of the images this run makes.
+  ImageDrive(Platform& platform, std::string mapping, ImageName name, Target target,
+             unsigned format_kb);
+
+  DiskArrival arrival(std::int64_t number) override;
+  Result<DiskRoom> load_disk(std::int64_t number) override;
+  DiskFacts facts() override;
+  Status append_entry(std::string_view entry) override;
+  Status take_back_entry() override;
+  Status copy_in(const std::string& source, const std::string& name, std::uint64_t size) override;
+  Result<DiskRoom> query_room() override;
+  bool same_name(std::string_view a, std::string_view b) override;
+  Status finish_disk() override;
+  Status discard_disk() override;
+  std::string mapping() override;
+
+ private:
+  // Writes the volume's changes back; afterwards the disk is lost when they failed.
+  Status write_back();
+  fat::LocalTime local_time_of(std::int64_t seconds);
+
+  Platform& platform_;
+  std::string mapping_;
+  ImageName name_;
+  Target target_;
+  unsigned format_kb_;
+  ImageFile image_;
+  std::optional<fat::Volume> volume_;
+  DiskFacts facts_;
+  std::optional<fat::AppendUndo> last_append_;
+  int lost_ = 0;  // errno of a failed write back: the disk takes nothing more
+};
+
+}  // namespace velm

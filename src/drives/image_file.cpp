@@ -1,0 +1,125 @@
+#include "drives/image_file.h"
+
+#include <cerrno>
+
+namespace velm {
+
+namespace {
+
+// Larger than the largest FAT12 volume with 1024-byte clusters: no file this
+// big is a floppy image, and none is read into memory.
+constexpr std::uint64_t largest_image_bytes = std::uint64_t{8} << 20;
+constexpr std::size_t boot_sector_bytes = 512;
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+Status ImageFile::open(const std::string& path, bool device, bool create,
+                       const std::vector<std::uint8_t>& blank) {
+  path_ = path;
+  created_ = false;
+  Result<FileHandle> opened =
+      platform_.open_locked(path, device ? OpenMode::exclusive_device : OpenMode::existing);
+  if (!opened && opened.error() == ENOENT && create) {
+    opened = platform_.open_locked(path, OpenMode::create_new);
+    if (opened) {
+      created_ = true;
+      file_ = std::move(*opened);
+      // The boot sector last: an image cut short before it is no image.
+      platform_.hold_signals(true);
+      const std::span<const std::uint8_t> image(blank);
+      Status written =
+          platform_.write_at(file_, boot_sector_bytes, as_text(image.subspan(boot_sector_bytes)));
+      if (written) {
+        written = platform_.write_at(file_, 0, as_text(image.first(boot_sector_bytes)));
+      }
+      platform_.hold_signals(false);
+      if (!written) {
+        (void)remove_if_created();
+        return written;
+      }
+      bytes_ = blank;
+      return {};
+    }
+  }
+  if (!opened) {
+    return fail(opened.error());
+  }
+  file_ = std::move(*opened);
+  return read_all();
+}
+
+Status ImageFile::read_all() {
+  const FileStatus status = platform_.stat_file(file_);
+  if (status.kind == FileKind::absent) {
+    return fail(EIO);
+  }
+  if (status.size > largest_image_bytes) {
+    file_.reset();
+    return fail(EINVAL);
+  }
+  bytes_.assign(static_cast<std::size_t>(status.size), 0);
+  std::size_t used = 0;
+  while (used < bytes_.size()) {
+    const Result<std::size_t> count = platform_.read_at(
+        file_, used,
+        std::span<char>(reinterpret_cast<char*>(bytes_.data()) + used, bytes_.size() - used));
+    if (!count) {
+      file_.reset();
+      return fail(count.error());
+    }
+    if (*count == 0) {
+      break;
+    }
+    used += *count;
+  }
+  bytes_.resize(used);
+  return {};
+}
+
+Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps) {
+  const std::span<const std::uint8_t> image(bytes_);
+  Status written;
+  bool held = false;
+  for (const fat::WriteStep& step : steps) {
+    const bool metadata = step.kind == fat::StepKind::metadata;
+    if (metadata != held) {
+      platform_.hold_signals(metadata);
+      held = metadata;
+    }
+    written =
+        platform_.write_at(file_, step.offset, as_text(image.subspan(step.offset, step.length)));
+    if (!written) {
+      break;
+    }
+  }
+  if (held) {
+    platform_.hold_signals(false);
+  }
+  return written;
+}
+
+Status ImageFile::close() {
+  if (!file_.is_open()) {
+    return {};
+  }
+  const Status synced = platform_.sync_file(file_);
+  file_.reset();
+  bytes_.clear();
+  return synced;
+}
+
+Status ImageFile::remove_if_created() {
+  file_.reset();
+  bytes_.clear();
+  if (!created_) {
+    return {};
+  }
+  created_ = false;
+  return platform_.remove_file(path_);
+}
+
+}  // namespace velm

@@ -1,0 +1,47 @@
+// An image file (or an unmounted block device) held open and locked while a
+// disk of it is in the drive, its bytes read into memory once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fat/write_log.h"
+#include "os/platform.h"
+
+namespace velm {
+
+class ImageFile {
+ public:
+  explicit ImageFile(Platform& platform) : platform_(platform) {}
+
+  // Opens the image at path, creating it as a blank floppy of `blank` when
+  // it is missing and `create` is set (a device is opened exclusively), and
+  // reads it: errno of the open, EINVAL when it is larger than any floppy,
+  // EAGAIN when another run holds it.
+  Status open(const std::string& path, bool device, bool create,
+              const std::vector<std::uint8_t>& blank);
+  bool is_open() const { return file_.is_open(); }
+  bool created() const { return created_; }
+  std::span<std::uint8_t> bytes() { return bytes_; }
+
+  // Writes the steps from memory in their order, holding the signals that
+  // end a run while metadata is written; errno of the first write that fails.
+  Status write_back(const std::vector<fat::WriteStep>& steps);
+  // Flushes it to its disk and closes it.
+  Status close();
+  // Closes it and removes it when this run created it.
+  Status remove_if_created();
+
+ private:
+  Status read_all();
+
+  Platform& platform_;
+  FileHandle file_;
+  std::string path_;
+  bool created_ = false;
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace velm

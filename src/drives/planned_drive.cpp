@@ -1,0 +1,97 @@
+#include "drives/planned_drive.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "descriptions/list_file.h"
+#include "fat/blank_image.h"
+#include "fat/geometry.h"
+#include "fat/names.h"
+
+namespace velm {
+
+namespace {
+
+// Planned disks carry no real time, nor a real serial.
+constexpr fat::LocalTime plan_time{};
+constexpr std::uint32_t plan_serial = 0;
+
+}  // namespace
+
+PlannedDrive::PlannedDrive(unsigned format_kb)
+    : format_kb_(format_kb),
+      blank_(fat::blank_image(*fat::floppy_format(format_kb), plan_serial)),
+      disk_(blank_) {
+  const fat::Geometry& geometry = *fat::floppy_format(format_kb);
+  metadata_bytes_ =
+      (fat::format_reserved_sectors + fat::format_fat_count * geometry.sectors_per_fat) *
+          fat::sector_bytes +
+      geometry.root_entries * fat::directory_entry_bytes;
+}
+
+DiskArrival PlannedDrive::arrival(std::int64_t) { return {DiskArrival::planned, {}, format_kb_}; }
+
+Result<DiskRoom> PlannedDrive::load_disk(std::int64_t) {
+  volume_.reset();
+  last_append_.reset();
+  // A plan writes no data, so the data area of the last disk can stay.
+  std::copy(blank_.begin(), blank_.begin() + static_cast<std::ptrdiff_t>(metadata_bytes_),
+            disk_.begin());
+  Result<fat::Volume> volume = fat::Volume::open(disk_);
+  if (!volume) {
+    return fail(volume.error());
+  }
+  volume_.emplace(std::move(*volume));
+  return query_room();
+}
+
+DiskFacts PlannedDrive::facts() { return {true, true}; }
+
+Status PlannedDrive::append_entry(std::string_view entry) {
+  const std::string line = description_line(entry);
+  Result<fat::AppendUndo> appended =
+      volume_->append(description_list_name,
+                      {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}, plan_time);
+  if (!appended) {
+    return fail(appended.error());
+  }
+  last_append_ = *appended;
+  (void)volume_->take_writes();
+  return {};
+}
+
+Status PlannedDrive::take_back_entry() {
+  if (!last_append_) {
+    return fail(ENOENT);
+  }
+  const Status taken = volume_->take_back(description_list_name, *last_append_);
+  last_append_.reset();
+  (void)volume_->take_writes();
+  return taken;
+}
+
+Status PlannedDrive::copy_in(const std::string&, const std::string& name, std::uint64_t size) {
+  const std::uint64_t room = std::uint64_t{volume_->free_clusters()} * volume_->cluster_bytes();
+  if (size > room) {
+    return fail(ENOSPC);
+  }
+  const Status written = volume_->write_file(name, static_cast<std::uint32_t>(size), {}, plan_time);
+  (void)volume_->take_writes();
+  return written;
+}
+
+Result<DiskRoom> PlannedDrive::query_room() {
+  return DiskRoom{volume_->cluster_bytes(), volume_->free_clusters()};
+}
+
+bool PlannedDrive::same_name(std::string_view a, std::string_view b) {
+  return fat::same_fat_name(a, b);
+}
+
+Status PlannedDrive::finish_disk() { return {}; }
+
+Status PlannedDrive::discard_disk() { return {}; }
+
+std::string PlannedDrive::mapping() { return {}; }
+
+}  // namespace velm

@@ -1,0 +1,39 @@
+// The drive of a dry run: every disk a blank floppy of the run's format,
+// simulated with the same FAT model as an image, nothing read or written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "drives/drive.h"
+#include "fat/volume.h"
+
+namespace velm {
+
+class PlannedDrive : public Drive {
+ public:
+  explicit PlannedDrive(unsigned format_kb);
+
+  DiskArrival arrival(std::int64_t number) override;
+  Result<DiskRoom> load_disk(std::int64_t number) override;
+  DiskFacts facts() override;
+  Status append_entry(std::string_view entry) override;
+  Status take_back_entry() override;
+  Status copy_in(const std::string& source, const std::string& name, std::uint64_t size) override;
+  Result<DiskRoom> query_room() override;
+  bool same_name(std::string_view a, std::string_view b) override;
+  Status finish_disk() override;
+  Status discard_disk() override;
+  std::string mapping() override;
+
+ private:
+  unsigned format_kb_;
+  std::vector<std::uint8_t> blank_;  // a blank floppy of the format
+  std::vector<std::uint8_t> disk_;   // the disk being planned
+  std::size_t metadata_bytes_;       // boot sector, FATs and root: all a plan changes
+  std::optional<fat::Volume> volume_;
+  std::optional<fat::AppendUndo> last_append_;
+};
+
+}  // namespace velm

@@ -1,0 +1,19 @@
+// Test helper: command words as the user typed them (none from a pattern).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/command_words.h"
+
+namespace velm {
+
+inline std::vector<CommandWord> typed(const std::vector<std::string>& texts) {
+  std::vector<CommandWord> words;
+  for (const std::string& text : texts) {
+    words.push_back({text, false});
+  }
+  return words;
+}
+
+}  // namespace velm
