@@ -79,6 +79,30 @@ inline std::string copy_failed(int error) {
   return "Warning: Copy Failed. Error:" + std::to_string(error) + "\n";
 }
 
+inline std::string no_room(const std::string& source, int error) {
+  return "Warning: No room for " + source + " on this disk. Error:" + std::to_string(error) + "\n";
+}
+inline std::string fits_on_no(const std::string& source, unsigned kb) {
+  return "Warning: " + source + " fits on no " + std::to_string(kb) + " KB disk.\n";
+}
+inline std::string disk_image(std::int64_t number, const std::string& image) {
+  return "\nDisk " + std::to_string(number) + ": image " + image + "\n";
+}
+inline std::string disk_planned(std::int64_t number, unsigned kb) {
+  return "\nDisk " + std::to_string(number) + ": simulated " + std::to_string(kb) + " KB floppy\n";
+}
+inline std::string would_copy(const std::string& source, char letter = 'A') {
+  return "Would copy " + source + " on drive " + letter + ":\n";
+}
+inline std::string planned_summary(std::uint64_t last, std::uint64_t before_last,
+                                   std::int64_t disks) {
+  return "\nUnused space on disk ...: " + std::to_string(last) +
+         "\n\n\nAll files would be copied.\nUnused total space (except last disk).....: " +
+         std::to_string(before_last) +
+         "\nUnused total space .......................: " + std::to_string(before_last + last) +
+         "\n\nDisks needed: " + std::to_string(disks) + "\n";
+}
+
 // Copy log records.
 inline std::string log_disk(std::int64_t number) {
   return "\nDisk number " + std::to_string(number) + "\n";

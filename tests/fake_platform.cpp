@@ -332,6 +332,11 @@ Status FakePlatform::copy_file(const std::string& source, const std::string& tar
 }
 
 int FakePlatform::read_key() {
+  if (!key_actions.empty()) {
+    const std::function<void()> action = std::move(key_actions.front());
+    key_actions.pop_front();
+    action();
+  }
   if (keys.empty()) {
     return -1;
   }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,6 +48,7 @@ class FakePlatform : public Platform {
   std::string mounts;                                  // mount table text
   std::map<std::string, FakeFloppy> floppies;          // mount point -> disk geometry
   std::deque<int> keys;                                // scripted keys; -1 once used up
+  std::deque<std::function<void()>> key_actions;       // what the user does at each key read
   std::string console;                                 // everything written to the console
 
   std::map<std::string, std::string> device_contents;  // block device path -> its bytes

@@ -360,6 +360,66 @@ TEST_F(DiskLoop, FailedAppendStillCounts) {
   EXPECT_FALSE(platform.contents("/mnt/a/DESCRIPT.ION"));
 }
 
+// A copy the disk refuses for want of room does not use the file up: its
+// entry is taken back, nothing is logged, and it waits for the next disk.
+TEST_F(DiskLoop, RefusedCopyWaitsForTheNextDisk) {
+  prepare({{"/d/X.DAT", 3 * kb, "X.DAT x"}, {"/d/Y.DAT", 1 * kb, ""}}, 1024, 10, {' ', ' ', ' '});
+  platform.add_file("/d/X.DAT", std::string(8 * kb, 'x'));  // grown since it was measured
+  floppy().inserts.push_back({{"OLD.BIN", std::string(2 * kb, 'o')}});
+  insert_empty_disks(2);
+
+  EXPECT_EQ(run_loop(), 0);
+
+  // Disk 1: 8 free; X needs 3 + 1 but its 8 KB do not fit beside its list.
+  // Disk 2: X and its list take 9 of 10; Y then needs 1 + 1. Disk 3: Y.
+  EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/X.DAT") +
+                                  no_room("/d/X.DAT", ENOSPC) + next_disk(8 * kb, 2) + prompt() +
+                                  copying("/d/X.DAT") + next_disk(1 * kb, 1) + prompt() +
+                                  copying("/d/Y.DAT") + summary(9 * kb, 9 * kb));
+  EXPECT_EQ(platform.log(), "\nDisk number 1\n\nDisk number 2\nX.DAT\n\nDisk number 3\nY.DAT\n");
+  ASSERT_EQ(floppy().taken_out.size(), 3u);
+  EXPECT_EQ(floppy().taken_out[1],
+            (std::map<std::string, std::string>{{"OLD.BIN", std::string(2 * kb, 'o')}}));
+  EXPECT_EQ(floppy().taken_out[2].at("DESCRIPT.ION"), "X.DAT x\r\n");
+}
+
+// The same for a disk that cannot be written at all, and for an entry that
+// does not fit: the CR LF after it is one byte more than the rule counts.
+TEST_F(DiskLoop, RefusalsOfADiskWithFiles) {
+  struct Case {
+    const char* name;
+    std::vector<FileRow> rows;
+    std::uint64_t clusters;
+    int copy_error;
+    int error;
+  };
+  const std::string entry = "E.TXT" + std::string(506, 'e');  // 511 characters: 1 unit
+  const std::vector<Case> cases = {
+      {"write-protected", {{"/d/A.TXT", 100, ""}}, 100, EROFS, EROFS},
+      {"an entry one byte too long", {{"/d/E.TXT", 0, entry}}, 3, 0, ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log = CopyLog();
+    platform = FakePlatform();
+    prepare(c.rows, 512, c.clusters, {' ', ' '});
+    const std::string& source = c.rows[0].path;
+    // Disk 1 holds a file and leaves one cluster; disk 2 is blank.
+    floppy().inserts.push_back({{"OLD.BIN", std::string((c.clusters - 1) * 512, 'o')}});
+    insert_empty_disks(1);
+    platform.next_copy_error = c.copy_error;
+
+    EXPECT_EQ(run_loop(), 0);
+
+    EXPECT_EQ(platform.console, start(1) + prompt() + copying(source) + no_room(source, c.error) +
+                                    next_disk(512, 1) + prompt() + copying(source) +
+                                    summary(platform.free_clusters("/mnt/a") * 512, 512));
+    EXPECT_EQ(platform.log(),
+              "\nDisk number 1\n\nDisk number 2\n" + source.substr(source.rfind('/') + 1) + "\n");
+    EXPECT_EQ(floppy().taken_out[1].count("DESCRIPT.ION"), 0u);
+  }
+}
+
 // A path word that is not normalised lands under the name of its full name.
 TEST_F(DiskLoop, TargetNameFromTheFullName) {
   prepare({{"src/../lib/x.h", 10, ""}}, 512, 100, {' '});

@@ -1,0 +1,244 @@
+// The options: help and version, errors found before anything is printed
+// or opened, the dry run and file lists.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "expected_texts.h"
+#include "fake_platform.h"
+
+namespace velm {
+namespace {
+
+using namespace expected;
+
+constexpr std::uint64_t kb = 1024;
+
+TEST(RunOptions, HelpAndVersion) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::string starts;  // what standard output begins with
+  };
+  const std::vector<Case> cases = {
+      {"--help", {"velm", "--help"}, usage("/usr/bin/velm") + "\nOptions"},
+      {"-h", {"velm", "-h", "x.c", "a:"}, usage("/usr/bin/velm") + "\nOptions"},
+      {"--help after another option", {"velm", "--format=720", "--help"}, usage("/usr/bin/velm")},
+      {"--version", {"velm", "--version"}, "velm 1.21\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    EXPECT_EQ(run(c.words, fake), 0);
+    EXPECT_EQ(fake.console.substr(0, c.starts.size()), c.starts);
+    EXPECT_EQ(fake.errors, "");
+  }
+  FakePlatform fake;
+  ASSERT_EQ(run({"velm", "--version"}, fake), 0);
+  EXPECT_EQ(fake.console, "velm 1.21\n");
+  ASSERT_EQ(run({"velm", "--help"}, fake), 0);
+  for (const std::string part : {"--format=KB", "--dry-run", "--files-from=FILE", "--null",
+                                 "VELM_DRIVE_A", "disk%02d.img", "block device"}) {
+    EXPECT_NE(fake.console.find(part), std::string::npos) << part;
+  }
+}
+
+// Found before the banner and before the log is created or opened.
+TEST(RunOptions, ErrorsComeFirst) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"unknown option",
+       {"velm", "--frobnicate", "-log:x.log", "a.c"},
+       "velm: unknown option '--frobnicate' (see velm --help)\n"},
+      {"no abbreviations", {"velm", "--vers"}, "velm: unknown option '--vers' (see velm --help)\n"},
+      {"unknown format",
+       {"velm", "--format=1000", "-log:x.log", "a.c"},
+       "velm: unknown format '1000' (160, 180, 320, 360, 720, 1200, 1440 or 2880)\n"},
+      {"format without a number",
+       {"velm", "--format=", "a.c"},
+       "velm: unknown format '' (160, 180, 320, 360, 720, 1200, 1440 or 2880)\n"},
+      {"format with trailing text",
+       {"velm", "--format=720k", "a.c"},
+       "velm: unknown format '720k' (160, 180, 320, 360, 720, 1200, 1440 or 2880)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_file("/home/user/x.log", "an old log");
+    EXPECT_EQ(run(c.words, fake), 1);
+    EXPECT_EQ(fake.console, "");
+    EXPECT_EQ(fake.errors, c.error);
+    EXPECT_EQ(fake.log_path, "");
+    EXPECT_EQ(fake.contents("/home/user/x.log"), "an old log");
+  }
+}
+
+TEST(RunOptions, WordsThatAreNotOptions) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::string console_start;
+  };
+  const std::vector<Case> cases = {
+      {"options only: the usage text", {"velm", "--format=720"}, usage("/usr/bin/velm")},
+      {"-- only", {"velm", "--"}, usage("/usr/bin/velm")},
+      {"after --, a word with dashes is a path word",
+       {"velm", "--", "--help", "a:"},
+       banner + analyzing + start(0)},
+      {"after a path word, options are path words",
+       {"velm", "x.c", "--help", "a:"},
+       banner + analyzing + start(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_directory("/mnt/a");
+    fake.env["VELM_DRIVE_A"] = "/mnt/a";
+    run(c.words, fake);
+    EXPECT_EQ(fake.console.substr(0, c.console_start.size()), c.console_start);
+    EXPECT_EQ(fake.errors, "");
+  }
+}
+
+// A name that velm's own pattern expansion produced is a path word, even one
+// that looks like an option, the log option or a drive word.
+TEST(RunOptions, ExpandedNamesAreAlwaysPathWords) {
+  FakePlatform fake;
+  fake.add_directory("/mnt/a");
+  fake.env["VELM_DRIVE_B"] = "/mnt/a";
+  fake.add_file("--help.txt", "h");
+  fake.add_file("-log:notes.txt", "l");
+  fake.add_file("notes.txt", "my notes");
+  fake.add_file("b:", "the drive word as a file name");
+  fake.keys = {' '};
+  EXPECT_EQ(run({"velm", "*", "b:"}, fake), 0);
+  EXPECT_EQ(fake.contents("notes.txt"), "my notes");
+  EXPECT_EQ(fake.log_path, "");
+  EXPECT_EQ(fake.console.substr(0, (banner + analyzing + start(4)).size()),
+            banner + analyzing + start(4));
+  EXPECT_EQ(fake.files_in("/mnt/a"),
+            (std::vector<std::string>{"--help.txt", "-log:notes.txt", "b:", "notes.txt"}));
+}
+
+// A dry run plans blank floppies of the format, whatever the drive maps to,
+// writes only the log, and says what it would copy.
+TEST(RunOptions, DryRun) {
+  FakePlatform fake;
+  fake.env["VELM_DRIVE_A"] = "/dev/fd0";  // never opened
+  fake.add_file("A.BIN", std::string(400 * kb, 'a'));
+  fake.add_file("B.BIN", std::string(400 * kb, 'b'));
+  fake.add_file("C.BIN", std::string(100 * kb, 'c'));
+  fake.add_file("DESCRIPT.ION", "C.BIN the small one\r\n");
+  const auto files_before = fake.files.size();
+  EXPECT_EQ(
+      run({"velm", "--dry-run", "--format=720", "-log:plan.log", "A.BIN", "B.BIN", "C.BIN", "a:"},
+          fake),
+      0);
+  // 713 clusters of 1 KB: A (400) then C (100 + 1 for the list); B on disk 2.
+  EXPECT_EQ(fake.console, banner + creating_log("plan.log") + analyzing + dd_35 + start(3) +
+                              disk_planned(1, 720) + would_copy("A.BIN") + would_copy("C.BIN") +
+                              next_disk(212 * kb, 1) + disk_planned(2, 720) + would_copy("B.BIN") +
+                              planned_summary(313 * kb, 212 * kb, 2));
+  EXPECT_EQ(fake.log(), "\nDisk number 1\nA.BIN\nC.BIN\n\nDisk number 2\nB.BIN\n");
+  EXPECT_EQ(fake.files.size(), files_before + 1);  // the log
+  EXPECT_TRUE(fake.writes.empty());
+}
+
+TEST(RunOptions, DryRunOfAFileTooLargeForTheFormat) {
+  FakePlatform fake;
+  fake.add_file("A.BIN", std::string(100 * kb, 'a'));
+  fake.add_file("HUGE.BIN", std::string(200 * kb, 'h'));
+  EXPECT_EQ(run({"velm", "--dry-run", "--format=160", "A.BIN", "HUGE.BIN", "a:"}, fake), 1);
+  EXPECT_EQ(fake.console, banner + analyzing + start(2) + disk_planned(1, 160) +
+                              would_copy("A.BIN") + next_disk(113 * 512, 1) + disk_planned(2, 160) +
+                              fits_on_no("HUGE.BIN", 160) + summary(113 * 512, 0, 1) +
+                              "\nDisks needed: 1\n");
+}
+
+// --files-from feeds the same run as the same words typed.
+TEST(RunOptions, FilesFrom) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::string list;   // list.txt
+    std::string input;  // standard input
+    std::string drive = "/mnt/a";
+  };
+  const std::vector<Case> cases = {
+      {"lines", {"velm", "--dry-run", "--files-from=list.txt", "a:"}, "A.TXT\n\nsub/B.TXT\n", ""},
+      {"no final line end",
+       {"velm", "--dry-run", "--files-from=list.txt", "a:"},
+       "A.TXT\nsub/B.TXT",
+       ""},
+      {"NUL bytes",
+       {"velm", "--dry-run", "--null", "--files-from=list.txt", "a:"},
+       std::string("A.TXT\0sub/B.TXT\0", 16),
+       ""},
+      {"standard input", {"velm", "--dry-run", "--files-from=-", "a:"}, "", "A.TXT\nsub/B.TXT\n"},
+      {"after the words typed",
+       {"velm", "--dry-run", "--files-from=list.txt", "A.TXT", "a:"},
+       "sub/B.TXT\n",
+       ""},
+  };
+  std::string expected_console;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_file("A.TXT", "a");
+    fake.add_file("sub/B.TXT", "bb");
+    fake.add_file("list.txt", c.list);
+    fake.standard_input = c.input;
+    fake.piece_bytes = 3;  // names cut across reads
+    EXPECT_EQ(run(c.words, fake), 0);
+    if (expected_console.empty()) {
+      FakePlatform typed;
+      typed.add_file("A.TXT", "a");
+      typed.add_file("sub/B.TXT", "bb");
+      ASSERT_EQ(run({"velm", "--dry-run", "A.TXT", "sub/B.TXT", "a:"}, typed), 0);
+      expected_console = typed.console;
+    }
+    EXPECT_EQ(fake.console, expected_console);
+  }
+}
+
+TEST(RunOptions, FilesFromErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"standard input with prompts",
+       {"velm", "--files-from=-", "a:"},
+       "velm: --files-from=- needs --dry-run or a numbered image series\n"},
+      {"a list that is not there",
+       {"velm", "--dry-run", "--files-from=none.txt", "a:"},
+       "velm: cannot read file list 'none.txt': No such file or directory\n"},
+      {"a list that is a directory",
+       {"velm", "--dry-run", "--files-from=dir", "a:"},
+       "velm: cannot read file list 'dir': Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_directory("/home/user/dir");
+    EXPECT_EQ(run(c.words, fake), 1);
+    EXPECT_EQ(fake.console, "");
+    EXPECT_EQ(fake.errors, c.error);
+  }
+  // A list that names nothing, and no path word typed: the usage text.
+  FakePlatform fake;
+  fake.add_file("empty.txt", "\n\n");
+  EXPECT_EQ(run({"velm", "--dry-run", "--files-from=empty.txt", "a:"}, fake), 1);
+  EXPECT_EQ(fake.console, banner + usage("/usr/bin/velm"));
+}
+
+}  // namespace
+}  // namespace velm
