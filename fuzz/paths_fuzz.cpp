@@ -9,8 +9,7 @@
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_separator(char c) { return c == '/'; }
 
 void require(bool condition) {
   if (!condition) {
@@ -19,27 +18,23 @@ void require(bool condition) {
 }
 
 bool same(const velm::PathParts& a, const velm::PathParts& b) {
-  return a.drive == b.drive && a.directory == b.directory && a.base == b.base &&
-         a.extension == b.extension;
+  return a.directory == b.directory && a.base == b.base && a.extension == b.extension;
 }
 
-// Parts from arbitrary text: the bytes are dealt out to the four parts at
+// Parts from arbitrary text: the bytes are dealt out to the three parts at
 // the zero bytes, then made into parts that a path can hold (a base without
 // separators, an extension without dots or separators after its first dot).
 velm::PathParts parts_from(std::string_view input) {
   std::string pieces[4];
-  int which = 0;
+  int which = 1;
   for (const char c : input) {
     if (c == '\0') {
-      which = (which + 1) % 4;
+      which = which % 3 + 1;
     } else {
       pieces[which] += c;
     }
   }
   velm::PathParts parts;
-  if (!pieces[0].empty() && is_letter(pieces[0][0])) {
-    parts.drive = std::string(1, pieces[0][0]) + ":";
-  }
   parts.directory = pieces[1];
   for (const char c : pieces[3]) {
     if (!is_separator(c) && c != '.') {
@@ -68,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(velm::join_path(split) == input);
   require(split.directory.empty() || is_separator(split.directory.back()));
   require(split.extension.empty() || split.extension.front() == '.');
-  require(split.base.find_first_of("/\\") == std::string::npos);
-  require(split.extension.find_first_of("/\\") == std::string::npos);
+  require(split.base.find('/') == std::string::npos);
+  require(split.extension.find('/') == std::string::npos);
   require(split.extension.empty() || split.extension.find('.', 1) == std::string::npos);
   require(velm::file_name_of(input) == split.base + split.extension);
 
@@ -79,17 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string joined = velm::join_path(parts);
   velm::PathParts expected = parts;
   if (!expected.directory.empty() && !is_separator(expected.directory.back())) {
-    expected.directory += '\\';
+    expected.directory += '/';
   }
   if (!expected.extension.empty() && expected.extension.front() != '.') {
     expected.extension = "." + expected.extension;
   }
-  // Without a drive, text that begins like one is read as one.
-  const bool reads_as_drive =
-      parts.drive.empty() && joined.size() >= 2 && joined[1] == ':' && is_letter(joined[0]);
-  if (!reads_as_drive) {
-    require(same(velm::split_path(joined), expected));
-  }
+  require(same(velm::split_path(joined), expected));
   require(velm::join_path(velm::split_path(joined)) == joined);
   return 0;
 }

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !drive_word);
 
   // The analysis of those path words.
-  const std::optional<velm::FileTable> table = velm::analyse_files(fake, line.path_words);
+  const std::optional<velm::FileTable> table = velm::analyse_files(fake, line.path_words).table;
   if (!table) {
     return 0;
   }

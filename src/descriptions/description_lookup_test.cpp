@@ -156,7 +156,8 @@ TEST(FindDescription, CacheGivesTheResultsOfFreshReads) {
                                           "/two/A.C", "/two/E.C",    "/two/DATA.C",  "/three/A.C",
                                           "A.C",      "/one/A.C",    "/two/A.C",     "/three/A.C",
                                           "X.C"};
-  DescriptionCache shared;
+  // The run names its files before their lists are read.
+  DescriptionCache shared(paths);
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     DescriptionCache single;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "names/letter_case.h"
-#include "os/file_reading.h"
 
 namespace velm {
 
@@ -38,19 +37,6 @@ std::optional<std::string> find_description_list(Platform& platform, const std::
   }
   // Several spellings: take the same one every time, whatever the listing order.
   return in_directory(dir, *std::min_element(candidates.begin(), candidates.end()));
-}
-
-Result<std::string> read_text_file(Platform& platform, const std::string& path) {
-  Result<std::string> bytes = read_file(platform, path);
-  if (!bytes) {
-    return bytes;
-  }
-  const auto end = bytes->find('\x1a');
-  if (end != std::string::npos) {
-    bytes->resize(end);
-  }
-  bytes->erase(std::remove(bytes->begin(), bytes->end(), '\r'), bytes->end());
-  return bytes;
 }
 
 std::string description_line(std::string_view entry) {

@@ -1,6 +1,5 @@
 // Description lists as files: their name, the files that are never
-// distributed, finding a list in any letter case, reading it as text and
-// appending a line to it.
+// distributed, finding a list in any letter case and appending a line to it.
 #pragma once
 
 #include <optional>
@@ -20,10 +19,6 @@ bool is_never_distributed(std::string_view name);
 // Path of the description list in dir ("" = the working directory),
 // DESCRIPT.ION preferred over other letter cases; nullopt when there is none.
 std::optional<std::string> find_description_list(Platform& platform, const std::string& dir);
-
-// Contents as a text stream reads them: carriage returns dropped, ending at
-// the first 0x1A byte; errno when the file cannot be read.
-Result<std::string> read_text_file(Platform& platform, const std::string& path);
 
 // The bytes that append entry to a list as one line: the entry with a
 // carriage return and line feed, a line feed inside it written as CR LF too.

@@ -55,37 +55,6 @@ TEST(ListFile, ListInTheWorkingDirectory) {
   EXPECT_EQ(find_description_list(platform, ""), "descript.ion");
 }
 
-TEST(ListFile, ReadText) {
-  struct Case {
-    std::string name;
-    std::string bytes;
-    std::string text;
-  };
-  const std::vector<Case> cases = {
-      {"carriage returns dropped", "A.C first\r\nB.C second\r\n", "A.C first\nB.C second\n"},
-      {"lone carriage return dropped", "a\rb\n", "ab\n"},
-      {"ends at 0x1A",
-       "A.C one\r\n\x1a"
-       "B.C hidden\r\n",
-       "A.C one\n"},
-      {"carriage return after 0x1A ignored", "x\x1a\r\n", "x"},
-      {"no final line end", "A.C one", "A.C one"},
-      {"empty", "", ""},
-      {"other bytes kept", std::string("a\0b\xff\n", 5), std::string("a\0b\xff\n", 5)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakePlatform platform;
-    platform.add_file("/src/DESCRIPT.ION", c.bytes);
-    EXPECT_EQ(read_text_file(platform, "/src/DESCRIPT.ION").value_or("<unread>"), c.text);
-  }
-  FakePlatform platform;
-  platform.add_file("/src/DESCRIPT.ION", "x");
-  platform.unreadable.insert("/src/DESCRIPT.ION");
-  EXPECT_FALSE(read_text_file(platform, "/src/DESCRIPT.ION").ok());
-  EXPECT_EQ(read_text_file(platform, "/src/missing").error(), ENOENT);
-}
-
 TEST(ListFile, AppendLine) {
   FakePlatform platform;
   platform.add_directory("/disk");

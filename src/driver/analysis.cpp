@@ -36,33 +36,35 @@ std::size_t classify(std::int64_t kb_units, std::int64_t sector_units) {
 
 }  // namespace
 
-std::optional<FileTable> analyse_files(Platform& platform, std::vector<std::string> path_words,
-                                       TableArray failing) {
+Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
+                       const std::optional<FileStatus>& avoid, TableArray failing) {
+  Analysis analysis;
   FileTable table;
   switch (create_file_table(table, path_words.size(), failing)) {
     case TableArray::none:
       break;
     case TableArray::kb_units:
       platform.write_console(messages::memory_full());
-      return std::nullopt;
+      return analysis;
     case TableArray::sector_units:
     case TableArray::descriptions:
       platform.write_console(messages::memory_full_later());
-      return std::nullopt;
+      return analysis;
   }
   table.paths = std::move(path_words);
 
   platform.write_console(messages::analyzing());
   std::array<bool, formats.size() + 1> present{};
-  DescriptionCache cache;
+  DescriptionCache cache(table.paths);
   for (std::size_t row = 0; row < table.rows(); ++row) {
     const std::string& path = table.paths[row];
-    const std::optional<std::uint64_t> size = find_file(platform, path);
-    if (!size) {
+    const std::optional<FileStatus> file = find_file(platform, path);
+    if (!file) {
       set_file_missing(table, row);
       continue;
     }
-    set_file_size(table, row, *size);
+    analysis.reads_avoided = analysis.reads_avoided || (avoid && same_file(*file, *avoid));
+    set_file_size(table, row, file->size);
     present[classify(table.kb_units[row], table.sector_units[row])] = true;
     // Without memory for the entry the file simply has no description.
     try {
@@ -74,13 +76,19 @@ std::optional<FileTable> analyse_files(Platform& platform, std::vector<std::stri
       table.descriptions[row] = Description{};
     }
   }
+  if (avoid) {
+    for (const auto& [directory, index] : cache.directories) {
+      analysis.reads_avoided = analysis.reads_avoided || same_file(index.list, *avoid);
+    }
+  }
   for (std::size_t format = 0; format < formats.size(); ++format) {
     if (present[format]) {
       platform.write_console(messages::format_needed(formats[format]));
       break;
     }
   }
-  return table;
+  analysis.table = std::move(table);
+  return analysis;
 }
 
 }  // namespace velm

@@ -11,11 +11,19 @@
 
 namespace velm {
 
+struct Analysis {
+  // nullopt, after the memory message, when the table cannot be made.
+  std::optional<FileTable> table;
+  // The file `avoid` is one of the files or lists the run reads.
+  bool reads_avoided = false;
+};
+
 // A table with one row per path word, in order: its size, or missing when
 // the file is not found, and its entry from its directory's list. Prints the
-// analysis message and at most one format warning. nullopt, after the memory
-// message, when the table cannot be made; `failing` makes that array fail.
-std::optional<FileTable> analyse_files(Platform& platform, std::vector<std::string> path_words,
-                                       TableArray failing = TableArray::none);
+// analysis message and at most one format warning. `failing` makes that
+// array of the table fail.
+Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
+                       const std::optional<FileStatus>& avoid = std::nullopt,
+                       TableArray failing = TableArray::none);
 
 }  // namespace velm

@@ -16,7 +16,7 @@ namespace {
 using namespace expected;
 
 FileTable analysed(FakePlatform& fake, const std::vector<std::string>& paths) {
-  std::optional<FileTable> table = analyse_files(fake, paths);
+  std::optional<FileTable> table = analyse_files(fake, paths).table;
   EXPECT_TRUE(table.has_value());
   EXPECT_EQ(table->paths, paths);
   return table ? std::move(*table) : FileTable();
@@ -171,7 +171,7 @@ TEST(AnalyseFiles, MemoryFullForTheTable) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_file("/src/A.C", "a");
-    EXPECT_FALSE(analyse_files(fake, {"/src/A.C", "/src/B.C"}, c.failing).has_value());
+    EXPECT_FALSE(analyse_files(fake, {"/src/A.C", "/src/B.C"}, std::nullopt, c.failing).table);
     EXPECT_EQ(fake.console, c.console);
   }
 }

@@ -24,6 +24,10 @@ class CopyLog {
   void not_copied(std::string_view name);
 
   const std::string& name() const { return name_; }
+  // The open log file; kind absent when there is none.
+  FileStatus file_status() const;
+  // Cuts the log to length 0 (a device is left as it is); errno when that fails.
+  Status cut();
   // errno of the first record that could not be written, 0 while all could.
   int failure() const { return failure_; }
 

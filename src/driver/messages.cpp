@@ -1,5 +1,7 @@
 #include "driver/messages.h"
 
+#include "names/shown_name.h"
+
 namespace velm::messages {
 
 namespace {
@@ -29,11 +31,11 @@ std::string usage(std::string_view program) {
 }
 
 std::string creating_log(std::string_view name) {
-  return text("Creation of log file:", name, " during file(s) copy ...\n");
+  return text("Creation of log file:", shown_name(name), " during file(s) copy ...\n");
 }
 
 std::string cannot_create_log(std::string_view name) {
-  return text("\nError: Cannot create log file:", name, "\n");
+  return text("\nError: Cannot create log file:", shown_name(name), "\n");
 }
 
 std::string default_drive() {
@@ -83,12 +85,12 @@ std::string stopped_by_user() { return "\nProgam stopped by user.\n"; }
 std::string no_key() { return "\nProgram stopped: no key could be read.\n"; }
 
 std::string not_ready(char letter, std::string_view mapping, int error) {
-  return text("Warning: Drive ", std::string(1, letter), ": not ready (", mapping,
+  return text("Warning: Drive ", std::string(1, letter), ": not ready (", shown_name(mapping),
               text("). Error:", number(std::int64_t{error}), "\n"));
 }
 
 std::string disk_image(std::int64_t disk_number, std::string_view image) {
-  return text("\nDisk ", number(disk_number), ": image ", image, "\n");
+  return text("\nDisk ", number(disk_number), ": image ", shown_name(image), "\n");
 }
 
 std::string disk_planned(std::int64_t disk_number, unsigned format_kb) {
@@ -97,11 +99,11 @@ std::string disk_planned(std::int64_t disk_number, unsigned format_kb) {
 }
 
 std::string copying(std::string_view source, char letter) {
-  return text("Copying ", source, " on drive ", std::string(1, letter), ":\n");
+  return text("Copying ", shown_name(source), " on drive ", std::string(1, letter), ":\n");
 }
 
 std::string would_copy(std::string_view source, char letter) {
-  return text("Would copy ", source, " on drive ", std::string(1, letter), ":\n");
+  return text("Would copy ", shown_name(source), " on drive ", std::string(1, letter), ":\n");
 }
 
 std::string copy_failed(int error) {
@@ -109,12 +111,13 @@ std::string copy_failed(int error) {
 }
 
 std::string no_room(std::string_view source, int error) {
-  return text("Warning: No room for ", source, " on this disk. Error:", number(std::int64_t{error}),
-              "\n");
+  return text("Warning: No room for ", shown_name(source),
+              " on this disk. Error:", number(std::int64_t{error}), "\n");
 }
 
 std::string fits_on_no_disk(std::string_view source, unsigned format_kb) {
-  return text("Warning: ", source, " fits on no ", number(std::uint64_t{format_kb}), " KB disk.\n");
+  return text("Warning: ", shown_name(source), " fits on no ", number(std::uint64_t{format_kb}),
+              " KB disk.\n");
 }
 
 std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
@@ -135,8 +138,8 @@ std::string disks_needed(std::int64_t disks) {
 }
 
 std::string log_write_failed(std::string_view name, int error) {
-  return text("\nWarning: Cannot write log file:", name, " Error:", number(std::int64_t{error}),
-              "\n");
+  return text("\nWarning: Cannot write log file:", shown_name(name),
+              " Error:", number(std::int64_t{error}), "\n");
 }
 
 std::string help(std::string_view program) {
@@ -168,15 +171,16 @@ std::string standard_output_failed(std::string_view reason) {
 }
 
 std::string unknown_option(std::string_view word) {
-  return text("velm: unknown option '", word, "' (see velm --help)\n");
+  return text("velm: unknown option '", shown_name(word), "' (see velm --help)\n");
 }
 
 std::string unknown_format(std::string_view value) {
-  return text("velm: unknown format '", value, "' (160, 180, 320, 360, 720, 1200, 1440 or 2880)\n");
+  return text("velm: unknown format '", shown_name(value),
+              "' (160, 180, 320, 360, 720, 1200, 1440 or 2880)\n");
 }
 
 std::string bad_image_name(std::string_view name) {
-  return text("velm: bad image name '", name, "': use one %d or %0Nd field\n");
+  return text("velm: bad image name '", shown_name(name), "': use one %d or %0Nd field\n");
 }
 
 std::string files_from_needs_no_keys() {
@@ -184,19 +188,21 @@ std::string files_from_needs_no_keys() {
 }
 
 std::string cannot_read_file_list(std::string_view name, std::string_view reason) {
-  return text("velm: cannot read file list '", name, "': ", reason, "\n");
+  return text("velm: cannot read file list '", shown_name(name), "': ", reason, "\n");
 }
 
 std::string log_also_read(std::string_view name) {
-  return text("velm: log file ", name, " is also read by this run\n");
+  return text("velm: log file ", shown_name(name), " is also read by this run\n");
 }
 
 std::string log_disk_header(std::int64_t disk_number) {
   return text("\nDisk number ", number(disk_number), "\n");
 }
 
-std::string log_copied(std::string_view name) { return text(name, "\n"); }
+std::string log_copied(std::string_view name) { return text(shown_name(name), "\n"); }
 
-std::string log_not_copied(std::string_view name) { return text(name, "Warning: Copy failed.\n"); }
+std::string log_not_copied(std::string_view name) {
+  return text(shown_name(name), "Warning: Copy failed.\n");
+}
 
 }  // namespace velm::messages

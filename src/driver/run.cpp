@@ -82,13 +82,25 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!log) {
     return exit_failure;
   }
-  std::optional<FileTable> table = analyse_files(platform, std::move(line.path_words));
-  if (!table) {
+  const FileStatus log_file = log->file_status();
+  Analysis analysis = analyse_files(
+      platform, std::move(line.path_words),
+      log_file.kind == FileKind::absent ? std::nullopt : std::optional<FileStatus>(log_file));
+  if (!analysis.table) {
+    return exit_failure;
+  }
+  if (analysis.reads_avoided) {
+    platform.write_error(messages::log_also_read(log->name()));
+    return exit_failure;
+  }
+  // The run goes on to its disks: only now is an old log cut.
+  if (!log->cut()) {
+    platform.write_console(messages::cannot_create_log(log->name()));
     return exit_failure;
   }
   Report report(platform, *log, line.dry_run);
-  return run_disk_loop(*table, *drive, LoopSettings{line.drive_letter, line.format_kb}, platform,
-                       report);
+  return run_disk_loop(*analysis.table, *drive, LoopSettings{line.drive_letter, line.format_kb},
+                       platform, report);
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 
 namespace velm {
 
-std::optional<std::uint64_t> find_file(Platform& platform, const std::string& path) {
-  // The name the file would get on the disk: a Linux name such as
-  // "notes\DESCRIPT.ION" would land on the disk's own list.
+std::optional<FileStatus> find_file(Platform& platform, const std::string& path) {
+  // The name the file would get on the disk.
   if (is_never_distributed(file_name_of(path))) {
     return std::nullopt;
   }
@@ -15,7 +14,12 @@ std::optional<std::uint64_t> find_file(Platform& platform, const std::string& pa
   if (status.kind != FileKind::regular) {
     return std::nullopt;
   }
-  return status.size;
+  return status;
+}
+
+bool same_file(const FileStatus& a, const FileStatus& b) {
+  return a.kind != FileKind::absent && b.kind != FileKind::absent && a.device == b.device &&
+         a.inode == b.inode;
 }
 
 }  // namespace velm

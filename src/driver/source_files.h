@@ -9,9 +9,11 @@
 
 namespace velm {
 
-// The size of the file path names when it is a regular file (links followed)
-// whose name on the disk (its base name and extension) may be distributed;
-// nullopt otherwise.
-std::optional<std::uint64_t> find_file(Platform& platform, const std::string& path);
+// The file path names when it is a regular file (links followed) whose name
+// on the disk may be distributed; nullopt otherwise.
+std::optional<FileStatus> find_file(Platform& platform, const std::string& path);
+
+// True when both name one file: the same inode of the same file system.
+bool same_file(const FileStatus& a, const FileStatus& b);
 
 }  // namespace velm

@@ -37,14 +37,15 @@ TEST(SourceFiles, FindFile) {
       {"/src/sub", false, 0},
       {"/src/missing.c", false, 0},
       {"/dev/sdx", false, 0},
-      {"/src/notes\\DESCRIPT.ION", false, 0},  // its name on the disk is the disk's list
-      {"a:.profile", false, 0},                // on the disk: .profile
+      // A backslash and a colon are characters of the name on the disk.
+      {"/src/notes\\DESCRIPT.ION", true, 34},
+      {"a:.profile", true, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const std::optional<std::uint64_t> size = find_file(platform, c.path);
-    EXPECT_EQ(size.has_value(), c.found);
-    EXPECT_EQ(size.value_or(0), c.size);
+    const std::optional<FileStatus> file = find_file(platform, c.path);
+    EXPECT_EQ(file.has_value(), c.found);
+    EXPECT_EQ(file ? file->size : 0, c.size);
   }
 }
 

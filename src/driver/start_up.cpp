@@ -1,7 +1,5 @@
 #include "driver/start_up.h"
 
-#include <cerrno>
-
 #include "driver/messages.h"
 
 namespace velm {
@@ -23,10 +21,8 @@ std::optional<CopyLog> start_up(Platform& platform, const CommandLine& line) {
   CopyLog log;
   if (line.log_name) {
     platform.write_console(messages::creating_log(*line.log_name));
+    // Not cut yet: a run that ends before its disks leaves an old log as it was.
     Result<FileHandle> file = platform.open_log(*line.log_name);
-    if (file && !platform.truncate_file(*file, 0)) {
-      file = fail(EIO);
-    }
     if (!file) {
       platform.write_console(messages::cannot_create_log(*line.log_name));
       return std::nullopt;

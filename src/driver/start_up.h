@@ -12,9 +12,10 @@ namespace velm {
 
 void print_usage(Platform& platform, std::string_view program);
 
-// Prints the banner, creates the log when the line asks for one and prints
-// the usage text when the line ends the run there. The log (or no log) when
-// the run goes on; nullopt when it ends here with exit code 1.
+// Prints the banner, creates or opens the log when the line asks for one
+// (an old log is not cut here) and prints the usage text when the line ends
+// the run there. The log (or no log) when the run goes on; nullopt when it
+// ends here with exit code 1.
 std::optional<CopyLog> start_up(Platform& platform, const CommandLine& line);
 
 }  // namespace velm

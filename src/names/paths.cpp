@@ -4,12 +4,7 @@ namespace velm {
 
 PathParts split_path(std::string_view path) {
   PathParts parts;
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    parts.drive = std::string(path.substr(0, 2));
-    path.remove_prefix(2);
-  }
-  const auto slash = path.find_last_of("\\/");
+  const auto slash = path.rfind('/');
   std::string_view name = path;
   if (slash != std::string_view::npos) {
     parts.directory = std::string(path.substr(0, slash + 1));
@@ -26,9 +21,9 @@ PathParts split_path(std::string_view path) {
 }
 
 std::string join_path(const PathParts& parts) {
-  std::string path = parts.drive + parts.directory;
-  if (!parts.directory.empty() && parts.directory.back() != '\\' && parts.directory.back() != '/') {
-    path += '\\';
+  std::string path = parts.directory;
+  if (!path.empty() && path.back() != '/') {
+    path += '/';
   }
   path += parts.base;
   if (!parts.extension.empty() && parts.extension.front() != '.') {
@@ -39,8 +34,8 @@ std::string join_path(const PathParts& parts) {
 }
 
 std::string file_name_of(std::string_view path) {
-  const PathParts parts = split_path(path);
-  return parts.base + parts.extension;
+  const auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace velm

@@ -14,32 +14,31 @@ TEST(Paths, SplitAndJoin) {
     PathParts parts;
   };
   const std::vector<Case> cases = {
-      {"MAIN.C", {"", "", "MAIN", ".C"}},
-      {"C:\\SRC\\MAIN.C", {"C:", "\\SRC\\", "MAIN", ".C"}},
-      {"b:name", {"b:", "", "name", ""}},
-      {"/home/user/src/main.cpp", {"", "/home/user/src/", "main", ".cpp"}},
-      {"dir/archive.tar.gz", {"", "dir/", "archive.tar", ".gz"}},
-      {"dir.d/README", {"", "dir.d/", "README", ""}},
-      {"mixed\\and/slashes\\x", {"", "mixed\\and/slashes\\", "x", ""}},
-      {".profile", {"", "", "", ".profile"}},
-      {"name.", {"", "", "name", "."}},
-      {"dir/", {"", "dir/", "", ""}},
-      {"A:", {"A:", "", "", ""}},
-      {"1:x", {"", "", "1:x", ""}},
-      {"", {"", "", "", ""}},
+      {"MAIN.C", {"", "MAIN", ".C"}},
+      {"/home/user/src/main.cpp", {"/home/user/src/", "main", ".cpp"}},
+      {"dir/archive.tar.gz", {"dir/", "archive.tar", ".gz"}},
+      {"dir.d/README", {"dir.d/", "README", ""}},
+      // A backslash and a colon are characters of names on Linux.
+      {"back\\slash.txt", {"", "back\\slash", ".txt"}},
+      {"C:\\SRC\\MAIN.C", {"", "C:\\SRC\\MAIN", ".C"}},
+      {"a:colon.txt", {"", "a:colon", ".txt"}},
+      {"src/b:name", {"src/", "b:name", ""}},
+      {"mixed\\and/slashes\\x", {"mixed\\and/", "slashes\\x", ""}},
+      {".profile", {"", "", ".profile"}},
+      {"name.", {"", "name", "."}},
+      {"dir/", {"dir/", "", ""}},
+      {"", {"", "", ""}},
       {std::string(300, 'p') + "/" + std::string(300, 'n') + ".ext",
-       {"", std::string(300, 'p') + "/", std::string(300, 'n'), ".ext"}},
+       {std::string(300, 'p') + "/", std::string(300, 'n'), ".ext"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const PathParts parts = split_path(c.path);
-    EXPECT_EQ(parts.drive, c.parts.drive);
     EXPECT_EQ(parts.directory, c.parts.directory);
     EXPECT_EQ(parts.base, c.parts.base);
     EXPECT_EQ(parts.extension, c.parts.extension);
     EXPECT_EQ(join_path(parts), c.path);
     const PathParts again = split_path(join_path(parts));
-    EXPECT_EQ(again.drive, parts.drive);
     EXPECT_EQ(again.directory, parts.directory);
     EXPECT_EQ(again.base, parts.base);
     EXPECT_EQ(again.extension, parts.extension);
@@ -48,9 +47,9 @@ TEST(Paths, SplitAndJoin) {
 }
 
 TEST(Paths, JoinAddsMissingSeparators) {
-  EXPECT_EQ(join_path({"A:", "\\DISK", "FILE", "TXT"}), "A:\\DISK\\FILE.TXT");
-  EXPECT_EQ(join_path({"", "/tmp/", "FILE", ".TXT"}), "/tmp/FILE.TXT");
-  EXPECT_EQ(join_path({"B:", "", "FILE", ""}), "B:FILE");
+  EXPECT_EQ(join_path({"/disk", "FILE", "TXT"}), "/disk/FILE.TXT");
+  EXPECT_EQ(join_path({"/tmp/", "FILE", ".TXT"}), "/tmp/FILE.TXT");
+  EXPECT_EQ(join_path({"", "FILE", ""}), "FILE");
 }
 
 }  // namespace

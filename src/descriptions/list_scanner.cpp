@@ -1,0 +1,120 @@
+#include "descriptions/list_scanner.h"
+
+#include <algorithm>
+
+namespace velm {
+
+namespace {
+
+constexpr char end_of_file = '\x1a';
+constexpr char quote = '"';
+
+// The white space that begins a line and ends an unquoted name (a line feed
+// and a carriage return never get this far).
+bool is_list_space(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+ListScanner::ListScanner(const std::unordered_set<std::string>& wanted) : wanted_(wanted) {
+  for (const std::string& name : wanted) {
+    longest_wanted_ = std::max(longest_wanted_, name.size());
+  }
+}
+
+bool ListScanner::feed(std::string_view bytes) {
+  if (ended_) {
+    return false;
+  }
+  for (const char c : bytes) {
+    if (c == end_of_file) {
+      finish();
+      ended_ = true;
+      return false;
+    }
+    if (c == '\r') {
+      continue;
+    }
+    if (c == '\n') {
+      end_line();
+      continue;
+    }
+    take(c);
+  }
+  return true;
+}
+
+void ListScanner::finish() {
+  if (!ended_) {
+    end_line();
+  }
+}
+
+void ListScanner::take(char c) {
+  switch (state_) {
+    case State::leading:
+      if (c == '\0') {
+        state_ = State::skip;
+      } else if (!is_list_space(c)) {
+        line_ = c;
+        state_ = State::name;
+      }
+      return;
+    case State::name: {
+      const bool quoted = line_.front() == quote;
+      if (c == '\0' || (quoted ? c == quote : is_list_space(c))) {
+        if (quoted && c != quote) {
+          state_ = State::skip;  // an unterminated quote names no file
+          return;
+        }
+        decide(quoted ? std::string_view(line_).substr(1) : std::string_view(line_));
+        if (state_ == State::keep && c != '\0') {
+          line_ += c;
+        } else if (state_ == State::keep) {
+          entries_.try_emplace(std::move(name_), std::move(line_));
+          state_ = State::skip;
+        }
+        return;
+      }
+      line_ += c;
+      // Longer than any name the run wants: no entry of ours.
+      if (line_.size() > longest_wanted_ + 1) {
+        state_ = State::skip;
+      }
+      return;
+    }
+    case State::keep:
+      if (c == '\0') {
+        entries_.try_emplace(std::move(name_), std::move(line_));
+        state_ = State::skip;
+      } else {
+        line_ += c;
+      }
+      return;
+    case State::skip:
+      return;
+  }
+}
+
+void ListScanner::end_line() {
+  if (state_ == State::name && line_.front() != quote) {
+    decide(line_);
+  }
+  if (state_ == State::keep) {
+    entries_.try_emplace(std::move(name_), std::move(line_));
+  }
+  state_ = State::leading;
+  line_.clear();
+  name_.clear();
+}
+
+void ListScanner::decide(std::string_view name) {
+  if (!name.empty() && entries_.count(std::string(name)) == 0 &&
+      wanted_.count(std::string(name)) != 0) {
+    name_ = std::string(name);
+    state_ = State::keep;
+  } else {
+    state_ = State::skip;
+  }
+}
+
+}  // namespace velm
