@@ -20,9 +20,9 @@ using testing::test_time;
 
 constexpr LocalTime later = {.year = 2025, .month = 1, .day = 2, .hour = 3, .minute = 4};
 
-class VolumeAppend : public testing::JudgedTest {};
+class FatVolumeAppend : public testing::JudgedTest {};
 
-TEST_F(VolumeAppend, GrowsTheListAndTakesEachAppendBack) {
+TEST_F(FatVolumeAppend, GrowsTheListAndTakesEachAppendBack) {
   struct Case {
     const char* name;
     unsigned kb;
@@ -88,7 +88,7 @@ TEST_F(VolumeAppend, GrowsTheListAndTakesEachAppendBack) {
   }
 }
 
-TEST_F(VolumeAppend, ManyAppendsMakeOneContiguousList) {
+TEST_F(FatVolumeAppend, ManyAppendsMakeOneContiguousList) {
   std::vector<std::uint8_t> image = blank(1440);
   Volume volume = open_volume(image);
   std::string list;
@@ -102,7 +102,7 @@ TEST_F(VolumeAppend, ManyAppendsMakeOneContiguousList) {
   EXPECT_TRUE(holds_exactly(image, {{"DESCRIPT.ION", list}}));
 }
 
-TEST_F(VolumeAppend, FailuresChangeNothing) {
+TEST_F(FatVolumeAppend, FailuresChangeNothing) {
   std::vector<std::uint8_t> image = blank(160);
   Volume volume = open_volume(image);
   const std::string filler = patterned_bytes(310 * 512, 1);
@@ -130,7 +130,7 @@ TEST_F(VolumeAppend, FailuresChangeNothing) {
 // mtools takes a disk for no FAT disk when an entry it checks (3 up to the
 // cluster count) leads to the last cluster; a chain reaches it only from an
 // entry it does not check, or from the directory.
-TEST_F(VolumeAppend, TheLastClusterIsReachedOnlyWhereMtoolsAcceptsIt) {
+TEST_F(FatVolumeAppend, TheLastClusterIsReachedOnlyWhereMtoolsAcceptsIt) {
   std::vector<std::uint8_t> image = blank(160);
   Volume volume = open_volume(image);
   ASSERT_TRUE(testing::write(volume, "DESCRIPT.ION", std::string(600, 'd')).ok());
@@ -144,7 +144,7 @@ TEST_F(VolumeAppend, TheLastClusterIsReachedOnlyWhereMtoolsAcceptsIt) {
                                     {"LAST", "the first cluster of its file"}}));
 }
 
-TEST(VolumeRead, LastByteSaysHowAListEnds) {
+TEST(FatVolumeRead, LastByteSaysHowAListEnds) {
   std::vector<std::uint8_t> image = blank(720);
   Volume volume = open_volume(image);
   ASSERT_TRUE(testing::write(volume, "ENDED", "line\r\n").ok());

@@ -141,9 +141,9 @@ void check_every_prefix(const Scenario& s) {
   }
 }
 
-class WriteOrder : public testing::JudgedTest {};
+class FatWriteOrder : public testing::JudgedTest {};
 
-TEST_F(WriteOrder, EveryPrefixOfAChangeLosesNoFile) {
+TEST_F(FatWriteOrder, EveryPrefixOfAChangeLosesNoFile) {
   const std::string old_data = patterned_bytes(1500, 1);
   const std::string new_data = patterned_bytes(1200, 2);
   const std::string list = "A.TXT first\r\nB.TXT second\r\n";
