@@ -95,7 +95,7 @@ TEST(SameFatName, FoldsLetterCaseAsFatDoes) {
   }
 }
 
-TEST(FatShortForm, OneEntryHoldsValidNamesInOneCasePerPart) {
+TEST(FatShortForm, OneEntryHoldsValidNamesWithOneLetterCaseEach) {
   struct Case {
     const char* name;
     const char* stored;  // nullptr: needs long-name entries
