@@ -16,7 +16,7 @@ using testing::JudgedTest;
 
 constexpr std::uint32_t serial = 0x1D7981CC;
 
-TEST(FloppyFormat, LooksUpByCapacity) {
+TEST(FatFloppyFormat, LooksUpByCapacity) {
   ASSERT_NE(floppy_format(1440), nullptr);
   EXPECT_EQ(floppy_format(1440)->clusters, 2847u);
   EXPECT_EQ(floppy_format(2880)->root_entries, 240u);
@@ -35,9 +35,9 @@ std::string minfo_field(const std::string& report, const std::string& label) {
   return report.substr(start, report.find('\n', start) - start);
 }
 
-class BlankImage : public JudgedTest {};
+class FatBlankImage : public JudgedTest {};
 
-TEST_F(BlankImage, EveryFormatIsWhatTheJudgesExpect) {
+TEST_F(FatBlankImage, EveryFormatIsWhatTheJudgesExpect) {
   for (const Geometry& g : floppy_formats()) {
     SCOPED_TRACE(g.kb);
     ScratchDirectory scratch;

@@ -19,7 +19,7 @@ constexpr std::uint16_t load_address = 0x7C00;
 // The jump over the boot sector fields lands on the routine, and the message
 // the routine prints lies in the sector, ends in a zero and says why the
 // disk does not start.
-TEST(BootCode, JumpAndMessageLieWhereTheCodeExpects) {
+TEST(FatBootCode, JumpAndMessageLieWhereTheCodeExpects) {
   const std::vector<std::uint8_t> image = blank_image(*floppy_format(720), 1);
   const std::span<const std::uint8_t> sector(image.data(), sector_bytes);
   ASSERT_EQ(sector[boot::jump], jump_short);

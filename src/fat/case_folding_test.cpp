@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* unicode_data = "/usr/share/unicode/CaseFolding.txt";
 
-TEST(CaseFolding, SimpleFoldingOfSampleLetters) {
+TEST(FatCaseFolding, SimpleFoldingOfSampleLetters) {
   struct Case {
     const char* name;
     char32_t c;
@@ -44,7 +44,7 @@ TEST(CaseFolding, SimpleFoldingOfSampleLetters) {
 
 // The committed table against Unicode's own file, when it is installed: every
 // mapping of status C and S, and no folding of any other code point.
-TEST(CaseFolding, AgreesWithUnicodeData) {
+TEST(FatCaseFolding, AgreesWithUnicodeData) {
   std::ifstream in(unicode_data);
   if (!in) {
     GTEST_SKIP() << unicode_data << " is not installed (unicode-data)";

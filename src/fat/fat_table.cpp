@@ -48,8 +48,17 @@ std::vector<std::uint32_t> FatTable::chain(std::uint32_t start) const {
   return clusters;
 }
 
-std::optional<std::vector<std::uint32_t>> FatTable::find_free(
-    std::uint32_t count, const std::vector<bool>& keep_apart) const {
+// mtools refuses a disk ("Cluster # at N too big") where an entry from 3
+// to the cluster count, exclusive, holds the number of the last cluster; so
+// only the entries it does not check lead there.
+bool FatTable::may_lead_to_last(std::uint32_t from) const {
+  constexpr std::uint32_t first_checked = 3;
+  return from < first_checked || from >= layout_.clusters;
+}
+
+std::optional<std::vector<std::uint32_t>> FatTable::find_free(std::uint32_t count,
+                                                              const std::vector<bool>& keep_apart,
+                                                              std::uint32_t linked_from) const {
   if (count > free_) {
     return std::nullopt;
   }
@@ -60,7 +69,9 @@ std::optional<std::vector<std::uint32_t>> FatTable::find_free(
   for (std::uint32_t looked = 0; found.size() < count && looked < layout_.clusters; ++looked) {
     const std::uint32_t partner = c ^ 1;
     const bool apart = keep_apart.empty() || partner >= end || !keep_apart[partner];
-    if (entries_[c] == free_cluster && apart) {
+    const bool reachable =
+        c + 1 < end || may_lead_to_last(found.empty() ? linked_from : found.back());
+    if (entries_[c] == free_cluster && apart && reachable) {
       found.push_back(c);
     }
     c = c + 1 == end ? first_cluster : c + 1;

@@ -29,11 +29,13 @@ class FatTable {
   // The clusters of the chain from start, in order, up to its end, a value
   // that is no data cluster, or as many clusters as the volume has.
   std::vector<std::uint32_t> chain(std::uint32_t start) const;
-  // `count` free clusters, first fit from where the last allocation ended;
-  // none shares its FAT bytes with a cluster marked in keep_apart (indexed by
-  // cluster; empty for none). Nothing when there are not enough.
+  // `count` free clusters, first fit from where the last allocation ended,
+  // for a chain that the entry of `linked_from` will lead to (0: a directory
+  // entry); none shares its FAT bytes with a cluster marked in keep_apart
+  // (indexed by cluster; empty for none). Nothing when there are not enough.
   std::optional<std::vector<std::uint32_t>> find_free(std::uint32_t count,
-                                                      const std::vector<bool>& keep_apart) const;
+                                                      const std::vector<bool>& keep_apart,
+                                                      std::uint32_t linked_from = 0) const;
   // Chains the clusters in their order, the last one ending the chain.
   void link(std::span<const std::uint32_t> clusters);
   // Logs the FAT bytes of these entries, each copy in turn. Entries 2k and
@@ -42,6 +44,7 @@ class FatTable {
 
  private:
   std::span<std::uint8_t> table(std::uint32_t copy) const;
+  bool may_lead_to_last(std::uint32_t from) const;
 
   std::span<std::uint8_t> image_;
   Layout layout_;

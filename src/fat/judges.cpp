@@ -196,6 +196,10 @@ std::optional<std::string> copy_out(const std::string& path, const std::string& 
   if (fsck.exit_code != 0) {
     return ::testing::AssertionFailure() << "fsck.fat -n: " << fsck.output << fsck.errors;
   }
+  const ToolRun info = run_tool("minfo", {"-i", path, "::"});
+  if (info.exit_code != 0) {
+    return ::testing::AssertionFailure() << "minfo: " << info.errors;
+  }
   std::vector<std::string> expected;
   for (const auto& [name, contents] : files) {
     expected.push_back(name);

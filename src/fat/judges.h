@@ -36,8 +36,9 @@ std::vector<std::string> root_names(const std::string& path);
 // A file of the root copied out with mcopy; nothing when it fails.
 std::optional<std::string> copy_out(const std::string& path, const std::string& name);
 
-// The image, written to a scratch file, passes fsck.fat -n, mdir lists
-// exactly these names in its root and mcopy gives back each file byte for byte.
+// The image, written to a scratch file, passes fsck.fat -n, minfo reads its
+// geometry, mdir lists exactly these names in its root and mcopy gives back
+// each file byte for byte.
 ::testing::AssertionResult holds_exactly(std::span<const std::uint8_t> image,
                                          const std::map<std::string, std::string>& files);
 

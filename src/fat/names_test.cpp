@@ -10,7 +10,7 @@
 namespace velm::fat {
 namespace {
 
-TEST(CheckName, SaysWhichNamesFatCanHold) {
+TEST(FatCheckName, SaysWhichNamesFatCanHold) {
   struct Case {
     const char* name;
     std::string text;
@@ -95,7 +95,7 @@ TEST(SameFatName, FoldsLetterCaseAsFatDoes) {
   }
 }
 
-TEST(ShortForm, OneEntryHoldsValidNamesInOneCasePerPart) {
+TEST(FatShortForm, OneEntryHoldsValidNamesWithOneLetterCaseEach) {
   struct Case {
     const char* name;
     const char* stored;  // nullptr: needs long-name entries
@@ -132,7 +132,7 @@ TEST(ShortForm, OneEntryHoldsValidNamesInOneCasePerPart) {
   }
 }
 
-TEST(ShortNameText, IsWhatLookupsCompareWith) {
+TEST(FatShortNameText, IsWhatLookupsCompareWith) {
   const auto text = [](const char* stored) {
     ShortName name;
     std::copy_n(stored, name.size(), name.begin());

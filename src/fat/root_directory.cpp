@@ -80,7 +80,11 @@ RootDirectory::RootDirectory(std::span<std::uint8_t> image, const Layout& layout
   index();
 }
 
-entry::Bytes RootDirectory::bytes(std::uint32_t slot) const {
+entry::ConstBytes RootDirectory::bytes(std::uint32_t slot) const {
+  return entry::ConstBytes(image_.subspan(offset(slot), directory_entry_bytes));
+}
+
+entry::Bytes RootDirectory::bytes(std::uint32_t slot) {
   return entry::Bytes(image_.subspan(offset(slot), directory_entry_bytes));
 }
 

@@ -36,7 +36,8 @@ class RootDirectory {
   std::uint32_t free_entries() const { return free_; }
   bool has_files() const { return files_ > 0; }
 
-  entry::Bytes bytes(std::uint32_t slot) const;
+  entry::ConstBytes bytes(std::uint32_t slot) const;
+  entry::Bytes bytes(std::uint32_t slot);
   std::uint64_t offset(std::uint32_t slot) const;
   // The first run of `count` consecutive free entries; nothing when none.
   std::optional<std::uint32_t> find_free(std::uint32_t count) const;

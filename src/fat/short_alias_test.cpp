@@ -14,7 +14,7 @@ std::string alias_text(std::string_view name, const std::set<std::string>& taken
   return alias ? short_name_text(*alias) : "<none>";
 }
 
-TEST(ShortAlias, MadeAsWindowsMakesIt) {
+TEST(FatShortAlias, MadeAsWindowsMakesIt) {
   struct Case {
     const char* name;
     std::set<std::string> taken;
@@ -44,7 +44,7 @@ TEST(ShortAlias, MadeAsWindowsMakesIt) {
   }
 }
 
-TEST(ShortAlias, NumbersOnWithLongerTails) {
+TEST(FatShortAlias, NumbersOnWithLongerTails) {
   std::set<std::string> taken;
   for (int i = 0; i < 120; ++i) {
     taken.insert(alias_text("Quarterly report.doc", taken));

@@ -7,7 +7,7 @@
 namespace velm::fat {
 namespace {
 
-TEST(Utf, DecodesEveryLengthAndRefusesBadSequences) {
+TEST(FatUtf, DecodesEveryLengthAndRefusesBadSequences) {
   struct Case {
     const char* name;
     std::string_view text;
@@ -43,7 +43,7 @@ TEST(Utf, DecodesEveryLengthAndRefusesBadSequences) {
   }
 }
 
-TEST(Utf, Utf16UsesSurrogatePairsAndReplacesLoneOnes) {
+TEST(FatUtf, Utf16UsesSurrogatePairsAndReplacesLoneOnes) {
   EXPECT_EQ(encode_utf16(U"a\u00FC\U0001D518"), (std::u16string{u'a', 0x00FC, 0xD835, 0xDD18}));
   EXPECT_EQ(decode_utf16(std::u16string{u'a', 0xD835, 0xDD18}), U"a\U0001D518");
   EXPECT_EQ(decode_utf16(std::u16string{0xD835, u'a'}), U"\uFFFDa");

@@ -2,12 +2,14 @@
 // are found, written, appended to and read. No I/O: every change is made in
 // the image, and take_writes() says which bytes to write back, in which order.
 //
-// Crash safety: written in that order, a disk cut off after any step holds
-// every file that was whole before, unchanged; what fsck.fat -a repairs
-// there (lost clusters, FAT copies that differ, long-name entries without
-// their short entry, a chain longer than its file) loses no file. This holds
-// for the steps of one change on a disk that holds the steps taken before it:
-// take the writes after each change.
+// Crash safety: a disk cut off after any of those steps holds every file that
+// was whole before, unchanged; what fsck.fat -a repairs there (lost clusters,
+// FAT copies that differ, long-name entries without their short entry, a
+// chain longer than its file) loses no file. Steps are written from the image
+// as it is when they are taken, so this holds when the writes are taken and
+// written after each change: data, then both FATs, then the directory
+// entries (long-name entries first), and for a replace or a cut the FAT
+// entries of the clusters it frees last.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +37,7 @@ struct AppendUndo {
 
 class Volume {
  public:
-  // Reads the boot sector, the FAT and the root of the image, which must
-  // outlive the volume; EINVAL when it is not a FAT12 image we can use.
+  // The volume of an image that must outlive it; EINVAL when it is no FAT12 image we can use.
   static Result<Volume> open(std::span<std::uint8_t> image);
 
   Volume(Volume&&) = default;
@@ -46,39 +47,32 @@ class Volume {
   std::uint32_t total_clusters() const { return layout_.clusters; }
   std::uint32_t free_clusters() const { return fat_.free_count(); }
   std::uint32_t free_root_entries() const { return root_.free_entries(); }
-  // The table format whose geometry the volume has, in KB; 0 for none.
+  // The capacity in KB of the table format this volume's geometry is, or 0.
   unsigned format_kb() const { return format_kb_; }
-  // True when the root holds a file or directory (not counting the label).
+  // True when the root holds a file or directory (the label and deleted entries do not count).
   bool root_has_files() const { return root_.has_files(); }
 
-  // Writes a file of `size` bytes into the root, or replaces the file that a
-  // lookup of the name finds (keeping its names). `data` holds the bytes, or
-  // is empty to plan only: clusters and entries are taken, no data written.
-  // Fails, changing nothing, with check_name's errors, EINVAL when data is
-  // neither empty nor of size bytes, ENOSPC without a free root entry or
-  // enough free clusters (a replace needs room for the new file while the
-  // old one stands), EISDIR for a directory, EACCES for a read-only file.
+  // Writes `size` bytes of data (none to plan: clusters and entries taken, no data written) into
+  // the root, or replaces the file the name finds, keeping its names. Changes nothing on failure:
+  // check_name's errors; EINVAL when data is neither empty nor `size` bytes; ENOSPC without a
+  // root entry or enough clusters (a replace needs room while the old file stands); EISDIR;
+  // EACCES for a read-only file. `time` is the modification time; a new file takes it as its
+  // creation time too, and every write sets the access date to its date.
   Status write_file(std::string_view name, std::uint32_t size, std::span<const std::uint8_t> data,
                     const LocalTime& time);
-  // Appends bytes to the file of that name, creating it when absent; the
-  // undo for take_back. Fails, changing nothing, as write_file does, with
-  // EFBIG past 4 GiB, and EIO when the file's clusters do not match its size.
+  // Appends bytes to the file, creating it when absent; fails as write_file does, with EFBIG
+  // past 4 GiB and EIO when the file's chain does not match its size.
   Result<AppendUndo> append(std::string_view name, std::span<const std::uint8_t> bytes,
                             const LocalTime& time);
-  // Undoes the last append to the file: cuts it back to its previous size,
-  // freeing the clusters past it, or removes the file the append created.
-  // ENOENT without the file, EINVAL when it is shorter than the undo says.
+  // Undoes the file's last append (made after its other changes); ENOENT, EINVAL when shorter.
   Status take_back(std::string_view name, const AppendUndo& undo);
 
-  // The bytes of the file; ENOENT when absent, EISDIR for a directory, EIO
-  // when its clusters do not hold its size.
+  // The file's bytes; ENOENT, EISDIR, EIO when its chain is shorter than its size.
   Result<std::vector<std::uint8_t>> read_file(std::string_view name) const;
-  // The last byte of the file; ENODATA when it is empty, else as read_file.
+  // The file's last byte; ENODATA for an empty file, else as read_file.
   Result<std::uint8_t> last_byte(std::string_view name) const;
 
-  // The byte ranges changed since the last call, in the order they must
-  // reach the disk: data, then FATs, then directory entries, then for a
-  // replace the FAT entries of the old clusters.
+  // The ranges changed since the last call, in the order they must reach the disk.
   std::vector<WriteStep> take_writes() { return log_.take(); }
 
  private:

@@ -38,7 +38,8 @@ Result<AppendUndo> Volume::append(std::string_view name, std::span<const std::ui
     return fail(EIO);
   }
   const std::optional<std::vector<std::uint32_t>> fresh =
-      fat_.find_free(layout_.clusters_for(size) - static_cast<std::uint32_t>(chain.size()), {});
+      fat_.find_free(layout_.clusters_for(size) - static_cast<std::uint32_t>(chain.size()), {},
+                     chain.empty() ? 0 : chain.back());
   if (!fresh) {
     return fail(ENOSPC);
   }

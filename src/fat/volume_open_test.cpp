@@ -18,7 +18,7 @@ namespace {
 using testing::blank;
 using testing::open_volume;
 
-TEST(VolumeOpen, ReportsEveryFormat) {
+TEST(FatVolumeOpen, ReportsEveryFormat) {
   for (const Geometry& g : floppy_formats()) {
     SCOPED_TRACE(g.kb);
     std::vector<std::uint8_t> image = blank(g.kb);
@@ -39,7 +39,7 @@ struct Damage {
   int error;  // 0: still opens
 };
 
-TEST(VolumeOpen, RefusesWhatIsNoFat12ImageWeCanUse) {
+TEST(FatVolumeOpen, RefusesWhatIsNoFat12ImageWeCanUse) {
   const auto set8 = [](std::size_t at, std::uint8_t value) {
     return [=](std::vector<std::uint8_t>& image) { image[at] = value; };
   };
@@ -115,7 +115,7 @@ TEST(VolumeOpen, RefusesWhatIsNoFat12ImageWeCanUse) {
   }
 }
 
-TEST(VolumeOpen, FormatIsZeroForAGeometryOutsideTheTable) {
+TEST(FatVolumeOpen, FormatIsZeroForAGeometryOutsideTheTable) {
   std::vector<std::uint8_t> image = blank(1440);
   image[boot::sectors_per_cluster] = 2;
   const Volume volume = open_volume(image);
@@ -124,7 +124,7 @@ TEST(VolumeOpen, FormatIsZeroForAGeometryOutsideTheTable) {
   EXPECT_EQ(volume.total_clusters(), (2880u - 33) / 2);
 }
 
-TEST(VolumeOpen, LabelAndDeletedEntriesAreNoFiles) {
+TEST(FatVolumeOpen, LabelAndDeletedEntriesAreNoFiles) {
   std::vector<std::uint8_t> image = blank(1440);
   const std::size_t root = layout_of(*floppy_format(1440)).root_offset();
   std::copy_n("MY DISK    ", short_name_length, image.begin() + root);
@@ -144,10 +144,10 @@ TEST(VolumeOpen, LabelAndDeletedEntriesAreNoFiles) {
   EXPECT_EQ(volume.read_file("OLD.TXT").error(), ENOENT);
 }
 
-class ForeignImage : public testing::JudgedTest {};
+class FatForeignImage : public testing::JudgedTest {};
 
 // Images that mformat and mkfs.fat made, with files that mcopy put there.
-TEST_F(ForeignImage, FilesOfOtherToolsAreFoundReplacedAndAppendedTo) {
+TEST_F(FatForeignImage, FilesOfOtherToolsAreFoundReplacedAndAppendedTo) {
   struct Maker {
     const char* name;
     std::string tool;
@@ -239,7 +239,7 @@ TEST_F(ForeignImage, FilesOfOtherToolsAreFoundReplacedAndAppendedTo) {
   }
 }
 
-TEST_F(ForeignImage, Fat16IsRefused) {
+TEST_F(FatForeignImage, Fat16IsRefused) {
   ScratchDirectory scratch;
   const std::string path = scratch / "fat16.img";
   const testing::ToolRun made =

@@ -19,9 +19,9 @@ using testing::open_volume;
 using testing::read;
 using testing::write;
 
-class VolumeWrite : public JudgedTest {};
+class FatVolumeWrite : public JudgedTest {};
 
-TEST_F(VolumeWrite, EveryFormatTakesFilesOfEverySize) {
+TEST_F(FatVolumeWrite, EveryFormatTakesFilesOfEverySize) {
   for (const Geometry& g : floppy_formats()) {
     SCOPED_TRACE(g.kb);
     std::vector<std::uint8_t> image = blank(g.kb);
@@ -47,7 +47,7 @@ TEST_F(VolumeWrite, EveryFormatTakesFilesOfEverySize) {
   }
 }
 
-TEST_F(VolumeWrite, NamesInEveryForm) {
+TEST_F(FatVolumeWrite, NamesInEveryForm) {
   std::vector<std::uint8_t> image = blank(1440);
   Volume volume = open_volume(image);
   const std::map<std::string, std::string> files = {
@@ -71,7 +71,7 @@ TEST_F(VolumeWrite, NamesInEveryForm) {
   EXPECT_TRUE(holds_exactly(image, files));
 }
 
-TEST_F(VolumeWrite, NamesThatDifferInLetterCaseAreOneFile) {
+TEST_F(FatVolumeWrite, NamesThatDifferInLetterCaseAreOneFile) {
   std::vector<std::uint8_t> image = blank(720);
   Volume volume = open_volume(image);
   ASSERT_TRUE(write(volume, "über.txt", "first").ok());
@@ -87,7 +87,7 @@ TEST_F(VolumeWrite, NamesThatDifferInLetterCaseAreOneFile) {
                                     {"Long Name.txt", "four, through the alias"}}));
 }
 
-TEST_F(VolumeWrite, ReplaceMovesTheDataAndFreesTheOldClusters) {
+TEST_F(FatVolumeWrite, ReplaceMovesTheDataAndFreesTheOldClusters) {
   std::vector<std::uint8_t> image = blank(160);
   Volume volume = open_volume(image);
   const std::string old_data = patterned_bytes(200 * 512, 1);
@@ -110,7 +110,7 @@ TEST_F(VolumeWrite, ReplaceMovesTheDataAndFreesTheOldClusters) {
   EXPECT_TRUE(holds_exactly(image, {{"Data file.bin", ""}, {"OTHER", "other"}}));
 }
 
-TEST_F(VolumeWrite, FullRootFailsWithNoSpaceAndChangesNothing) {
+TEST_F(FatVolumeWrite, FullRootFailsWithNoSpaceAndChangesNothing) {
   std::vector<std::uint8_t> image = blank(1440);
   Volume volume = open_volume(image);
   std::map<std::string, std::string> files;
@@ -138,7 +138,7 @@ TEST_F(VolumeWrite, FullRootFailsWithNoSpaceAndChangesNothing) {
   EXPECT_TRUE(holds_exactly(image, files));
 }
 
-TEST_F(VolumeWrite, FullClustersFailWithNoSpaceAndChangeNothing) {
+TEST_F(FatVolumeWrite, FullClustersFailWithNoSpaceAndChangeNothing) {
   std::vector<std::uint8_t> image = blank(160);
   Volume volume = open_volume(image);
   const std::string big = patterned_bytes(300 * 512, 4);
@@ -158,7 +158,7 @@ TEST_F(VolumeWrite, FullClustersFailWithNoSpaceAndChangeNothing) {
   EXPECT_TRUE(holds_exactly(image, {{"BIG", big}, {"REST", rest}, {"EMPTY", ""}}));
 }
 
-TEST_F(VolumeWrite, NamesFatCannotHoldChangeNothing) {
+TEST_F(FatVolumeWrite, NamesFatCannotHoldChangeNothing) {
   std::vector<std::uint8_t> image = blank(720);
   Volume volume = open_volume(image);
   const std::vector<std::uint8_t> before = image;
@@ -174,7 +174,7 @@ TEST_F(VolumeWrite, NamesFatCannotHoldChangeNothing) {
   EXPECT_TRUE(holds_exactly(image, {}));
 }
 
-TEST_F(VolumeWrite, TimesAreTheCallersInTwoSeconds) {
+TEST_F(FatVolumeWrite, TimesAreTheCallersInTwoSeconds) {
   std::vector<std::uint8_t> image = blank(720);
   Volume volume = open_volume(image);
   ASSERT_TRUE(volume
@@ -198,7 +198,7 @@ TEST_F(VolumeWrite, TimesAreTheCallersInTwoSeconds) {
 
 // A plan (no data) takes the same clusters and entries as the writes it
 // stands for and leaves the data area alone.
-TEST(VolumePlan, TakesWhatWritingTakesAndTouchesNoData) {
+TEST(FatVolumePlan, TakesWhatWritingTakesAndTouchesNoData) {
   std::vector<std::uint8_t> written = blank(720);
   std::vector<std::uint8_t> planned = blank(720);
   Volume a = open_volume(written);
@@ -220,6 +220,37 @@ TEST(VolumePlan, TakesWhatWritingTakesAndTouchesNoData) {
   const auto data = static_cast<std::ptrdiff_t>(layout.data_offset());
   EXPECT_TRUE(std::equal(written.begin(), written.begin() + data, planned.begin()));
   EXPECT_TRUE(std::all_of(planned.begin() + data, planned.end(), [](auto b) { return b == 0; }));
+}
+
+// Files come out contiguous: each write is one run of clusters, then the
+// bytes of its FAT entries in each copy, then its directory entries.
+TEST(FatVolumeWriteSteps, OneRunOfDataThenBothFatsThenTheEntries) {
+  std::vector<std::uint8_t> image = blank(1440);
+  Volume volume = open_volume(image);
+  const Layout layout = layout_of(*floppy_format(1440));
+  const auto fat = [&](std::uint32_t copy, std::uint64_t from, std::uint64_t to) {
+    return WriteStep{
+        .offset = layout.fat_offset(copy) + from, .length = to - from, .kind = StepKind::metadata};
+  };
+  const auto entries = [&](std::uint32_t first, std::uint32_t count) {
+    return WriteStep{.offset = layout.root_offset() + first * 32,
+                     .length = count * 32,
+                     .kind = StepKind::metadata};
+  };
+  ASSERT_TRUE(write(volume, "FIRST.BIN", patterned_bytes(10 * 512 - 1, 1)).ok());
+  EXPECT_EQ(volume.take_writes(),
+            (std::vector<WriteStep>{
+                {.offset = layout.cluster_offset(2), .length = 10 * 512, .kind = StepKind::data},
+                fat(0, 3, 18),  // entries 2 to 11, pairs whole
+                fat(1, 3, 18),
+                entries(0, 1)}));
+  ASSERT_TRUE(write(volume, "Second file.bin", patterned_bytes(3 * 512, 2)).ok());
+  EXPECT_EQ(volume.take_writes(),
+            (std::vector<WriteStep>{
+                {.offset = layout.cluster_offset(12), .length = 3 * 512, .kind = StepKind::data},
+                fat(0, 18, 24),  // entries 12 to 14
+                fat(1, 18, 24),
+                entries(1, 3)}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace {
 
 using enum StepKind;
 
-TEST(WriteLog, JoinsOnlyWhatFollowsOnInOrder) {
+TEST(FatWriteLog, JoinsOnlyWhatFollowsOnInOrder) {
   struct Case {
     const char* name;
     std::vector<WriteStep> added;
