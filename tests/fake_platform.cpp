@@ -143,7 +143,7 @@ FileStatus FakePlatform::stat_path(const std::string& path) {
   FileStatus status;
   if (const auto it = files.find(abs); it != files.end()) {
     status.kind = FileKind::regular;
-    status.device = fake_device;
+    status.device = device_of(abs);
     status.inode = std::hash<std::string>()(abs);
     if (const auto time = mtimes.find(abs); time != mtimes.end()) {
       status.modified = time->second;
@@ -155,10 +155,33 @@ FileStatus FakePlatform::stat_path(const std::string& path) {
   } else if (const auto dev = block_devices.find(abs); dev != block_devices.end()) {
     status.kind = FileKind::block_device;
     status.device_number = dev->second;
+    status.device_major = static_cast<unsigned>(dev->second >> 8);
+    status.device_minor = static_cast<unsigned>(dev->second & 0xFF);
   } else if (is_directory(abs)) {
     status.kind = FileKind::directory;
+    status.device = device_of(abs);
   }
   return status;
+}
+
+std::uint64_t FakePlatform::device_of(const std::string& abs) const {
+  std::uint64_t device = fake_device;
+  std::size_t deepest = 0;
+  for (const auto& [point, number] : mount_devices) {
+    const std::string mount = absolute(point);
+    if ((abs == mount || is_below(abs, mount)) && mount.size() >= deepest) {
+      device = number;
+      deepest = mount.size();
+    }
+  }
+  return device;
+}
+
+std::string mountinfo_line(unsigned id, std::uint64_t device_number, const std::string& mount_point,
+                           const std::string& source) {
+  return std::to_string(id) + " 1 " + std::to_string(device_number >> 8) + ":" +
+         std::to_string(device_number & 0xFF) + " / " + mount_point + " rw,relatime - vfat " +
+         source + " rw\n";
 }
 
 std::vector<std::string> FakePlatform::list_directory(const std::string& dir) {

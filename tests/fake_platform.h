@@ -45,7 +45,8 @@ class FakePlatform : public Platform {
       reported_sizes;  // path -> size reported in place of the contents'
   std::set<std::string> directories;
   std::map<std::string, std::uint64_t> block_devices;  // path -> device number
-  std::string mounts;                                  // mount table text
+  std::string mounts;                                  // mount table text (mountinfo lines)
+  std::map<std::string, std::uint64_t> mount_devices;  // mount point -> device stat reports there
   std::map<std::string, FakeFloppy> floppies;          // mount point -> disk geometry
   std::deque<int> keys;                                // scripted keys; -1 once used up
   std::deque<std::function<void()>> key_actions;       // what the user does at each key read
@@ -150,10 +151,16 @@ class FakePlatform : public Platform {
   static constexpr std::uint64_t fake_device = 1;  // the one file system of the model
 
   bool is_directory(const std::string& abs) const;
+  std::uint64_t device_of(const std::string& abs) const;
   const FakeFloppy* floppy_holding(const std::string& abs, std::string* mount_point) const;
   // ENOSPC when the file at abs cannot take new_size bytes on its floppy.
   int check_space(const std::string& abs, std::uint64_t new_size) const;
   void change_disk(const std::string& mount_point, FakeFloppy& floppy);
 };
+
+// A line of /proc/self/mountinfo: device_number (major << 8 | minor) mounted
+// at mount_point (blanks escaped as \040), the source field as given.
+std::string mountinfo_line(unsigned id, std::uint64_t device_number, const std::string& mount_point,
+                           const std::string& source);
 
 }  // namespace velm

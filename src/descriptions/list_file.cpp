@@ -39,10 +39,13 @@ std::optional<std::string> find_description_list(Platform& platform, const std::
   return in_directory(dir, *std::min_element(candidates.begin(), candidates.end()));
 }
 
-std::string description_line(std::string_view entry) {
+std::string description_line(std::string_view entry, std::string_view list_end) {
   // As a text stream writes it: every line feed becomes CR LF.
   std::string bytes;
-  bytes.reserve(entry.size() + 2);
+  bytes.reserve(entry.size() + 4);
+  if (!list_end.empty() && list_end.back() != '\n' && list_end.back() != '\x1a') {
+    bytes += "\r\n";
+  }
   for (const char c : entry) {
     if (c == '\n') {
       bytes += '\r';
@@ -55,7 +58,8 @@ std::string description_line(std::string_view entry) {
 
 Result<Appended> append_text_line(Platform& platform, const std::string& path,
                                   std::string_view line) {
-  return platform.append_file(path, description_line(line));
+  const Result<std::string> list_end = platform.read_file_end(path, 1);
+  return platform.append_file(path, description_line(line, list_end.value_or("")));
 }
 
 }  // namespace velm

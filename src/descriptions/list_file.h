@@ -21,10 +21,14 @@ bool is_never_distributed(std::string_view name);
 std::optional<std::string> find_description_list(Platform& platform, const std::string& dir);
 
 // The bytes that append entry to a list as one line: the entry with a
-// carriage return and line feed, a line feed inside it written as CR LF too.
-std::string description_line(std::string_view entry);
+// carriage return and line feed, a line feed inside it written as CR LF too,
+// and a CR LF first when the list so far (its last byte: list_end) does not
+// end with a line end, so that the entry starts a line of its own. A list
+// that ends with a 0x1A byte gets the entry behind it.
+std::string description_line(std::string_view entry, std::string_view list_end = {});
 
-// Appends entry as one line at the end of the file; errno when that fails.
+// Appends entry as one line at the end of the file (a list or none); errno
+// when that fails.
 Result<Appended> append_text_line(Platform& platform, const std::string& path,
                                   std::string_view line);
 

@@ -62,9 +62,10 @@ TEST(ListFile, AppendLine) {
   EXPECT_TRUE(append_text_line(platform, "/disk/DESCRIPT.ION", "B.C second").ok());
   EXPECT_EQ(platform.contents("/disk/DESCRIPT.ION"), "A.C first\r\nB.C second\r\n");
 
-  platform.add_file("/disk/old.ion", "kept");  // last line without a line end
+  // A last line without a line end is not continued: the entry starts a line.
+  platform.add_file("/disk/old.ion", "kept");
   EXPECT_TRUE(append_text_line(platform, "/disk/old.ion", "C.C").ok());
-  EXPECT_EQ(platform.contents("/disk/old.ion"), "keptC.C\r\n");
+  EXPECT_EQ(platform.contents("/disk/old.ion"), "kept\r\nC.C\r\n");
 
   EXPECT_TRUE(append_text_line(platform, "/disk/lines.ion", "one\ntwo").ok());
   EXPECT_EQ(platform.contents("/disk/lines.ion"), "one\r\ntwo\r\n");

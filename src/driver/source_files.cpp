@@ -17,9 +17,4 @@ std::optional<FileStatus> find_file(Platform& platform, const std::string& path)
   return status;
 }
 
-bool same_file(const FileStatus& a, const FileStatus& b) {
-  return a.kind != FileKind::absent && b.kind != FileKind::absent && a.device == b.device &&
-         a.inode == b.inode;
-}
-
 }  // namespace velm

@@ -13,7 +13,4 @@ namespace velm {
 // on the disk may be distributed; nullopt otherwise.
 std::optional<FileStatus> find_file(Platform& platform, const std::string& path);
 
-// True when both name one file: the same inode of the same file system.
-bool same_file(const FileStatus& a, const FileStatus& b);
-
 }  // namespace velm

@@ -18,8 +18,8 @@ Result<DiskRoom> DeviceDrive::load_disk(std::int64_t number) {
   (void)current_->finish_disk();
   const std::string device = mounted_.mapping();
   const FileStatus status = platform_.stat_path(device);
-  const bool mounted = status.kind == FileKind::block_device &&
-                       !find_mount_point(platform_, device, status.device_number).empty();
+  const bool mounted =
+      status.kind == FileKind::block_device && !find_mount_point(platform_, status).empty();
   current_ = mounted || status.kind != FileKind::block_device ? static_cast<Drive*>(&mounted_)
                                                               : static_cast<Drive*>(&raw_);
   return current_->load_disk(number);

@@ -51,28 +51,30 @@ std::string drive_mapping(Platform& platform, char letter) {
   return drive == 'B' ? "/dev/fd1" : "/dev/fd0";
 }
 
-std::string find_mount_point(Platform& platform, const std::string& device,
-                             std::uint64_t device_number) {
+std::string find_mount_point(Platform& platform, const FileStatus& device) {
   const std::string table = platform.mount_table();
+  const std::string number =
+      std::to_string(device.device_major) + ":" + std::to_string(device.device_minor);
   std::string mount_point;
   std::string_view rest = table;
   while (!rest.empty()) {
     const auto end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    const std::string source = unescape_mount_field(next_field(line));
-    const std::string target = unescape_mount_field(next_field(line));
-    if (source.empty() || target.empty()) {
+    next_field(line);  // mount id
+    next_field(line);  // parent id
+    if (next_field(line) != number) {
       continue;
     }
-    bool same = source == device;
-    if (!same && source.front() == '/') {
-      const FileStatus status = platform.stat_path(source);
-      same = status.kind == FileKind::block_device && status.device_number == device_number;
-    }
-    if (same) {
+    next_field(line);  // root of the mount within its file system
+    const std::string target = unescape_mount_field(next_field(line));
+    if (!target.empty()) {
       mount_point = target;  // a later line is a newer mount
     }
+  }
+  // The one look at a listed mount point, and only at the device's own.
+  if (!mount_point.empty() && platform.stat_path(mount_point).device != device.device_number) {
+    return {};
   }
   return mount_point;
 }
@@ -83,7 +85,7 @@ Result<std::string> resolve_mapping(Platform& platform, const std::string& mappi
     case FileKind::directory:
       return mapping;
     case FileKind::block_device: {
-      std::string directory = find_mount_point(platform, mapping, status.device_number);
+      std::string directory = find_mount_point(platform, status);
       if (directory.empty()) {
         return fail(ENODEV);
       }

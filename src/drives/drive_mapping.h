@@ -20,9 +20,10 @@ std::string drive_mapping(Platform& platform, char letter);
 // the device is not mounted, ENOTDIR for anything else.
 Result<std::string> resolve_mapping(Platform& platform, const std::string& mapping);
 
-// Mount point of the most recent mount of a block device in a mount table;
-// "" when the device is not mounted.
-std::string find_mount_point(Platform& platform, const std::string& device,
-                             std::uint64_t device_number);
+// Mount point of the most recent mount of a block device, found in the mount
+// table by its device number (never by the name a line gives its source,
+// which any user's FUSE mount can forge), and checked once to be on that
+// device; "" when the device is not mounted.
+std::string find_mount_point(Platform& platform, const FileStatus& device);
 
 }  // namespace velm

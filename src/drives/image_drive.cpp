@@ -65,7 +65,9 @@ Status ImageDrive::append_entry(std::string_view entry) {
   if (!volume_ || lost_ != 0) {
     return fail(lost_ != 0 ? lost_ : ENODEV);
   }
-  const std::string line = description_line(entry);
+  const Result<std::uint8_t> last = volume_->last_byte(description_list_name);
+  const std::string list_end = last ? std::string(1, static_cast<char>(*last)) : std::string();
+  const std::string line = description_line(entry, list_end);
   const fat::LocalTime now = local_time_of(platform_.now_nanoseconds() / nanoseconds_per_second);
   Result<fat::AppendUndo> appended = volume_->append(description_list_name, bytes_of(line), now);
   if (!appended) {

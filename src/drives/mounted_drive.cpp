@@ -66,7 +66,12 @@ Status MountedDrive::copy_in(const std::string& source, const std::string& name,
   if (!directory) {
     return fail(directory.error());
   }
-  return platform_.copy_file(source, in_directory(std::move(*directory), name));
+  const std::string target = in_directory(std::move(*directory), name);
+  // The drive's directory may be the source's own: the file is there already.
+  if (same_file(platform_.stat_path(source), platform_.stat_path(target))) {
+    return {};
+  }
+  return platform_.copy_file(source, target);
 }
 
 Result<DiskRoom> MountedDrive::query_room() {

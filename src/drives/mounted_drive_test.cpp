@@ -66,5 +66,18 @@ TEST(MountedDrive, RoomOfTheMountedDisk) {
   EXPECT_EQ(room->free_clusters, 710u);
 }
 
+// A source that is the target itself is left as it is and counts as copied.
+TEST(MountedDrive, SourceThatIsTheTarget) {
+  FakePlatform platform;
+  platform.add_file("/disk/MAIN.C", "main");
+  platform.env["VELM_DRIVE_A"] = "/disk";
+  platform.failing_copies["/disk/MAIN.C"] = EIO;  // a copy onto itself would fail
+  MountedDrive drive(platform, 'A');
+  ASSERT_TRUE(drive.load_disk(1).ok());
+  EXPECT_TRUE(drive.copy_in("/disk/MAIN.C", "MAIN.C", 4).ok());
+  EXPECT_TRUE(drive.copy_in("/disk/./MAIN.C", "MAIN.C", 4).ok());
+  EXPECT_EQ(platform.contents("/disk/MAIN.C"), "main");
+}
+
 }  // namespace
 }  // namespace velm

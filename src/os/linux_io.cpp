@@ -1,6 +1,7 @@
 #include "os/linux_io.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,8 @@ FileStatus file_status_of(const struct stat& info) {
   } else if (S_ISBLK(info.st_mode)) {
     status.kind = FileKind::block_device;
     status.device_number = static_cast<std::uint64_t>(info.st_rdev);
+    status.device_major = major(info.st_rdev);
+    status.device_minor = minor(info.st_rdev);
   } else {
     status.kind = FileKind::other;
   }

@@ -28,8 +28,16 @@ struct FileStatus {
   std::uint64_t device = 0;         // the file system that holds it
   std::uint64_t inode = 0;          // its number on that file system
   std::uint64_t device_number = 0;  // the device a block device stands for
-  std::int64_t modified = 0;        // modification time, seconds since 1970 (UTC)
+  unsigned device_major = 0;        // ... as the mount table writes it: major:minor
+  unsigned device_minor = 0;
+  std::int64_t modified = 0;  // modification time, seconds since 1970 (UTC)
 };
+
+// True when both name one file: the same inode of the same file system.
+inline bool same_file(const FileStatus& a, const FileStatus& b) {
+  return a.kind != FileKind::absent && b.kind != FileKind::absent && a.device == b.device &&
+         a.inode == b.inode;
+}
 
 // A moment as the clocks of the run's time zone show it.
 struct LocalTime {
@@ -93,7 +101,8 @@ class Platform {
   virtual Status truncate_path(const std::string& path, std::uint64_t length) = 0;
   // Removes a file (never a directory); errno when that fails.
   virtual Status remove_file(const std::string& path) = 0;
-  // Text of the mount table (/proc/self/mountinfo lines); "" when it cannot be read.
+  // Text of the mount table (/proc/self/mountinfo lines: id, parent, major:minor, root, mount
+  // point, ...); "" when it cannot be read.
   virtual std::string mount_table() = 0;
   // Cluster size and available clusters of the file system holding dir; errno when it cannot be
   // queried.
