@@ -59,9 +59,14 @@ std::optional<ShortForm> short_form(std::string_view name) {
   }
   ShortForm form;
   form.name.fill(padding);
-  std::transform(base.begin(), base.end(), form.name.begin(), to_upper);
-  std::transform(extension.begin(), extension.end(), form.name.begin() + short_base_length,
-                 to_upper);
+  // Indexed within the name's bounds: split() keeps the parts short enough,
+  // and the bounds say so to the optimiser too.
+  for (std::size_t i = 0; i < base.size() && i < short_base_length; ++i) {
+    form.name[i] = static_cast<std::uint8_t>(to_upper(base[i]));
+  }
+  for (std::size_t i = 0; i < extension.size() && short_base_length + i < short_name_length; ++i) {
+    form.name[short_base_length + i] = static_cast<std::uint8_t>(to_upper(extension[i]));
+  }
   form.case_bits = static_cast<std::uint8_t>((any_lower(base) ? lower_case_base : 0) |
                                              (any_lower(extension) ? lower_case_extension : 0));
   return form;
