@@ -172,7 +172,12 @@ class RandomRuns : public ::testing::Test {
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, 0);
     EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 1) << result.exit_code;
-    EXPECT_EQ(result.errors, "");
+    // Standard error holds at most one message of velm's own, such as a log
+    // that is also one of the files the pattern found.
+    EXPECT_TRUE(result.errors.empty() ||
+                (result.errors.rfind("velm: ", 0) == 0 &&
+                 result.errors.find('\n') == result.errors.size() - 1))
+        << result.errors;
     if (result.exit_code == 0 || result.exit_code == 1) {
       ++exits[result.exit_code];
     }
