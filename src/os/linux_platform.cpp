@@ -1,23 +1,18 @@
 #include "os/linux_platform.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
 
 #include "os/file_reading.h"
-#include "os/linux_copy.h"
 #include "os/linux_io.h"
-#include "os/linux_keys.h"
 #include "os/linux_signals.h"
 
 namespace velm {
@@ -106,24 +101,6 @@ Result<Allocation> LinuxPlatform::query_allocation(const std::string& dir) {
   allocation.available_clusters = info.f_bavail;
   return allocation;
 }
-
-int LinuxPlatform::read_key() {
-  std::fflush(stdout);
-  return read_key_from(STDIN_FILENO);
-}
-
-void LinuxPlatform::write_console(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-Status LinuxPlatform::flush_console() {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    return fail(errno != 0 ? errno : EIO);
-  }
-  return {};
-}
-
-void LinuxPlatform::write_error(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
 void LinuxPlatform::hold_signals(bool hold) {
   sigset_t signals;
