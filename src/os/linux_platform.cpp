@@ -19,9 +19,11 @@ namespace velm {
 
 LinuxPlatform::LinuxPlatform(std::string mount_table_path)
     : mount_table_path_(std::move(mount_table_path)) {
-  // A write beyond the file size limit must fail with EFBIG and be reported
-  // like any other failed write, not end the process.
+  // A write beyond the file size limit or to a pipe nobody reads must fail
+  // (EFBIG, EPIPE) and be reported like any other failed write, not end the
+  // process.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

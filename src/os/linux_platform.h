@@ -52,9 +52,13 @@ class LinuxPlatform : public Platform {
   // The descriptor of a file opened here, -1 when the handle is not one of them.
   int descriptor(const FileHandle& file) const;
   FileHandle keep_open(UniqueFd fd);
+  // Flushes standard output, keeping the first failure for flush_console.
+  void flush_standard_output();
+  void remember_console_error(int error);
 
   std::string mount_table_path_;
   std::map<int, UniqueFd> open_files_;  // by descriptor number
+  int console_error_ = 0;  // of the first write or flush of standard output that failed
 };
 
 }  // namespace velm

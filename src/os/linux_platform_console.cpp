@@ -11,21 +11,35 @@
 namespace velm {
 
 int LinuxPlatform::read_key() {
-  std::fflush(stdout);
+  flush_standard_output();
   return read_key_from(STDIN_FILENO);
 }
 
 void LinuxPlatform::write_console(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    remember_console_error(errno);
+  }
 }
 
 Status LinuxPlatform::flush_console() {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    return fail(errno != 0 ? errno : EIO);
-  }
-  return {};
+  flush_standard_output();
+  return status_of(console_error_);
 }
 
 void LinuxPlatform::write_error(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
+
+void LinuxPlatform::flush_standard_output() {
+  errno = 0;
+  if (std::fflush(stdout) != 0) {
+    remember_console_error(errno);
+  }
+}
+
+void LinuxPlatform::remember_console_error(int error) {
+  if (console_error_ == 0) {
+    console_error_ = error != 0 ? error : EIO;
+  }
+}
 
 }  // namespace velm

@@ -1,5 +1,6 @@
 // Standard output and error that are closed or cannot be written: the copy
-// log holds only its records.
+// log holds only its records, and a failing standard output ends the run
+// with a message on standard error and exit code 1.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,7 +32,14 @@ class StandardStreams : public DriveA {
   }
 };
 
+std::string output_failed(int error) {
+  return std::string("velm: standard output: ") + std::strerror(error) + "\n";
+}
+
 TEST_F(StandardStreams, LogAndExitCodeWhateverTheStreams) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full";
+  }
   struct Case {
     const char* name = "";
     Stream output = Stream::captured;
@@ -42,6 +50,19 @@ TEST_F(StandardStreams, LogAndExitCodeWhateverTheStreams) {
   const std::vector<Case> cases = {
       // The log must not take descriptor 1 and receive the console text.
       {.name = "standard output closed", .output = Stream::closed},
+      // Nor descriptor 2 and receive the message.
+      {.name = "standard error closed, standard output full",
+       .output = Stream::full_device,
+       .errors = Stream::closed,
+       .exit_code = 1},
+      {.name = "standard output full",
+       .output = Stream::full_device,
+       .exit_code = 1,
+       .errors_text = output_failed(ENOSPC)},
+      {.name = "standard output a pipe nobody reads",
+       .output = Stream::broken_pipe,
+       .exit_code = 1,
+       .errors_text = output_failed(EPIPE)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
