@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
+#include "os/checked_open.h"
 #include "os/linux_io.h"
 #include "os/linux_signals.h"
 #include "os/unique_fd.h"
@@ -143,16 +145,14 @@ void remove_unfinished_file() {
 }  // namespace
 
 Status copy_replacing(const std::string& source, const std::string& target, DataTransfer transfer) {
-  UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.valid()) {
-    return fail(errno);
+  Result<UniqueFd> opened = open_checked(source, O_RDONLY);
+  if (!opened) {
+    return fail(opened.error());
   }
+  UniqueFd in = std::move(*opened);
   struct stat source_info {};
   if (fstat(in.get(), &source_info) != 0) {
     return fail(errno);
-  }
-  if (!S_ISREG(source_info.st_mode)) {
-    return fail(S_ISDIR(source_info.st_mode) ? EISDIR : EINVAL);
   }
   const std::string directory = target.substr(0, target.rfind('/') + 1);
   std::string temporary;

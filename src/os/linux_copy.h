@@ -14,7 +14,8 @@ enum class DataTransfer {
 
 // Writes a hidden temporary file beside target, synchronises it and renames
 // it over target (a symbolic link at target is replaced, not followed), with
-// the source's access and modification times. errno on failure: the old
+// the source's access and modification times. EINVAL for a source that is
+// not a regular file (it is never waited for), errno on failure: the old
 // target is untouched and no temporary file is left.
 Status copy_replacing(const std::string& source, const std::string& target, DataTransfer transfer);
 

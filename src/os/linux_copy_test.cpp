@@ -124,6 +124,8 @@ TEST(LinuxCopy, FailuresLeaveTheOldTarget) {
       {"source is a directory", "disk", "TARGET", EISDIR},
       {"target directory missing", "source", "nodisk/TARGET", ENOENT},
       {"target is a directory", "source", "disk/SUB", EISDIR},
+      // Opened without waiting for a writer, and refused.
+      {"source is a FIFO", "fifo", "disk/TARGET", EINVAL},
   };
   LinuxPlatform platform;
   for (const Case& c : cases) {
@@ -132,6 +134,7 @@ TEST(LinuxCopy, FailuresLeaveTheOldTarget) {
     ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((scratch / "disk/SUB").c_str(), 0700), 0);
     scratch.write("source", "new data");
+    ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
     scratch.write("disk/TARGET", "old data");
     EXPECT_EQ(platform.copy_file(scratch / c.source, scratch / c.target).error(), c.error);
     EXPECT_EQ(file_text(scratch / "disk/TARGET"), "old data");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "os/checked_open.h"
 #include "os/linux_copy.h"
 #include "os/linux_io.h"
 #include "os/linux_platform.h"
@@ -15,27 +16,6 @@ namespace velm {
 namespace {
 
 constexpr std::size_t piece_bytes = std::size_t{1} << 16;
-
-// Opened without waiting (a FIFO or a device would block an open or a
-// read), then checked to be a regular file; reads go on as usual.
-Result<UniqueFd> open_regular(const std::string& path, int flags) {
-  UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) {
-    return fail(errno);
-  }
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) {
-    return fail(errno);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  }
-  const int status_flags = fcntl(fd.get(), F_GETFL);
-  if (status_flags < 0 || fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-    return fail(errno);
-  }
-  return fd;
-}
 
 Status read_stream(int fd, const PieceReader& read_piece) {
   const std::unique_ptr<char[]> buffer(new char[piece_bytes]);
@@ -57,7 +37,7 @@ Status read_stream(int fd, const PieceReader& read_piece) {
 }  // namespace
 
 Status LinuxPlatform::read_pieces(const std::string& path, const PieceReader& read_piece) {
-  Result<UniqueFd> fd = open_regular(path, O_RDONLY);
+  Result<UniqueFd> fd = open_checked(path, O_RDONLY);
   if (!fd) {
     return fail(fd.error());
   }
@@ -69,7 +49,7 @@ Status LinuxPlatform::read_standard_input(const PieceReader& read_piece) {
 }
 
 Result<std::string> LinuxPlatform::read_file_end(const std::string& path, std::size_t bytes) {
-  Result<UniqueFd> fd = open_regular(path, O_RDONLY);
+  Result<UniqueFd> fd = open_checked(path, O_RDONLY);
   if (!fd) {
     return fail(fd.error());
   }
@@ -108,7 +88,8 @@ Result<Appended> LinuxPlatform::append_file(const std::string& path, std::string
     appended.created = fd.valid();
   }
   if (!fd.valid()) {
-    return fail(errno);
+    // A FIFO without a reader or a device without its hardware.
+    return fail(errno == ENXIO ? EINVAL : errno);
   }
   struct stat before {};
   if (fstat(fd.get(), &before) != 0) {
@@ -116,6 +97,9 @@ Result<Appended> LinuxPlatform::append_file(const std::string& path, std::string
   }
   if (!S_ISREG(before.st_mode)) {
     return fail(S_ISDIR(before.st_mode) ? EISDIR : EINVAL);
+  }
+  if (const int error = clear_nonblocking(fd.get()); error != 0) {
+    return fail(error);
   }
   appended.previous_length = static_cast<std::uint64_t>(before.st_size);
   int error = write_all(fd.get(), bytes).error();
@@ -138,7 +122,7 @@ Result<Appended> LinuxPlatform::append_file(const std::string& path, std::string
 }
 
 Status LinuxPlatform::truncate_path(const std::string& path, std::uint64_t length) {
-  Result<UniqueFd> fd = open_regular(path, O_WRONLY | O_NOFOLLOW);
+  Result<UniqueFd> fd = open_checked(path, O_WRONLY | O_NOFOLLOW);
   if (!fd) {
     return fail(fd.error());
   }

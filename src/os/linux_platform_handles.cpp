@@ -8,12 +8,15 @@
 
 #include <cerrno>
 
+#include "os/checked_open.h"
 #include "os/linux_io.h"
 #include "os/linux_platform.h"
 
 namespace velm {
 
 Result<FileHandle> LinuxPlatform::open_log(const std::string& path) {
+  // Any kind of file: the log may be a device such as /dev/null. Without
+  // waiting, a FIFO that nobody reads fails at once (ENXIO).
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
   if (!fd.valid()) {
     return fail(errno);
@@ -21,15 +24,14 @@ Result<FileHandle> LinuxPlatform::open_log(const std::string& path) {
   if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     return fail(errno);
   }
-  const int status_flags = fcntl(fd.get(), F_GETFL);
-  if (status_flags < 0 || fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-    return fail(errno);
+  if (const int error = clear_nonblocking(fd.get()); error != 0) {
+    return fail(error);
   }
   return keep_open(std::move(fd));
 }
 
 Result<FileHandle> LinuxPlatform::open_locked(const std::string& path, OpenMode mode) {
-  int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+  int flags = O_RDWR | O_NOFOLLOW;
   switch (mode) {
     case OpenMode::existing:
       break;
@@ -41,14 +43,14 @@ Result<FileHandle> LinuxPlatform::open_locked(const std::string& path, OpenMode 
       flags |= O_EXCL;
       break;
   }
-  UniqueFd fd(open(path.c_str(), flags, 0666));
-  if (!fd.valid()) {
-    return fail(errno);
+  Result<UniqueFd> fd = open_checked(path, flags, Accepted::regular_file_or_block_device);
+  if (!fd) {
+    return fail(fd.error());
   }
-  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+  if (flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
     return fail(errno == EWOULDBLOCK ? EAGAIN : errno);
   }
-  return keep_open(std::move(fd));
+  return keep_open(std::move(*fd));
 }
 
 FileStatus LinuxPlatform::stat_file(const FileHandle& file) {

@@ -106,7 +106,7 @@ class Platform {
   // when it cannot be had.
   virtual Result<FileHandle> open_log(const std::string& path) = 0;
   // Opens a file for reading and writing under an exclusive lock held until it is closed; EAGAIN
-  // when another process holds the lock, errno otherwise.
+  // while another open file holds the lock, EINVAL unless it is regular or a block device.
   virtual Result<FileHandle> open_locked(const std::string& path, OpenMode mode) = 0;
   // Status of an open file (an open block device reports its byte count as size); kind absent when
   // it cannot be examined.
