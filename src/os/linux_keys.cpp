@@ -19,12 +19,6 @@ constexpr int sequence_gap_ms = 50;
 // No real key sends more; a longer run is cut rather than waited for.
 constexpr int longest_sequence = 32;
 
-// What a terminating signal restores. Written before the handlers are installed.
-int saved_fd = -1;
-termios saved_settings{};
-
-void restore_terminal() { tcsetattr(saved_fd, TCSANOW, &saved_settings); }
-
 // -1 at end of input or on an error, else the byte.
 int read_byte(int fd) {
   unsigned char byte = 0;
@@ -83,25 +77,27 @@ int finish_escape(int fd) {
 }
 
 int read_terminal_key(int fd, const termios& settings) {
-  saved_fd = fd;
-  saved_settings = settings;
-  SavedSignals signals;
-  catch_terminating_signals(signals, restore_terminal);
-
   termios raw = settings;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  int key = -1;
-  if (tcsetattr(fd, TCSANOW, &raw) == 0) {
-    key = read_byte(fd);
-    if (key == escape) {
-      key = finish_escape(fd);
+  {
+    // Registered before the terminal changes, so that no moment is left in
+    // which a signal could leave it changed.
+    const BlockedSignals blocked;
+    set_terminal_to_restore(fd, settings);
+    if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+      clear_terminal_to_restore();
+      return -1;
     }
   }
+  int key = read_byte(fd);
+  if (key == escape) {
+    key = finish_escape(fd);
+  }
+  const BlockedSignals blocked;
   tcsetattr(fd, TCSANOW, &settings);
-
-  release_terminating_signals(signals);
+  clear_terminal_to_restore();
   return key;
 }
 

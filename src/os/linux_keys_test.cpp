@@ -17,112 +17,10 @@
 #include <vector>
 
 #include "os/linux_platform.h"
+#include "os/pty_key_reader.h"
 
 namespace velm {
 namespace {
-
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-
-bool same_settings(const termios& a, const termios& b) {
-  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
-}
-
-// A pseudo-terminal with a child process reading keys from its slave side.
-class KeyReader {
- public:
-  // The child calls read_key `reads` times and reports each key through a
-  // pipe. With catch_usr1, SIGUSR1 interrupts its reads (no SA_RESTART).
-  explicit KeyReader(int reads, bool catch_usr1 = false) {
-    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(tcgetattr(slave_, &initial_), 0);
-    int results[2];
-    EXPECT_EQ(pipe(results), 0);
-    child_ = fork();
-    if (child_ == 0) {
-      alarm(10);  // never outlive a broken test
-      close(results[0]);
-      close(master_);
-      dup2(slave_, STDIN_FILENO);
-      if (catch_usr1) {
-        struct sigaction action {};
-        action.sa_handler = [](int) {};
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGUSR1, &action, nullptr);
-      }
-      LinuxPlatform platform;
-      for (int i = 0; i < reads; ++i) {
-        const int key = platform.read_key();
-        if (write(results[1], &key, sizeof key) != sizeof key) {
-          _exit(2);
-        }
-      }
-      _exit(0);
-    }
-    close(results[1]);
-    results_ = results[0];
-  }
-  ~KeyReader() {
-    if (child_ > 0) {
-      kill(child_, SIGKILL);
-      wait_for_child();
-    }
-    close(results_);
-    close(master_);
-    close(slave_);
-  }
-  KeyReader(const KeyReader&) = delete;
-  KeyReader& operator=(const KeyReader&) = delete;
-
-  // Waits until the child has put the terminal into key mode.
-  bool wait_for_key_mode() const {
-    const auto deadline = steady_clock::now() + milliseconds(5000);
-    while (steady_clock::now() < deadline) {
-      termios now{};
-      if (tcgetattr(slave_, &now) == 0 && (now.c_lflag & (ECHO | ICANON)) == 0) {
-        return now.c_cc[VMIN] == 1 && now.c_cc[VTIME] == 0;
-      }
-      std::this_thread::sleep_for(milliseconds(1));
-    }
-    return false;
-  }
-  void type(const std::string& bytes) const {
-    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // The next key the child reported; -2 when it reported none.
-  int next_key() const {
-    int key = -2;
-    if (read(results_, &key, sizeof key) != sizeof key) {
-      return -2;
-    }
-    return key;
-  }
-  void signal_child(int signal_number) const { kill(child_, signal_number); }
-  // The child's wait status.
-  int wait_for_child() {
-    int status = 0;
-    waitpid(child_, &status, 0);
-    child_ = -1;
-    return status;
-  }
-  bool settings_as_before() const {
-    termios now{};
-    return tcgetattr(slave_, &now) == 0 && same_settings(now, initial_);
-  }
-  // Whether the terminal wrote anything back, such as an echo.
-  bool terminal_output_pending() const {
-    pollfd ready{master_, POLLIN, 0};
-    return poll(&ready, 1, 100) > 0;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  int results_ = -1;
-  pid_t child_ = -1;
-  termios initial_{};
-};
 
 TEST(LinuxKeys, TerminalKeys) {
   struct Step {
@@ -150,7 +48,7 @@ TEST(LinuxKeys, TerminalKeys) {
     for (const Step& step : c.steps) {
       reads += step.keys.size();
     }
-    KeyReader reader(static_cast<int>(reads));
+    KeyReader reader({.reads = static_cast<int>(reads)});
     for (const Step& step : c.steps) {
       ASSERT_TRUE(reader.wait_for_key_mode());
       reader.type(step.typed);
@@ -163,33 +61,6 @@ TEST(LinuxKeys, TerminalKeys) {
     EXPECT_TRUE(reader.settings_as_before());
     EXPECT_FALSE(reader.terminal_output_pending()) << "a key was echoed";
   }
-}
-
-TEST(LinuxKeys, TerminatingSignalDuringReadRestoresTheTerminal) {
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal_number);
-    KeyReader reader(1);
-    ASSERT_TRUE(reader.wait_for_key_mode());
-    reader.signal_child(signal_number);
-    const int status = reader.wait_for_child();
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signal_number);
-    EXPECT_TRUE(reader.settings_as_before());
-  }
-}
-
-TEST(LinuxKeys, OtherSignalDuringReadIsWaitedOut) {
-  KeyReader reader(1, true);
-  ASSERT_TRUE(reader.wait_for_key_mode());
-  reader.signal_child(SIGUSR1);
-  reader.signal_child(SIGWINCH);
-  std::this_thread::sleep_for(milliseconds(50));
-  ASSERT_TRUE(reader.wait_for_key_mode());
-  reader.type("k");
-  EXPECT_EQ(reader.next_key(), 'k');
-  const int status = reader.wait_for_child();
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_TRUE(reader.settings_as_before());
 }
 
 // Standard input replaced by the read end of a pipe for one test.

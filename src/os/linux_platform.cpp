@@ -1,6 +1,7 @@
 #include "os/linux_platform.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,11 +20,7 @@ namespace velm {
 
 LinuxPlatform::LinuxPlatform(std::string mount_table_path)
     : mount_table_path_(std::move(mount_table_path)) {
-  // A write beyond the file size limit or to a pipe nobody reads must fail
-  // (EFBIG, EPIPE) and be reported like any other failed write, not end the
-  // process.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  install_signal_handlers();
 }
 
 LinuxPlatform::~LinuxPlatform() = default;
@@ -105,12 +102,7 @@ Result<Allocation> LinuxPlatform::query_allocation(const std::string& dir) {
 }
 
 void LinuxPlatform::hold_signals(bool hold) {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signal_number : terminating_signals) {
-    sigaddset(&signals, signal_number);
-  }
-  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
+  pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &handled_signals(), nullptr);
 }
 
 LocalTime LinuxPlatform::local_time(std::int64_t seconds) {

@@ -4,11 +4,14 @@
 #include <map>
 #include <string>
 
+#include "os/copy_buffer.h"
 #include "os/platform.h"
 #include "os/unique_fd.h"
 
 namespace velm {
 
+// The first one a process makes installs the signal handlers (see
+// linux_signals.h).
 class LinuxPlatform : public Platform {
  public:
   explicit LinuxPlatform(std::string mount_table_path = "/proc/self/mountinfo");
@@ -58,6 +61,7 @@ class LinuxPlatform : public Platform {
 
   std::string mount_table_path_;
   std::map<int, UniqueFd> open_files_;  // by descriptor number
+  CopyBuffer copy_buffer_;
   int console_error_ = 0;  // of the first write or flush of standard output that failed
 };
 

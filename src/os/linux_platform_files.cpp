@@ -137,7 +137,7 @@ Status LinuxPlatform::remove_file(const std::string& path) {
 }
 
 Status LinuxPlatform::copy_file(const std::string& source, const std::string& target) {
-  return copy_replacing(source, target, DataTransfer::kernel_copy);
+  return copy_replacing(source, target, DataTransfer::kernel_copy, copy_buffer_);
 }
 
 }  // namespace velm
