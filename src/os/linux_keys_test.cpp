@@ -3,24 +3,25 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "os/keys.h"
 #include "os/linux_platform.h"
 #include "os/pty_key_reader.h"
 
 namespace velm {
 namespace {
+
+using std::chrono::milliseconds;
 
 TEST(LinuxKeys, TerminalKeys) {
   struct Step {
@@ -30,17 +31,27 @@ TEST(LinuxKeys, TerminalKeys) {
   struct Case {
     std::string name;
     std::vector<Step> steps;
+    std::string left = "";  // typed and still unread after the last key
   };
   const std::vector<Case> cases = {
-      {"plain key", {{"a", {'a'}}}},
-      {"byte above 127", {{"\xe9", {0xe9}}}},
-      {"ESC alone", {{"\x1b", {27}}, {"b", {'b'}}}},
-      {"cursor key leaves nothing behind", {{"\x1b[Ax", {0, 'x'}}}},
-      {"function key F1", {{"\x1bOPy", {0, 'y'}}}},
-      {"function key F5", {{"\x1b[15~z", {0, 'z'}}}},
-      {"console function key", {{"\x1b[[Aw", {0, 'w'}}}},
-      {"modified cursor key", {{"\x1b[1;5C", {0}}, {"q", {'q'}}}},
-      {"Alt and a key", {{"\x1bx", {0}}, {"\x1b", {27}}}},
+      {.name = "plain key", .steps = {{"a", {'a'}}}},
+      {.name = "two-byte UTF-8 character is one key",
+       .steps = {{"\xc3\xa9", {0xc3}}, {"b", {'b'}}}},
+      {.name = "three-byte UTF-8 character", .steps = {{"\xe2\x82\xac", {0xe2}}}},
+      {.name = "four-byte UTF-8 character", .steps = {{"\xf0\x9f\x98\x80", {0xf0}}}},
+      {.name = "lead byte with nothing after it", .steps = {{"\xe9", {0xe9}}, {"c", {'c'}}}},
+      {.name = "byte that begins no character", .steps = {{"\xff", {0xff}}}},
+      {.name = "ESC alone", .steps = {{"\x1b", {key_escape}}, {"b", {'b'}}}},
+      {.name = "ESC pressed twice", .steps = {{"\x1b\x1b", {key_escape}}}},
+      {.name = "cursor key is read whole", .steps = {{"\x1b[Ax", {key_special}}}, .left = "x"},
+      {.name = "function key F1", .steps = {{"\x1bOPy", {key_special}}}, .left = "y"},
+      {.name = "function key F5", .steps = {{"\x1b[15~z", {key_special}}}, .left = "z"},
+      {.name = "console function key", .steps = {{"\x1b[[Aw", {key_special}}}, .left = "w"},
+      {.name = "modified cursor key", .steps = {{"\x1b[1;5C", {key_special}}, {"q", {'q'}}}},
+      {.name = "Alt and a key", .steps = {{"\x1bx", {key_special}}, {"\x1b", {key_escape}}}},
+      {.name = "Alt and a UTF-8 character", .steps = {{"\x1b\xc3\xa9", {key_special}}}},
+      // The second press is type-ahead by the next prompt and is discarded.
+      {.name = "key pressed twice answers one prompt", .steps = {{"kk", {'k'}}, {"n", {'n'}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,6 +71,84 @@ TEST(LinuxKeys, TerminalKeys) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(reader.settings_as_before());
     EXPECT_FALSE(reader.terminal_output_pending()) << "a key was echoed";
+    EXPECT_EQ(reader.left_unread(), c.left);
+  }
+}
+
+// The rest of a key that lags behind its first byte by less than the pause
+// belongs to it; what comes after the answer does not.
+TEST(LinuxKeys, PauseTellsALoneByteFromTheStartOfAKey) {
+  struct Case {
+    std::string name;
+    milliseconds pause{0};
+    std::string first;
+    std::optional<milliseconds> gap = std::nullopt;  // nothing: the rest follows the answer
+    std::string rest;
+    int key = key_none;
+    std::string left = "";
+  };
+  const std::vector<Case> cases = {
+      // As a slow remote link delivers a cursor key.
+      {.name = "cursor key with a gap within the default pause",
+       .pause = default_key_pause,
+       .first = "\x1b",
+       .gap = milliseconds(80),
+       .rest = "[A",
+       .key = key_special},
+      {.name = "UTF-8 character with a gap within the default pause",
+       .pause = default_key_pause,
+       .first = "\xc3",
+       .gap = milliseconds(80),
+       .rest = "\xa9",
+       .key = 0xc3},
+      {.name = "ESC answered once the pause is over",
+       .pause = milliseconds(20),
+       .first = "\x1b",
+       .rest = "[A",
+       .key = key_escape,
+       .left = "[A"},
+      {.name = "lead byte answered once the pause is over",
+       .pause = milliseconds(20),
+       .first = "\xc3",
+       .rest = "\xa9",
+       .key = 0xc3,
+       .left = "\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyReader reader({.pause = c.pause});
+    ASSERT_TRUE(reader.wait_for_key_mode());
+    reader.type(c.first);
+    if (c.gap) {
+      std::this_thread::sleep_for(*c.gap);
+      reader.type(c.rest);
+      EXPECT_EQ(reader.next_key(), c.key);
+    } else {
+      EXPECT_EQ(reader.next_key(), c.key);
+      reader.type(c.rest);
+    }
+    const int status = reader.wait_for_child();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(reader.left_unread(), c.left);
+  }
+}
+
+// Standard input with O_NONBLOCK (set by another program sharing it) is
+// waited for, and its flags are left as they were.
+TEST(LinuxKeys, NonblockingInputIsWaitedFor) {
+  for (const bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "pipe" : "terminal");
+    KeyReader reader({.nonblocking = true, .piped = piped});
+    if (!piped) {
+      ASSERT_TRUE(reader.wait_for_key_mode());
+    }
+    reader.wait_until_child_waits();
+    reader.type("k");
+    EXPECT_EQ(reader.next_key(), 'k');
+    const int status = reader.wait_for_child();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(reader.input_flags() & O_NONBLOCK, 0);
+    EXPECT_TRUE(reader.settings_as_before());
   }
 }
 
@@ -85,10 +174,11 @@ class PipedInput {
   int saved_;
 };
 
+// For scripts: every byte is a key, and none is discarded.
 TEST(LinuxKeys, PipedInputIsOneKeyPerByte) {
-  const PipedInput input("a\x1b[A\xff");
+  const PipedInput input("a\x1b[A\xc3\xa9\xff");
   LinuxPlatform platform;
-  for (const int key : std::vector<int>{'a', 27, '[', 'A', 0xff, -1, -1}) {
+  for (const int key : std::vector<int>{'a', 27, '[', 'A', 0xc3, 0xa9, 0xff, -1, -1}) {
     EXPECT_EQ(platform.read_key(), key);
   }
 }

@@ -18,8 +18,8 @@
 
 namespace velm {
 
-LinuxPlatform::LinuxPlatform(std::string mount_table_path)
-    : mount_table_path_(std::move(mount_table_path)) {
+LinuxPlatform::LinuxPlatform(std::string mount_table_path, std::chrono::milliseconds key_pause)
+    : mount_table_path_(std::move(mount_table_path)), key_pause_(key_pause) {
   install_signal_handlers();
 }
 

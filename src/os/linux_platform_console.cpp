@@ -12,7 +12,7 @@ namespace velm {
 
 int LinuxPlatform::read_key() {
   flush_standard_output();
-  return read_key_from(STDIN_FILENO);
+  return read_key_from(STDIN_FILENO, key_pause_);
 }
 
 void LinuxPlatform::write_console(std::string_view text) {

@@ -17,12 +17,14 @@ namespace {
 
 constexpr std::size_t piece_bytes = std::size_t{1} << 16;
 
+// Reads to the end; a descriptor set to O_NONBLOCK (standard input may be)
+// is waited for.
 Status read_stream(int fd, const PieceReader& read_piece) {
   const std::unique_ptr<char[]> buffer(new char[piece_bytes]);
   for (;;) {
     const ssize_t count = read(fd, buffer.get(), piece_bytes);
     if (count < 0) {
-      if (errno == EINTR) {
+      if (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_input(fd))) {
         continue;
       }
       return fail(errno);

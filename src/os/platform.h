@@ -131,8 +131,8 @@ class Platform {
   virtual LocalTime local_time(std::int64_t seconds) = 0;
   // Nanoseconds since 1970 now.
   virtual std::int64_t now_nanoseconds() = 0;
-  // Waits for one keystroke without echo: its code, key_escape, key_special for a function or
-  // cursor key, key_none when no key can be read.
+  // Waits for one keystroke without echo, type-ahead at a terminal discarded: its code (a
+  // character's first byte), key_escape, key_special for a function or cursor key, key_none.
   virtual int read_key() = 0;
   // Writes text to standard output (flushed before every key read).
   virtual void write_console(std::string_view text) = 0;

@@ -30,6 +30,8 @@ inline bool same_settings(const termios& a, const termios& b) {
 
 struct KeyReaderOptions {
   int reads = 1;
+  // Short: what a test types at once arrives at once.
+  std::chrono::milliseconds pause{30};
   int caught_before_start = 0;  // a signal the child catches before its platform exists
   int caught_after_start = 0;   // one it catches once its platform exists
   bool nonblocking = false;     // standard input set to O_NONBLOCK
@@ -60,7 +62,7 @@ class KeyReader {
       close(master_);
       dup2(child_input, STDIN_FILENO);
       catch_signal(options.caught_before_start);
-      LinuxPlatform platform;
+      LinuxPlatform platform("/proc/self/mountinfo", options.pause);
       catch_signal(options.caught_after_start);
       for (int i = 0; i < options.reads; ++i) {
         const int key = platform.read_key();
