@@ -107,6 +107,9 @@ void LinuxPlatform::hold_signals(bool hold) {
 
 LocalTime LinuxPlatform::local_time(std::int64_t seconds) {
   const auto moment = static_cast<time_t>(seconds);
+  // localtime_r need not look at TZ again; tzset does, cheaply when it is
+  // unchanged.
+  tzset();
   struct tm parts {};
   if (localtime_r(&moment, &parts) == nullptr) {
     return {};
