@@ -5,20 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <memory>
+#include <span>
 #include <string_view>
 
+#include "os/checked_open.h"
 #include "os/linux_io.h"
-#include "os/linux_signals.h"
+#include "os/temporary_file.h"
 #include "os/unique_fd.h"
 
 namespace velm {
 
 namespace {
 
-constexpr std::size_t buffer_bytes = std::size_t{1} << 20;
 constexpr std::size_t kernel_chunk_bytes = std::size_t{1} << 30;
 
 bool kernel_copy_unsupported(int error) {
@@ -26,11 +24,9 @@ bool kernel_copy_unsupported(int error) {
          error == ENOTSUP;
 }
 
-Status copy_through_buffer(int in, int out) {
-  // One buffer for the whole run: copies follow each other, never overlap.
-  static const std::unique_ptr<char[]> buffer(new char[buffer_bytes]);
+Status copy_through_buffer(int in, int out, std::span<char> buffer) {
   for (;;) {
-    const ssize_t count = read(in, buffer.get(), buffer_bytes);
+    const ssize_t count = read(in, buffer.data(), buffer.size());
     if (count < 0) {
       if (errno == EINTR) {
         continue;
@@ -41,14 +37,14 @@ Status copy_through_buffer(int in, int out) {
       return {};
     }
     if (Status written =
-            write_all(out, std::string_view(buffer.get(), static_cast<std::size_t>(count)));
+            write_all(out, std::string_view(buffer.data(), static_cast<std::size_t>(count)));
         !written) {
       return written;
     }
   }
 }
 
-Status copy_data(int in, int out, DataTransfer transfer) {
+Status copy_data(int in, int out, DataTransfer transfer, std::span<char> buffer) {
   if (transfer == DataTransfer::kernel_copy) {
     for (;;) {
       const ssize_t count = copy_file_range(in, nullptr, out, nullptr, kernel_chunk_bytes, 0);
@@ -69,44 +65,7 @@ Status copy_data(int in, int out, DataTransfer transfer) {
       break;
     }
   }
-  return copy_through_buffer(in, out);
-}
-
-// A name no other file in dir has: created with O_EXCL, so an existing file
-// is never reused. Hidden by its leading dot; a file system that takes only
-// 8.3 names without a leading dot (msdos) gets VELMxxxx.TMP instead.
-// Returns the descriptor, or -1 with errno set.
-int create_temporary(const std::string& directory, mode_t mode, std::string& path) {
-  static std::uint64_t counter = 0;
-  const auto now =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  std::uint64_t seed = now ^ (static_cast<std::uint64_t>(getpid()) << 32);
-  bool short_names = false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL + ++counter;
-    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::string name = short_names ? "VELM" : ".velm-";
-    std::uint64_t bits = seed >> 16;
-    for (int i = 0; i < (short_names ? 4 : 8); ++i) {
-      name += digits[bits % 36];
-      bits /= 36;
-    }
-    if (short_names) {
-      name += ".TMP";
-    }
-    path = directory + name;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      return fd;
-    }
-    if ((errno == EINVAL || errno == ENAMETOOLONG) && !short_names) {
-      short_names = true;
-    } else if (errno != EEXIST) {
-      return -1;
-    }
-  }
-  errno = EEXIST;
-  return -1;
+  return copy_through_buffer(in, out, buffer);
 }
 
 // Best effort: the rename has happened, a failure here changes nothing.
@@ -118,8 +77,9 @@ void synchronise_directory(const std::string& directory) {
   }
 }
 
-Status fill_temporary(int in, const struct stat& source_info, int out, DataTransfer transfer) {
-  if (Status copied = copy_data(in, out, transfer); !copied) {
+Status fill(int in, const struct stat& source_info, int out, DataTransfer transfer,
+            std::span<char> buffer) {
+  if (Status copied = copy_data(in, out, transfer, buffer); !copied) {
     return copied;
   }
   const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
@@ -130,56 +90,32 @@ Status fill_temporary(int in, const struct stat& source_info, int out, DataTrans
   return fsync(out) == 0 ? Status() : fail(errno);
 }
 
-// The temporary file being written, removed when a signal ends the process
-// before the copy is complete.
-const char* volatile unfinished_file = nullptr;
-
-void remove_unfinished_file() {
-  if (const char* path = unfinished_file) {
-    unlink(path);
-  }
-}
-
 }  // namespace
 
-Status copy_replacing(const std::string& source, const std::string& target, DataTransfer transfer) {
-  UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.valid()) {
-    return fail(errno);
+Status copy_replacing(const std::string& source, const std::string& target, DataTransfer transfer,
+                      CopyBuffer& buffer) {
+  Result<UniqueFd> in = open_checked(source, O_RDONLY);
+  if (!in) {
+    return fail(in.error());
   }
   struct stat source_info {};
-  if (fstat(in.get(), &source_info) != 0) {
+  if (fstat(in->get(), &source_info) != 0) {
     return fail(errno);
   }
-  if (!S_ISREG(source_info.st_mode)) {
-    return fail(S_ISDIR(source_info.st_mode) ? EISDIR : EINVAL);
-  }
+  // Whatever the copy allocates, it allocates before the temporary file
+  // exists.
+  const std::span<char> memory = buffer.get();
   const std::string directory = target.substr(0, target.rfind('/') + 1);
-  std::string temporary;
-  // Caught before the file exists, so that no moment is left in which a
-  // signal could leave it behind.
-  SavedSignals signals;
-  catch_terminating_signals(signals, remove_unfinished_file);
-  UniqueFd out(create_temporary(directory, source_info.st_mode & 0777, temporary));
-  if (!out.valid()) {
-    const int error = errno;
-    release_terminating_signals(signals);
-    return fail(error);
+  TemporaryFile temporary;
+  if (Status created = temporary.create(directory, source_info.st_mode & 0777); !created) {
+    return created;
   }
-  unfinished_file = temporary.c_str();
-  int error = fill_temporary(in.get(), source_info, out.get(), transfer).error();
-  in.reset();
-  if (const int closing = out.close(); error == 0) {
-    error = closing;
+  if (Status filled = fill(in->get(), source_info, temporary.fd(), transfer, memory); !filled) {
+    return filled;
   }
-  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) {
-    error = errno;
-  }
-  unfinished_file = nullptr;
-  release_terminating_signals(signals);
-  if (error != 0) {
-    unlink(temporary.c_str());
-    return fail(error);
+  in->reset();
+  if (Status replaced = temporary.replace(target); !replaced) {
+    return replaced;
   }
   synchronise_directory(directory);
   return {};

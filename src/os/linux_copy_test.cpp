@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
+#include <cstdint>
+#include <fstream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ TEST(LinuxCopy, ReplacesTargetAndKeepsTimes) {
   };
   const timespec access{1'000'000'000, 250'000'000};
   const timespec modification{1'100'000'000, 123'456'789};
+  CopyBuffer buffer;
   for (const Transfer& transfer : transfers) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(transfer.name) + ": " + c.name);
@@ -67,7 +69,7 @@ TEST(LinuxCopy, ReplacesTargetAndKeepsTimes) {
         expected_names = {"TARGET", "other"};
       }
 
-      EXPECT_EQ(copy_replacing(source, target, transfer.transfer).error(), 0);
+      EXPECT_EQ(copy_replacing(source, target, transfer.transfer, buffer).error(), 0);
 
       EXPECT_EQ(file_text(target), c.source);
       struct stat info {};
@@ -124,6 +126,8 @@ TEST(LinuxCopy, FailuresLeaveTheOldTarget) {
       {"source is a directory", "disk", "TARGET", EISDIR},
       {"target directory missing", "source", "nodisk/TARGET", ENOENT},
       {"target is a directory", "source", "disk/SUB", EISDIR},
+      // Opened without waiting for a writer, and refused.
+      {"source is a FIFO", "fifo", "disk/TARGET", EINVAL},
   };
   LinuxPlatform platform;
   for (const Case& c : cases) {
@@ -132,6 +136,7 @@ TEST(LinuxCopy, FailuresLeaveTheOldTarget) {
     ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((scratch / "disk/SUB").c_str(), 0700), 0);
     scratch.write("source", "new data");
+    ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
     scratch.write("disk/TARGET", "old data");
     EXPECT_EQ(platform.copy_file(scratch / c.source, scratch / c.target).error(), c.error);
     EXPECT_EQ(file_text(scratch / "disk/TARGET"), "old data");
@@ -153,13 +158,14 @@ TEST(LinuxCopy, FailureInMidCopyLeavesNoPartialFile) {
       // The file size limit stops the copy after 64 KiB; the layer must see
       // EFBIG instead of being killed by SIGXFSZ.
       LinuxPlatform platform;
+      CopyBuffer buffer;
       const rlimit limit{64 * 1024, 64 * 1024};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         _exit(255);
       }
       const int error = transfer.transfer == DataTransfer::kernel_copy
                             ? platform.copy_file(source, target).error()
-                            : copy_replacing(source, target, transfer.transfer).error();
+                            : copy_replacing(source, target, transfer.transfer, buffer).error();
       _exit(error > 0 && error < 255 ? error : 254);
     }
     int status = 0;
@@ -171,42 +177,58 @@ TEST(LinuxCopy, FailureInMidCopyLeavesNoPartialFile) {
   }
 }
 
-// Ended by a signal halfway, the copy leaves neither its temporary file nor
-// a target behind.
-TEST(LinuxCopy, SignalInMidCopyLeavesNoTemporaryFile) {
-  for (const int signal_number : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    ScratchDirectory scratch;
-    ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
-    // Sparse: big enough that its copy is still running when the signal comes.
-    const std::string source = scratch.write("source", "");
-    ASSERT_EQ(truncate(source.c_str(), off_t{4} << 30), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      LinuxPlatform platform;
-      _exit(platform.copy_file(source, scratch / "disk/TARGET").ok() ? 0 : 1);
-    }
-    bool started = false;
-    int status = 0;
-    for (int waited = 0; waited < 5000 && !started; ++waited) {
-      if (waitpid(child, &status, WNOHANG) == child) {
-        break;
-      }
-      started = !names_in(scratch / "disk").empty();
-      usleep(1000);
-    }
-    if (!started) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      GTEST_SKIP() << "the copy ended before it could be interrupted";
-    }
-    kill(child, signal_number);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signal_number);
-    EXPECT_TRUE(names_in(scratch / "disk").empty());
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// Bytes of address space the process has mapped.
+std::uint64_t mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Memory that runs out during a copy ends it before its temporary file
+// exists; the driver reports it.
+TEST(LinuxCopy, AllocationFailureLeavesNoTemporaryFile) {
+  if (address_sanitizer) {
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
   }
+  ScratchDirectory scratch;
+  ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
+  const std::string source = scratch.write("source", patterned_bytes(1000, 4));
+  const std::string target = scratch.write("disk/TARGET", "old data");
+  constexpr int out_of_memory = 3;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LinuxPlatform platform;  // a first copy: its buffer is still to be allocated
+    const std::uint64_t room = 256 * 1024;
+    const rlimit limit{mapped_bytes() + room, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+      _exit(255);
+    }
+    try {
+      _exit(platform.copy_file(source, target).ok() ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      _exit(out_of_memory);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), out_of_memory);
+  EXPECT_EQ(file_text(target), "old data");
+  EXPECT_EQ(names_in(scratch / "disk"), std::vector<std::string>{"TARGET"});
 }
 
 }  // namespace

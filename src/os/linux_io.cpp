@@ -1,10 +1,12 @@
 #include "os/linux_io.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "os/unique_fd.h"
 
@@ -76,6 +78,27 @@ Status write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return {};
+}
+
+bool wait_for_input(int fd, int timeout_ms) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
+  pollfd ready{fd, POLLIN, 0};
+  for (;;) {
+    const int count = poll(&ready, 1, timeout_ms);
+    if (count > 0) {
+      return (ready.revents & (POLLIN | POLLHUP)) != 0;
+    }
+    if (count == 0 || errno != EINTR) {
+      return false;
+    }
+    if (timeout_ms != wait_forever) {
+      const auto left =
+          std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+      timeout_ms = left > 0 ? static_cast<int>(left) : 0;
+    }
+  }
 }
 
 }  // namespace velm

@@ -21,4 +21,10 @@ Result<std::string> read_all(int fd);
 // errno when a write fails.
 Status write_all(int fd, std::string_view bytes);
 
+inline constexpr int wait_forever = -1;
+
+// True when fd has something to read, or has reached its end, within
+// timeout_ms (or wait_forever); false when the time is up or poll fails.
+bool wait_for_input(int fd, int timeout_ms = wait_forever);
+
 }  // namespace velm

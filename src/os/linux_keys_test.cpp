@@ -3,126 +3,25 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "os/keys.h"
 #include "os/linux_platform.h"
+#include "os/pty_key_reader.h"
 
 namespace velm {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-
-bool same_settings(const termios& a, const termios& b) {
-  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
-}
-
-// A pseudo-terminal with a child process reading keys from its slave side.
-class KeyReader {
- public:
-  // The child calls read_key `reads` times and reports each key through a
-  // pipe. With catch_usr1, SIGUSR1 interrupts its reads (no SA_RESTART).
-  explicit KeyReader(int reads, bool catch_usr1 = false) {
-    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(tcgetattr(slave_, &initial_), 0);
-    int results[2];
-    EXPECT_EQ(pipe(results), 0);
-    child_ = fork();
-    if (child_ == 0) {
-      alarm(10);  // never outlive a broken test
-      close(results[0]);
-      close(master_);
-      dup2(slave_, STDIN_FILENO);
-      if (catch_usr1) {
-        struct sigaction action {};
-        action.sa_handler = [](int) {};
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGUSR1, &action, nullptr);
-      }
-      LinuxPlatform platform;
-      for (int i = 0; i < reads; ++i) {
-        const int key = platform.read_key();
-        if (write(results[1], &key, sizeof key) != sizeof key) {
-          _exit(2);
-        }
-      }
-      _exit(0);
-    }
-    close(results[1]);
-    results_ = results[0];
-  }
-  ~KeyReader() {
-    if (child_ > 0) {
-      kill(child_, SIGKILL);
-      wait_for_child();
-    }
-    close(results_);
-    close(master_);
-    close(slave_);
-  }
-  KeyReader(const KeyReader&) = delete;
-  KeyReader& operator=(const KeyReader&) = delete;
-
-  // Waits until the child has put the terminal into key mode.
-  bool wait_for_key_mode() const {
-    const auto deadline = steady_clock::now() + milliseconds(5000);
-    while (steady_clock::now() < deadline) {
-      termios now{};
-      if (tcgetattr(slave_, &now) == 0 && (now.c_lflag & (ECHO | ICANON)) == 0) {
-        return now.c_cc[VMIN] == 1 && now.c_cc[VTIME] == 0;
-      }
-      std::this_thread::sleep_for(milliseconds(1));
-    }
-    return false;
-  }
-  void type(const std::string& bytes) const {
-    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // The next key the child reported; -2 when it reported none.
-  int next_key() const {
-    int key = -2;
-    if (read(results_, &key, sizeof key) != sizeof key) {
-      return -2;
-    }
-    return key;
-  }
-  void signal_child(int signal_number) const { kill(child_, signal_number); }
-  // The child's wait status.
-  int wait_for_child() {
-    int status = 0;
-    waitpid(child_, &status, 0);
-    child_ = -1;
-    return status;
-  }
-  bool settings_as_before() const {
-    termios now{};
-    return tcgetattr(slave_, &now) == 0 && same_settings(now, initial_);
-  }
-  // Whether the terminal wrote anything back, such as an echo.
-  bool terminal_output_pending() const {
-    pollfd ready{master_, POLLIN, 0};
-    return poll(&ready, 1, 100) > 0;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  int results_ = -1;
-  pid_t child_ = -1;
-  termios initial_{};
-};
 
 TEST(LinuxKeys, TerminalKeys) {
   struct Step {
@@ -132,17 +31,27 @@ TEST(LinuxKeys, TerminalKeys) {
   struct Case {
     std::string name;
     std::vector<Step> steps;
+    std::string left = "";  // typed and still unread after the last key
   };
   const std::vector<Case> cases = {
-      {"plain key", {{"a", {'a'}}}},
-      {"byte above 127", {{"\xe9", {0xe9}}}},
-      {"ESC alone", {{"\x1b", {27}}, {"b", {'b'}}}},
-      {"cursor key leaves nothing behind", {{"\x1b[Ax", {0, 'x'}}}},
-      {"function key F1", {{"\x1bOPy", {0, 'y'}}}},
-      {"function key F5", {{"\x1b[15~z", {0, 'z'}}}},
-      {"console function key", {{"\x1b[[Aw", {0, 'w'}}}},
-      {"modified cursor key", {{"\x1b[1;5C", {0}}, {"q", {'q'}}}},
-      {"Alt and a key", {{"\x1bx", {0}}, {"\x1b", {27}}}},
+      {.name = "plain key", .steps = {{"a", {'a'}}}},
+      {.name = "two-byte UTF-8 character is one key",
+       .steps = {{"\xc3\xa9", {0xc3}}, {"b", {'b'}}}},
+      {.name = "three-byte UTF-8 character", .steps = {{"\xe2\x82\xac", {0xe2}}}},
+      {.name = "four-byte UTF-8 character", .steps = {{"\xf0\x9f\x98\x80", {0xf0}}}},
+      {.name = "lead byte with nothing after it", .steps = {{"\xe9", {0xe9}}, {"c", {'c'}}}},
+      {.name = "byte that begins no character", .steps = {{"\xff", {0xff}}}},
+      {.name = "ESC alone", .steps = {{"\x1b", {key_escape}}, {"b", {'b'}}}},
+      {.name = "ESC pressed twice", .steps = {{"\x1b\x1b", {key_escape}}}},
+      {.name = "cursor key is read whole", .steps = {{"\x1b[Ax", {key_special}}}, .left = "x"},
+      {.name = "function key F1", .steps = {{"\x1bOPy", {key_special}}}, .left = "y"},
+      {.name = "function key F5", .steps = {{"\x1b[15~z", {key_special}}}, .left = "z"},
+      {.name = "console function key", .steps = {{"\x1b[[Aw", {key_special}}}, .left = "w"},
+      {.name = "modified cursor key", .steps = {{"\x1b[1;5C", {key_special}}, {"q", {'q'}}}},
+      {.name = "Alt and a key", .steps = {{"\x1bx", {key_special}}, {"\x1b", {key_escape}}}},
+      {.name = "Alt and a UTF-8 character", .steps = {{"\x1b\xc3\xa9", {key_special}}}},
+      // The second press is type-ahead by the next prompt and is discarded.
+      {.name = "key pressed twice answers one prompt", .steps = {{"kk", {'k'}}, {"n", {'n'}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,7 +59,7 @@ TEST(LinuxKeys, TerminalKeys) {
     for (const Step& step : c.steps) {
       reads += step.keys.size();
     }
-    KeyReader reader(static_cast<int>(reads));
+    KeyReader reader({.reads = static_cast<int>(reads)});
     for (const Step& step : c.steps) {
       ASSERT_TRUE(reader.wait_for_key_mode());
       reader.type(step.typed);
@@ -162,34 +71,85 @@ TEST(LinuxKeys, TerminalKeys) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(reader.settings_as_before());
     EXPECT_FALSE(reader.terminal_output_pending()) << "a key was echoed";
+    EXPECT_EQ(reader.left_unread(), c.left);
   }
 }
 
-TEST(LinuxKeys, TerminatingSignalDuringReadRestoresTheTerminal) {
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal_number);
-    KeyReader reader(1);
+// The rest of a key that lags behind its first byte by less than the pause
+// belongs to it; what comes after the answer does not.
+TEST(LinuxKeys, PauseTellsALoneByteFromTheStartOfAKey) {
+  struct Case {
+    std::string name;
+    milliseconds pause{0};
+    std::string first;
+    std::optional<milliseconds> gap = std::nullopt;  // nothing: the rest follows the answer
+    std::string rest;
+    int key = key_none;
+    std::string left = "";
+  };
+  const std::vector<Case> cases = {
+      // As a slow remote link delivers a cursor key.
+      {.name = "cursor key with a gap within the default pause",
+       .pause = default_key_pause,
+       .first = "\x1b",
+       .gap = milliseconds(80),
+       .rest = "[A",
+       .key = key_special},
+      {.name = "UTF-8 character with a gap within the default pause",
+       .pause = default_key_pause,
+       .first = "\xc3",
+       .gap = milliseconds(80),
+       .rest = "\xa9",
+       .key = 0xc3},
+      {.name = "ESC answered once the pause is over",
+       .pause = milliseconds(20),
+       .first = "\x1b",
+       .rest = "[A",
+       .key = key_escape,
+       .left = "[A"},
+      {.name = "lead byte answered once the pause is over",
+       .pause = milliseconds(20),
+       .first = "\xc3",
+       .rest = "\xa9",
+       .key = 0xc3,
+       .left = "\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyReader reader({.pause = c.pause});
     ASSERT_TRUE(reader.wait_for_key_mode());
-    reader.signal_child(signal_number);
+    reader.type(c.first);
+    if (c.gap) {
+      std::this_thread::sleep_for(*c.gap);
+      reader.type(c.rest);
+      EXPECT_EQ(reader.next_key(), c.key);
+    } else {
+      EXPECT_EQ(reader.next_key(), c.key);
+      reader.type(c.rest);
+    }
     const int status = reader.wait_for_child();
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(reader.left_unread(), c.left);
+  }
+}
+
+// Standard input with O_NONBLOCK (set by another program sharing it) is
+// waited for, and its flags are left as they were.
+TEST(LinuxKeys, NonblockingInputIsWaitedFor) {
+  for (const bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "pipe" : "terminal");
+    KeyReader reader({.nonblocking = true, .piped = piped});
+    if (!piped) {
+      ASSERT_TRUE(reader.wait_for_key_mode());
+    }
+    reader.wait_until_child_waits();
+    reader.type("k");
+    EXPECT_EQ(reader.next_key(), 'k');
+    const int status = reader.wait_for_child();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(reader.input_flags() & O_NONBLOCK, 0);
     EXPECT_TRUE(reader.settings_as_before());
   }
-}
-
-TEST(LinuxKeys, OtherSignalDuringReadIsWaitedOut) {
-  KeyReader reader(1, true);
-  ASSERT_TRUE(reader.wait_for_key_mode());
-  reader.signal_child(SIGUSR1);
-  reader.signal_child(SIGWINCH);
-  std::this_thread::sleep_for(milliseconds(50));
-  ASSERT_TRUE(reader.wait_for_key_mode());
-  reader.type("k");
-  EXPECT_EQ(reader.next_key(), 'k');
-  const int status = reader.wait_for_child();
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_TRUE(reader.settings_as_before());
 }
 
 // Standard input replaced by the read end of a pipe for one test.
@@ -214,10 +174,11 @@ class PipedInput {
   int saved_;
 };
 
+// For scripts: every byte is a key, and none is discarded.
 TEST(LinuxKeys, PipedInputIsOneKeyPerByte) {
-  const PipedInput input("a\x1b[A\xff");
+  const PipedInput input("a\x1b[A\xc3\xa9\xff");
   LinuxPlatform platform;
-  for (const int key : std::vector<int>{'a', 27, '[', 'A', 0xff, -1, -1}) {
+  for (const int key : std::vector<int>{'a', 27, '[', 'A', 0xc3, 0xa9, 0xff, -1, -1}) {
     EXPECT_EQ(platform.read_key(), key);
   }
 }

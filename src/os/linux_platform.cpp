@@ -1,32 +1,26 @@
 #include "os/linux_platform.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
 
 #include "os/file_reading.h"
-#include "os/linux_copy.h"
 #include "os/linux_io.h"
-#include "os/linux_keys.h"
 #include "os/linux_signals.h"
 
 namespace velm {
 
-LinuxPlatform::LinuxPlatform(std::string mount_table_path)
-    : mount_table_path_(std::move(mount_table_path)) {
-  // A write beyond the file size limit must fail with EFBIG and be reported
-  // like any other failed write, not end the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+LinuxPlatform::LinuxPlatform(std::string mount_table_path, std::chrono::milliseconds key_pause)
+    : mount_table_path_(std::move(mount_table_path)), key_pause_(key_pause) {
+  install_signal_handlers();
 }
 
 LinuxPlatform::~LinuxPlatform() = default;
@@ -107,35 +101,15 @@ Result<Allocation> LinuxPlatform::query_allocation(const std::string& dir) {
   return allocation;
 }
 
-int LinuxPlatform::read_key() {
-  std::fflush(stdout);
-  return read_key_from(STDIN_FILENO);
-}
-
-void LinuxPlatform::write_console(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-Status LinuxPlatform::flush_console() {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    return fail(errno != 0 ? errno : EIO);
-  }
-  return {};
-}
-
-void LinuxPlatform::write_error(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
-
 void LinuxPlatform::hold_signals(bool hold) {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signal_number : terminating_signals) {
-    sigaddset(&signals, signal_number);
-  }
-  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
+  pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &handled_signals(), nullptr);
 }
 
 LocalTime LinuxPlatform::local_time(std::int64_t seconds) {
   const auto moment = static_cast<time_t>(seconds);
+  // localtime_r need not look at TZ again; tzset does, cheaply when it is
+  // unchanged.
+  tzset();
   struct tm parts {};
   if (localtime_r(&moment, &parts) == nullptr) {
     return {};

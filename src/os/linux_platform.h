@@ -1,17 +1,24 @@
 // The platform on Linux.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 
+#include "os/copy_buffer.h"
+#include "os/linux_keys.h"
 #include "os/platform.h"
 #include "os/unique_fd.h"
 
 namespace velm {
 
+// The first one a process makes installs the signal handlers (see
+// linux_signals.h). key_pause: how long the bytes of one key may lag behind
+// each other at a terminal (see linux_keys.h); settable for the tests.
 class LinuxPlatform : public Platform {
  public:
-  explicit LinuxPlatform(std::string mount_table_path = "/proc/self/mountinfo");
+  explicit LinuxPlatform(std::string mount_table_path = "/proc/self/mountinfo",
+                         std::chrono::milliseconds key_pause = default_key_pause);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -52,9 +59,15 @@ class LinuxPlatform : public Platform {
   // The descriptor of a file opened here, -1 when the handle is not one of them.
   int descriptor(const FileHandle& file) const;
   FileHandle keep_open(UniqueFd fd);
+  // Flushes standard output, keeping the first failure for flush_console.
+  void flush_standard_output();
+  void remember_console_error(int error);
 
   std::string mount_table_path_;
+  std::chrono::milliseconds key_pause_;
   std::map<int, UniqueFd> open_files_;  // by descriptor number
+  CopyBuffer copy_buffer_;
+  int console_error_ = 0;  // of the first write or flush of standard output that failed
 };
 
 }  // namespace velm

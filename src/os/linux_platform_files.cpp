@@ -1,14 +1,12 @@
-// The file primitives of the Linux platform.
+// The file primitives of the Linux platform that take a path.
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 
+#include "os/checked_open.h"
 #include "os/linux_copy.h"
 #include "os/linux_io.h"
 #include "os/linux_platform.h"
@@ -19,33 +17,14 @@ namespace {
 
 constexpr std::size_t piece_bytes = std::size_t{1} << 16;
 
-// Opened without waiting (a FIFO or a device would block an open or a
-// read), then checked to be a regular file; reads go on as usual.
-Result<UniqueFd> open_regular(const std::string& path, int flags) {
-  UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) {
-    return fail(errno);
-  }
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) {
-    return fail(errno);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  }
-  const int status_flags = fcntl(fd.get(), F_GETFL);
-  if (status_flags < 0 || fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-    return fail(errno);
-  }
-  return fd;
-}
-
+// Reads to the end; a descriptor set to O_NONBLOCK (standard input may be)
+// is waited for.
 Status read_stream(int fd, const PieceReader& read_piece) {
   const std::unique_ptr<char[]> buffer(new char[piece_bytes]);
   for (;;) {
     const ssize_t count = read(fd, buffer.get(), piece_bytes);
     if (count < 0) {
-      if (errno == EINTR) {
+      if (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_input(fd))) {
         continue;
       }
       return fail(errno);
@@ -60,7 +39,7 @@ Status read_stream(int fd, const PieceReader& read_piece) {
 }  // namespace
 
 Status LinuxPlatform::read_pieces(const std::string& path, const PieceReader& read_piece) {
-  Result<UniqueFd> fd = open_regular(path, O_RDONLY);
+  Result<UniqueFd> fd = open_checked(path, O_RDONLY);
   if (!fd) {
     return fail(fd.error());
   }
@@ -72,7 +51,7 @@ Status LinuxPlatform::read_standard_input(const PieceReader& read_piece) {
 }
 
 Result<std::string> LinuxPlatform::read_file_end(const std::string& path, std::size_t bytes) {
-  Result<UniqueFd> fd = open_regular(path, O_RDONLY);
+  Result<UniqueFd> fd = open_checked(path, O_RDONLY);
   if (!fd) {
     return fail(fd.error());
   }
@@ -111,7 +90,8 @@ Result<Appended> LinuxPlatform::append_file(const std::string& path, std::string
     appended.created = fd.valid();
   }
   if (!fd.valid()) {
-    return fail(errno);
+    // A FIFO without a reader or a device without its hardware.
+    return fail(errno == ENXIO ? EINVAL : errno);
   }
   struct stat before {};
   if (fstat(fd.get(), &before) != 0) {
@@ -119,6 +99,9 @@ Result<Appended> LinuxPlatform::append_file(const std::string& path, std::string
   }
   if (!S_ISREG(before.st_mode)) {
     return fail(S_ISDIR(before.st_mode) ? EISDIR : EINVAL);
+  }
+  if (const int error = clear_nonblocking(fd.get()); error != 0) {
+    return fail(error);
   }
   appended.previous_length = static_cast<std::uint64_t>(before.st_size);
   int error = write_all(fd.get(), bytes).error();
@@ -141,7 +124,7 @@ Result<Appended> LinuxPlatform::append_file(const std::string& path, std::string
 }
 
 Status LinuxPlatform::truncate_path(const std::string& path, std::uint64_t length) {
-  Result<UniqueFd> fd = open_regular(path, O_WRONLY | O_NOFOLLOW);
+  Result<UniqueFd> fd = open_checked(path, O_WRONLY | O_NOFOLLOW);
   if (!fd) {
     return fail(fd.error());
   }
@@ -155,142 +138,8 @@ Status LinuxPlatform::remove_file(const std::string& path) {
   return unlink(path.c_str()) == 0 ? Status() : fail(errno);
 }
 
-Result<FileHandle> LinuxPlatform::open_log(const std::string& path) {
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (!fd.valid()) {
-    return fail(errno);
-  }
-  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    return fail(errno);
-  }
-  const int status_flags = fcntl(fd.get(), F_GETFL);
-  if (status_flags < 0 || fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-    return fail(errno);
-  }
-  return keep_open(std::move(fd));
-}
-
-Result<FileHandle> LinuxPlatform::open_locked(const std::string& path, OpenMode mode) {
-  int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
-  switch (mode) {
-    case OpenMode::existing:
-      break;
-    case OpenMode::create_new:
-      flags |= O_CREAT | O_EXCL;
-      break;
-    case OpenMode::exclusive_device:
-      // On a block device O_EXCL fails with EBUSY while it is mounted.
-      flags |= O_EXCL;
-      break;
-  }
-  UniqueFd fd(open(path.c_str(), flags, 0666));
-  if (!fd.valid()) {
-    return fail(errno);
-  }
-  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    return fail(errno == EWOULDBLOCK ? EAGAIN : errno);
-  }
-  return keep_open(std::move(fd));
-}
-
-FileStatus LinuxPlatform::stat_file(const FileHandle& file) {
-  const int fd = descriptor(file);
-  struct stat info {};
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    return {};
-  }
-  FileStatus status = file_status_of(info);
-  if (status.kind == FileKind::block_device) {
-    std::uint64_t bytes = 0;
-    if (ioctl(fd, BLKGETSIZE64, &bytes) == 0) {
-      status.size = bytes;
-    }
-  }
-  return status;
-}
-
-Result<std::size_t> LinuxPlatform::read_at(const FileHandle& file, std::uint64_t offset,
-                                           std::span<char> buffer) {
-  const int fd = descriptor(file);
-  if (fd < 0) {
-    return fail(EBADF);
-  }
-  for (;;) {
-    const ssize_t count = pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-    if (count >= 0) {
-      return static_cast<std::size_t>(count);
-    }
-    if (errno != EINTR) {
-      return fail(errno);
-    }
-  }
-}
-
-Status LinuxPlatform::write_at(const FileHandle& file, std::uint64_t offset,
-                               std::string_view bytes) {
-  const int fd = descriptor(file);
-  if (fd < 0) {
-    return fail(EBADF);
-  }
-  while (!bytes.empty()) {
-    const ssize_t count = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return fail(errno);
-    }
-    if (count == 0) {
-      return fail(EIO);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-    offset += static_cast<std::uint64_t>(count);
-  }
-  return {};
-}
-
-Status LinuxPlatform::write_file(const FileHandle& file, std::string_view bytes) {
-  const int fd = descriptor(file);
-  if (fd < 0) {
-    return fail(EBADF);
-  }
-  return write_all(fd, bytes);
-}
-
-Status LinuxPlatform::truncate_file(const FileHandle& file, std::uint64_t length) {
-  const int fd = descriptor(file);
-  struct stat info {};
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    return fail(fd < 0 ? EBADF : errno);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    return {};
-  }
-  return ftruncate(fd, static_cast<off_t>(length)) == 0 ? Status() : fail(errno);
-}
-
-Status LinuxPlatform::sync_file(const FileHandle& file) {
-  const int fd = descriptor(file);
-  if (fd < 0) {
-    return fail(EBADF);
-  }
-  return fsync(fd) == 0 ? Status() : fail(errno);
-}
-
-void LinuxPlatform::close_file(int id) { open_files_.erase(id); }
-
-int LinuxPlatform::descriptor(const FileHandle& file) const {
-  return file.is_open() && open_files_.count(file.id()) != 0 ? file.id() : -1;
-}
-
-FileHandle LinuxPlatform::keep_open(UniqueFd fd) {
-  const int id = fd.get();
-  open_files_[id] = std::move(fd);
-  return FileHandle(*this, id);
-}
-
 Status LinuxPlatform::copy_file(const std::string& source, const std::string& target) {
-  return copy_replacing(source, target, DataTransfer::kernel_copy);
+  return copy_replacing(source, target, DataTransfer::kernel_copy, copy_buffer_);
 }
 
 }  // namespace velm

@@ -115,7 +115,7 @@ class Platform {
   // when it cannot be had.
   virtual Result<FileHandle> open_log(const std::string& path) = 0;
   // Opens a file for reading and writing under an exclusive lock held until it is closed; EAGAIN
-  // when another process holds the lock, errno otherwise.
+  // while another open file holds the lock, EINVAL unless it is regular or a block device.
   virtual Result<FileHandle> open_locked(const std::string& path, OpenMode mode) = 0;
   // Status of an open file (an open block device reports its byte count as size); kind absent when
   // it cannot be examined.
@@ -140,8 +140,8 @@ class Platform {
   virtual LocalTime local_time(std::int64_t seconds) = 0;
   // Nanoseconds since 1970 now.
   virtual std::int64_t now_nanoseconds() = 0;
-  // Waits for one keystroke without echo: its code, key_escape, key_special for a function or
-  // cursor key, key_none when no key can be read.
+  // Waits for one keystroke without echo, type-ahead at a terminal discarded: its code (a
+  // character's first byte), key_escape, key_special for a function or cursor key, key_none.
   virtual int read_key() = 0;
   // Writes text to standard output (flushed before every key read).
   virtual void write_console(std::string_view text) = 0;

@@ -1,6 +1,7 @@
 // Faults during a run of the built program: whatever goes wrong, no file is
 // lost or half written, and no copy is claimed that did not happen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -83,7 +84,7 @@ TEST_F(Faults, CopyFailingInMidFileLeavesNoPartialFile) {
 // The source changes while the program waits at the prompt, after the
 // analysis has measured it.
 TEST_F(Faults, SourceChangedBetweenAnalysisAndCopy) {
-  enum class Change { removed, replaced_by_directory, grown };
+  enum class Change { removed, replaced_by_directory, replaced_by_fifo, grown };
   struct Case {
     const char* name;
     Change change;
@@ -92,6 +93,8 @@ TEST_F(Faults, SourceChangedBetweenAnalysisAndCopy) {
   const std::vector<Case> cases = {
       {"removed", Change::removed, ENOENT},
       {"replaced by a directory", Change::replaced_by_directory, EISDIR},
+      // Refused at once, not waited for.
+      {"replaced by a FIFO", Change::replaced_by_fifo, EINVAL},
       {"grown", Change::grown, 0},
   };
   const std::string grown = big + patterned_bytes(5000, 3);
@@ -105,6 +108,8 @@ TEST_F(Faults, SourceChangedBetweenAnalysisAndCopy) {
     std::filesystem::remove(source + "/BIG.TXT");
     if (c.change == Change::replaced_by_directory) {
       std::filesystem::create_directory(source + "/BIG.TXT");
+    } else if (c.change == Change::replaced_by_fifo) {
+      ASSERT_EQ(mkfifo((source + "/BIG.TXT").c_str(), 0600), 0);
     } else if (c.change == Change::grown) {
       write_file(source + "/BIG.TXT", grown);
     }

@@ -57,7 +57,11 @@ TEST(TerminalKeyRead, SettingsAreRestoredAfterAKeyAndAfterASignal) {
     const char* name;
     int signal;  // 0: a key is typed instead
   };
-  const Case cases[] = {{"key", 0}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+  const Case cases[] = {{"key", 0},
+                        {"SIGINT", SIGINT},
+                        {"SIGTERM", SIGTERM},
+                        {"SIGUSR1", SIGUSR1},
+                        {"SIGALRM", SIGALRM}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pty pty;

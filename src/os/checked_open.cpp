@@ -1,0 +1,41 @@
+#include "os/checked_open.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace velm {
+
+int clear_nonblocking(int fd) {
+  const int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
+Result<UniqueFd> open_checked(const std::string& path, int flags, Accepted accepted, mode_t mode) {
+  UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+  if (!fd.valid()) {
+    // A FIFO without a reader, opened for writing, or a device without its
+    // hardware: not a regular file either.
+    return fail(errno == ENXIO ? EINVAL : errno);
+  }
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) {
+    return fail(errno);
+  }
+  const bool kind_accepted =
+      S_ISREG(info.st_mode) ||
+      (accepted == Accepted::regular_file_or_block_device && S_ISBLK(info.st_mode));
+  if (!kind_accepted) {
+    return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  }
+  if (const int error = clear_nonblocking(fd.get()); error != 0) {
+    return fail(error);
+  }
+  return fd;
+}
+
+}  // namespace velm

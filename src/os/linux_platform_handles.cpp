@@ -1,0 +1,152 @@
+// The file primitives of the Linux platform that work on an open file.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "os/checked_open.h"
+#include "os/linux_io.h"
+#include "os/linux_platform.h"
+
+namespace velm {
+
+Result<FileHandle> LinuxPlatform::open_log(const std::string& path) {
+  // Any kind of file: the log may be a device such as /dev/null. Without
+  // waiting, a FIFO that nobody reads fails at once (ENXIO).
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (!fd.valid()) {
+    return fail(errno);
+  }
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    return fail(errno);
+  }
+  if (const int error = clear_nonblocking(fd.get()); error != 0) {
+    return fail(error);
+  }
+  return keep_open(std::move(fd));
+}
+
+Result<FileHandle> LinuxPlatform::open_locked(const std::string& path, OpenMode mode) {
+  int flags = O_RDWR | O_NOFOLLOW;
+  switch (mode) {
+    case OpenMode::existing:
+      break;
+    case OpenMode::create_new:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case OpenMode::exclusive_device:
+      // On a block device O_EXCL fails with EBUSY while it is mounted.
+      flags |= O_EXCL;
+      break;
+  }
+  Result<UniqueFd> fd = open_checked(path, flags, Accepted::regular_file_or_block_device);
+  if (!fd) {
+    return fail(fd.error());
+  }
+  if (flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
+    return fail(errno == EWOULDBLOCK ? EAGAIN : errno);
+  }
+  return keep_open(std::move(*fd));
+}
+
+FileStatus LinuxPlatform::stat_file(const FileHandle& file) {
+  const int fd = descriptor(file);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    return {};
+  }
+  FileStatus status = file_status_of(info);
+  if (status.kind == FileKind::block_device) {
+    std::uint64_t bytes = 0;
+    if (ioctl(fd, BLKGETSIZE64, &bytes) == 0) {
+      status.size = bytes;
+    }
+  }
+  return status;
+}
+
+Result<std::size_t> LinuxPlatform::read_at(const FileHandle& file, std::uint64_t offset,
+                                           std::span<char> buffer) {
+  const int fd = descriptor(file);
+  if (fd < 0) {
+    return fail(EBADF);
+  }
+  for (;;) {
+    const ssize_t count = pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (count >= 0) {
+      return static_cast<std::size_t>(count);
+    }
+    if (errno != EINTR) {
+      return fail(errno);
+    }
+  }
+}
+
+Status LinuxPlatform::write_at(const FileHandle& file, std::uint64_t offset,
+                               std::string_view bytes) {
+  const int fd = descriptor(file);
+  if (fd < 0) {
+    return fail(EBADF);
+  }
+  while (!bytes.empty()) {
+    const ssize_t count = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return fail(errno);
+    }
+    if (count == 0) {
+      return fail(EIO);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return {};
+}
+
+Status LinuxPlatform::write_file(const FileHandle& file, std::string_view bytes) {
+  const int fd = descriptor(file);
+  if (fd < 0) {
+    return fail(EBADF);
+  }
+  return write_all(fd, bytes);
+}
+
+Status LinuxPlatform::truncate_file(const FileHandle& file, std::uint64_t length) {
+  const int fd = descriptor(file);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    return fail(fd < 0 ? EBADF : errno);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return {};
+  }
+  return ftruncate(fd, static_cast<off_t>(length)) == 0 ? Status() : fail(errno);
+}
+
+Status LinuxPlatform::sync_file(const FileHandle& file) {
+  const int fd = descriptor(file);
+  if (fd < 0) {
+    return fail(EBADF);
+  }
+  return fsync(fd) == 0 ? Status() : fail(errno);
+}
+
+void LinuxPlatform::close_file(int id) { open_files_.erase(id); }
+
+int LinuxPlatform::descriptor(const FileHandle& file) const {
+  return file.is_open() && open_files_.count(file.id()) != 0 ? file.id() : -1;
+}
+
+FileHandle LinuxPlatform::keep_open(UniqueFd fd) {
+  const int id = fd.get();
+  open_files_[id] = std::move(fd);
+  return FileHandle(*this, id);
+}
+
+}  // namespace velm
