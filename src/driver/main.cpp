@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/messages.h"
 #include "driver/run.h"
 #include "os/linux_platform.h"
 #include "os/standard_descriptors.h"
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
   const velm::Status standard = velm::open_closed_standard_descriptors();
   velm::LinuxPlatform platform;
   if (!standard) {
-    platform.write_error(std::string("velm: /dev/null: ") + std::strerror(standard.error()) + "\n");
+    platform.write_error(velm::messages::null_device_failed(std::strerror(standard.error())));
     return 1;
   }
   return velm::run(std::vector<std::string>(argv, argv + argc), platform);

@@ -170,6 +170,10 @@ std::string standard_output_failed(std::string_view reason) {
   return text("velm: standard output: ", reason, "\n");
 }
 
+std::string null_device_failed(std::string_view reason) {
+  return text("velm: /dev/null: ", reason, "\n");
+}
+
 std::string unknown_option(std::string_view word) {
   return text("velm: unknown option '", shown_name(word), "' (see velm --help)\n");
 }

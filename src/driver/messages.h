@@ -47,6 +47,7 @@ std::string version();
 
 // Standard error.
 std::string standard_output_failed(std::string_view reason);
+std::string null_device_failed(std::string_view reason);
 std::string unknown_option(std::string_view word);
 std::string unknown_format(std::string_view value);
 std::string bad_image_name(std::string_view name);
