@@ -49,7 +49,49 @@ std::vector<Files> expected_disks(const std::vector<std::vector<std::string>>& l
   return disks;
 }
 
-class ImageSeries : public ImageRun {};
+// Every source is named once in the log, under one disk or another.
+::testing::AssertionResult each_placed_once(const std::vector<std::vector<std::string>>& logged,
+                                            const Files& sources) {
+  std::multiset<std::string> placed;
+  for (const std::vector<std::string>& names : logged) {
+    placed.insert(names.begin(), names.end());
+  }
+  std::multiset<std::string> all;
+  for (const auto& [name, bytes] : sources) {
+    all.insert(name);
+  }
+  if (placed != all) {
+    return ::testing::AssertionFailure() << "the log names " << placed.size() << " files for "
+                                         << all.size() << " sources, or other ones";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class ImageSeries : public ImageRun {
+ protected:
+  // 150 files whose long names take four root entries each, with entries
+  // in the list, and 100 short-named files without: the roots fill up
+  // before the clusters do.
+  void write_long_names_with_entries() {
+    std::string list;
+    for (std::size_t i = 1; i <= 150; ++i) {
+      const std::string name = numbered("Long file name number %03d.txt", i);
+      contents[name] = patterned_bytes(100 + i * 37, static_cast<unsigned>(i));
+      source_file(name, contents[name]);
+      entries[name] = "\"" + name + "\" description " + std::to_string(i) + "\r\n";
+      list += entries[name];
+    }
+    for (std::size_t i = 1; i <= 100; ++i) {
+      const std::string name = numbered("S%03d.TXT", i);
+      contents[name] = patterned_bytes(50 + i, static_cast<unsigned>(1000 + i));
+      source_file(name, contents[name]);
+    }
+    source_file("DESCRIPT.ION", list);
+  }
+
+  Files contents;
+  Files entries;
+};
 
 // The largest remaining file that fits goes on first; the figures are the
 // images' own free clusters.
@@ -121,8 +163,6 @@ TEST_F(ImageSeries, SeveralDisksWithDescriptionsAndLog) {
 // 100 files of every kind of name, each with an entry, over several 360 KB
 // images: every image holds exactly what the log puts under it.
 TEST_F(ImageSeries, HundredFilesWithDescriptionsAreJudgedCompletely) {
-  Files contents;
-  Files entries;
   std::string list;
   for (int i = 0; i < 100; ++i) {
     char name[64];
@@ -150,15 +190,7 @@ TEST_F(ImageSeries, HundredFilesWithDescriptionsAreJudgedCompletely) {
 
   const std::vector<std::vector<std::string>> logged = disks_in_log(log());
   ASSERT_GE(logged.size(), 4u) << log();
-  std::multiset<std::string> placed;
-  for (const std::vector<std::string>& names : logged) {
-    placed.insert(names.begin(), names.end());
-  }
-  std::multiset<std::string> all;
-  for (const auto& [name, bytes] : contents) {
-    all.insert(name);
-  }
-  EXPECT_EQ(placed, all);
+  EXPECT_TRUE(each_placed_once(logged, contents));
   const std::vector<Files> disks = expected_disks(logged, contents, entries);
   for (std::size_t d = 0; d < disks.size(); ++d) {
     EXPECT_TRUE(image_holds_exactly(path(numbered("disk%02d.img", d + 1)), disks[d]));
@@ -278,7 +310,6 @@ TEST_F(ImageSeries, SeriesImageThatIsNotReadyEndsTheRun) {
 // The root of a 1.44 MB disk holds 224 entries: the files past them go onto
 // the next image, none fails.
 TEST_F(ImageSeries, FullRootDirectoryGoesOnToTheNextImage) {
-  Files contents;
   for (int i = 1; i <= 300; ++i) {
     const std::string name = numbered("F%03d.TXT", static_cast<std::size_t>(i));
     contents[name] = "file number " + std::to_string(i) + "\n";
@@ -293,17 +324,59 @@ TEST_F(ImageSeries, FullRootDirectoryGoesOnToTheNextImage) {
   const std::vector<std::vector<std::string>> logged = disks_in_log(log());
   ASSERT_EQ(logged.size(), 2u) << log();
   EXPECT_EQ(logged[0].size(), 224u);
-  std::multiset<std::string> placed(logged[0].begin(), logged[0].end());
-  placed.insert(logged[1].begin(), logged[1].end());
-  std::multiset<std::string> all;
-  for (const auto& [name, bytes] : contents) {
-    all.insert(name);
-  }
-  EXPECT_EQ(placed, all);
+  EXPECT_TRUE(each_placed_once(logged, contents));
   const std::vector<Files> disks = expected_disks(logged, contents, {});
   EXPECT_TRUE(image_holds_exactly(path("d1.img"), disks[0]));
   EXPECT_TRUE(image_holds_exactly(path("d2.img"), disks[1]));
   EXPECT_FALSE(exists(path("d3.img")));
+}
+
+// A file whose long name finds no room in a full root waits for the next
+// image, and its entry, already appended, is taken back from this one.
+TEST_F(ImageSeries, FullRootOfLongNamesTakesTheRefusedEntryBack) {
+  write_long_names_with_entries();
+  const ProcessResult result = run_velm(options({"-log:copy.log", "src/*", "a:"}, "d%d.img"));
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(occurrences(result.output, "Copy Failed"), 0u);
+  // The refusal this test is about did happen.
+  EXPECT_NE(result.output.find("Warning: No room for src/Long file name number "),
+            std::string::npos);
+  const std::vector<std::vector<std::string>> logged = disks_in_log(log());
+  ASSERT_GE(logged.size(), 3u) << log();
+  EXPECT_TRUE(each_placed_once(logged, contents));
+  const std::vector<Files> disks = expected_disks(logged, contents, entries);
+  for (std::size_t d = 0; d < disks.size(); ++d) {
+    EXPECT_TRUE(image_holds_exactly(path(numbered("d%d.img", d + 1)), disks[d]));
+  }
+  EXPECT_FALSE(exists(path(numbered("d%d.img", disks.size() + 1))));
+}
+
+// The dry run plans on blank floppies of the format what the series then
+// does: the same log and the same unused figures.
+TEST_F(ImageSeries, DryRunPlansWhatTheSeriesDoes) {
+  write_long_names_with_entries();
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = numbered("BIG%02d.BIN", static_cast<std::size_t>(i));
+    source_file(name, patterned_bytes(static_cast<std::size_t>(i) * 20011 % 400'000, 5000 + i));
+  }
+  ProcessResult planned =
+      run_velm(options({"--format=720", "--dry-run", "-log:plan.log", "src/*", "a:"}, "d%d.img"));
+  ASSERT_FALSE(planned.timed_out);
+  EXPECT_EQ(planned.exit_code, 0);
+  EXPECT_FALSE(exists(path("d1.img")));
+  ProcessResult written =
+      run_velm(options({"--format=720", "-log:copy.log", "src/*", "a:"}, "d%d.img"));
+  ASSERT_FALSE(written.timed_out);
+  EXPECT_EQ(written.exit_code, 0);
+  EXPECT_EQ(file_text(path("plan.log")), log());
+  EXPECT_EQ(mask_unused_figures(planned.output), mask_unused_figures(written.output));
+  const std::size_t disks = disks_in_log(log()).size();
+  EXPECT_NE(planned.output.find("\nDisks needed: " + std::to_string(disks) + "\n"),
+            std::string::npos);
+  EXPECT_TRUE(exists(path(numbered("d%d.img", disks))));
+  EXPECT_FALSE(exists(path(numbered("d%d.img", disks + 1))));
 }
 
 }  // namespace
