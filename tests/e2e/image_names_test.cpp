@@ -100,6 +100,29 @@ TEST_F(ImageNames, TwoSpellingsOfOneFatNameGoOntoDifferentDisks) {
             (std::multiset<std::string>{"README.TXT", "readme.txt", "ÜBER.TXT", "über.txt"}));
 }
 
+// "Long name.txt" goes on first and gets the short alias LONGNA~1.TXT; the
+// file really named LONGNA~1.TXT must not then replace it on that disk.
+TEST_F(ImageNames, NameLikeTheAliasOfAnEarlierLongNameReplacesNothing) {
+  const Files files = {{"Long name.txt", patterned_bytes(3000, 1)},
+                       {"LONGNA~1.TXT", patterned_bytes(100, 2)}};
+  for (const auto& [name, contents] : files) {
+    source_file(name, contents);
+  }
+  const ProcessResult result = run_velm(options({"-log:copy.log", "src/*", "a:"}, "d%d.img"));
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  const std::vector<std::vector<std::string>> logged = disks_in_log(log());
+  for (std::size_t d = 0; d < logged.size(); ++d) {
+    Files expected;
+    for (const std::string& name : logged[d]) {
+      expected[name] = files.count(name) != 0 ? files.at(name) : "<not a source>";
+    }
+    EXPECT_TRUE(image_holds_exactly(path("d" + std::to_string(d + 1) + ".img"), expected))
+        << "velm logged " << logged[d].size() << " files on disk " << d + 1
+        << ", but LONGNA~1.TXT, the alias of Long name.txt there, replaced that file";
+  }
+}
+
 // Linux allows these names, FAT does not; 36 (a name past 255 UTF-16 units)
 // cannot be reached here, since Linux allows no name past 255 bytes.
 TEST_F(ImageNames, NamesFatCannotHoldFailTheirCopiesAndLeaveTheImageClean) {
