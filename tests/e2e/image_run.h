@@ -32,7 +32,7 @@ std::vector<std::vector<std::string>> disks_in_log(const std::string& log);
                                                std::vector<std::string> names);
 
 // What minfo says of the image, "sectors per track" -> "18", "disk type" ->
-// "FAT12   " and so on; the device part and the boot sector part both, the
+// "FAT12   " and so on; from the device section and the boot sector section, the
 // later one winning.
 std::map<std::string, std::string> minfo_fields(const std::string& image);
 
