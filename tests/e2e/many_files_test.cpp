@@ -1,7 +1,6 @@
 // A run over 10,000 files into a directory drive: every byte of every copy
 // is compared with its source.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/image_run.h"
 #include "e2e/run_output.h"
 #include "e2e/velm_process.h"
 
@@ -16,10 +16,6 @@ namespace velm::e2e {
 namespace {
 
 constexpr int file_count = 10000;
-
-// The disk on a memory file system where there is one: each copy is synced
-// to its disk, which a memory file system does at once.
-std::string disk_parent() { return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : ""; }
 
 std::string name_of(int i) {
   char name[16];
@@ -29,7 +25,8 @@ std::string name_of(int i) {
 
 TEST(ManyFiles, EveryByteOfTenThousandCopiesIsItsSource) {
   ScratchDirectory scratch;
-  ScratchDirectory disk(disk_parent());
+  // Each copy is synced to its disk, which a memory file system does at once.
+  ScratchDirectory disk(memory_parent());
   const std::string source = scratch.path() + "/src";
   std::filesystem::create_directory(source);
   std::vector<std::string> contents(file_count);

@@ -1,6 +1,7 @@
 #include "e2e/velm_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -86,7 +87,8 @@ RunningVelm start_velm(const ProcessOptions& options) {
       pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> argv_text = {VELM_BINARY};
+  std::vector<std::string> argv_text = options.wrapper;
+  argv_text.push_back(VELM_BINARY);
   argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : argv_text) {
@@ -124,6 +126,11 @@ RunningVelm start_velm(const ProcessOptions& options) {
     }
     if (options.file_size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) {
       _exit(125);
+    }
+    if (options.user >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.group)) != 0 ||
+         setuid(static_cast<uid_t>(options.user)) != 0)) {
+      _exit(124);
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

@@ -29,6 +29,11 @@ struct ProcessOptions {
   int timeout_seconds = 30;
   std::uint64_t file_size_limit = 0;  // when not 0, the program's RLIMIT_FSIZE in bytes
   int terminal = -1;  // when 0 or more, standard input is this terminal (input is then not used)
+  // A program (full path) and its words that start velm, as in `strace -f velm ...`.
+  std::vector<std::string> wrapper;
+  // When 0 or more, the child takes this user and group, with no others, before it starts.
+  int user = -1;
+  int group = -1;
 };
 
 ProcessResult run_velm(const ProcessOptions& options);

@@ -1,0 +1,124 @@
+#include "e2e/image_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+namespace velm::e2e {
+
+using fat::testing::run_tool;
+using fat::testing::ToolRun;
+
+std::string memory_parent() { return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : ""; }
+
+std::vector<std::vector<std::string>> disks_in_log(const std::string& log) {
+  std::vector<std::vector<std::string>> disks;
+  std::istringstream lines(log);
+  std::string line;
+  bool header_next = true;  // every disk starts with an empty line
+  while (std::getline(lines, line)) {
+    if (line.empty()) {
+      header_next = true;
+      continue;
+    }
+    if (header_next) {
+      header_next = false;
+      const std::string expected = "Disk number " + std::to_string(disks.size() + 1);
+      if (line != expected) {
+        ADD_FAILURE() << "the log has [" << line << "] where [" << expected << "] belongs";
+        return disks;
+      }
+      disks.emplace_back();
+      continue;
+    }
+    disks.back().push_back(line);
+  }
+  return disks;
+}
+
+::testing::AssertionResult image_holds_exactly(const std::string& image, const Files& files) {
+  const ::testing::AssertionResult held =
+      fat::testing::holds_exactly(fat::testing::load_image(image), files);
+  if (!held) {
+    return ::testing::AssertionFailure() << image << ": " << held.message();
+  }
+  return held;
+}
+
+::testing::AssertionResult image_lists_exactly(const std::string& image,
+                                               std::vector<std::string> names) {
+  const ToolRun fsck = fat::testing::check_image(image);
+  if (fsck.exit_code != 0) {
+    return ::testing::AssertionFailure()
+           << image << ": fsck.fat -n: " << fsck.output << fsck.errors;
+  }
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> listed = fat::testing::root_names(image);
+  if (listed != names) {
+    std::string shown;
+    for (const std::string& name : listed) {
+      shown += " [" + name + "]";
+    }
+    return ::testing::AssertionFailure() << image << ": mdir lists" << shown;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::map<std::string, std::string> minfo_fields(const std::string& image) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(run_tool("minfo", {"-i", image, "::"}).output);
+  for (std::string line; std::getline(lines, line);) {
+    const auto colon = line.find(": ");
+    const auto equals = line.find('=');
+    if (colon != std::string::npos && equals == std::string::npos) {
+      fields[line.substr(0, colon)] = line.substr(colon + 2);
+    } else if (equals != std::string::npos && colon == std::string::npos) {
+      std::string value = line.substr(equals + 1);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+      }
+      fields[line.substr(0, equals)] = value;
+    }
+  }
+  return fields;
+}
+
+::testing::AssertionResult make_image_with_mtools(
+    const std::string& image, unsigned kb,
+    const std::vector<std::pair<std::string, std::string>>& files) {
+  const ToolRun formatted =
+      run_tool("mformat", {"-f", std::to_string(kb), "-C", "-i", image, "::"});
+  if (formatted.exit_code != 0) {
+    return ::testing::AssertionFailure() << "mformat: " << formatted.errors;
+  }
+  ScratchDirectory staging;
+  for (const auto& [name, contents] : files) {
+    const std::string file = staging.write(name, contents);
+    const ToolRun copied = run_tool("mcopy", {"-i", image, file, "::"});
+    if (copied.exit_code != 0) {
+      return ::testing::AssertionFailure() << "mcopy " << name << ": " << copied.errors;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+ProcessOptions ImageRun::options(std::vector<std::string> arguments, const std::string& mapping,
+                                 std::string input) const {
+  std::filesystem::create_directories(source);
+  ProcessOptions o;
+  o.arguments = std::move(arguments);
+  o.env = {{"VELM_DRIVE_A", mapping}};
+  o.input = std::move(input);
+  o.directory = scratch.path();
+  return o;
+}
+
+std::string ImageRun::source_file(const std::string& name, const std::string& contents) const {
+  std::filesystem::create_directories(source);
+  scratch.write("src/" + name, contents);
+  return "src/" + name;
+}
+
+}  // namespace velm::e2e

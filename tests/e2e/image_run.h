@@ -1,0 +1,61 @@
+// For the end-to-end runs onto floppy images: a scratch directory in memory
+// where there is one, and the judges of dosfstools and mtools on the images.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/velm_process.h"
+#include "fat/judges.h"
+#include "scratch_directory.h"
+
+namespace velm::e2e {
+
+using Files = std::map<std::string, std::string>;  // name on the disk -> contents
+
+// /dev/shm when it can be written, else "" (the default parent, /tmp).
+std::string memory_parent();
+
+// The names the copy log puts under each disk, disk 1 first; a record of a
+// failed copy keeps its warning. Fails the test on a log of another shape.
+std::vector<std::vector<std::string>> disks_in_log(const std::string& log);
+
+// The image file passes fsck.fat -n, mdir lists exactly these names in its
+// root and mcopy gives back each file byte for byte.
+::testing::AssertionResult image_holds_exactly(const std::string& image, const Files& files);
+
+// The image file passes fsck.fat -n and mdir lists these names in its root.
+::testing::AssertionResult image_lists_exactly(const std::string& image,
+                                               std::vector<std::string> names);
+
+// What minfo says of the image, "sectors per track" -> "18", "disk type" ->
+// "FAT12   " and so on; from the device section and the boot sector section, the
+// later one winning.
+std::map<std::string, std::string> minfo_fields(const std::string& image);
+
+// mformat -f KB -C makes a blank image and mcopy puts the files on it, in
+// this order: the image a user brings.
+::testing::AssertionResult make_image_with_mtools(
+    const std::string& image, unsigned kb,
+    const std::vector<std::pair<std::string, std::string>>& files);
+
+// A scratch directory (in memory where there is one) with the sources in
+// src/; skips when a judge is missing. The program runs in the scratch
+// directory with drive A: mapped to `mapping`.
+class ImageRun : public fat::testing::JudgedTest {
+ protected:
+  ProcessOptions options(std::vector<std::string> arguments, const std::string& mapping,
+                         std::string input = "") const;
+  // Writes src/name and returns its path word, "src/name".
+  std::string source_file(const std::string& name, const std::string& contents) const;
+  std::string path(const std::string& name) const { return scratch / name; }
+  std::string log() const { return file_text(scratch / "copy.log"); }
+
+  ScratchDirectory scratch{memory_parent()};
+  std::string source = scratch.path() + "/src";
+};
+
+}  // namespace velm::e2e
