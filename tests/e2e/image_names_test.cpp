@@ -143,7 +143,8 @@ TEST_F(ImageNames, NamesFatCannotHoldFailTheirCopiesAndLeaveTheImageClean) {
       {"quote\".txt", EINVAL},
       {"invalid \xff UTF-8.txt", EILSEQ},
       {"cut short \xc3.txt", EILSEQ},
-      {"surrogate \xed\xa0\x80.txt", EILSEQ},
+      // A lone 0x80, no part of a valid sequence, is a control character.
+      {"surrogate \xed\xa0\x80.txt", EILSEQ, "surrogate \xed\xa0?.txt"},
   };
   const std::string good = patterned_bytes(700, 99);
   source_file("GOOD.TXT", good);
