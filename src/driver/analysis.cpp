@@ -64,7 +64,7 @@ Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
       continue;
     }
     analysis.reads_avoided = analysis.reads_avoided || (avoid && same_file(*file, *avoid));
-    set_file_size(table, row, file->size);
+    set_file_size(table, row, file->size, FileIdentity{file->device, file->inode});
     present[classify(table.kb_units[row], table.sector_units[row])] = true;
     // Without memory for the entry the file simply has no description.
     try {

@@ -38,9 +38,7 @@ Status DeviceDrive::copy_in(const std::string& source, const std::string& name,
 
 Result<DiskRoom> DeviceDrive::query_room() { return current_->query_room(); }
 
-bool DeviceDrive::same_name(std::string_view a, std::string_view b) {
-  return current_->same_name(a, b);
-}
+std::string DeviceDrive::name_key(std::string_view name) { return current_->name_key(name); }
 
 Status DeviceDrive::finish_disk() { return current_->finish_disk(); }
 

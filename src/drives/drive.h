@@ -55,8 +55,8 @@ class Drive {
                          std::uint64_t size) = 0;
   // The room on the disk now; errno when it cannot be queried.
   virtual Result<DiskRoom> query_room() = 0;
-  // True when the disk takes both names for one file.
-  virtual bool same_name(std::string_view a, std::string_view b) = 0;
+  // The key under which the disk in the drive finds a file of that name: two names with one key name one file there.
+  virtual std::string name_key(std::string_view name) = 0;
   // The disk is done and may leave the drive; errno when what was written to it cannot be made
   // safe.
   virtual Status finish_disk() = 0;

@@ -1,5 +1,7 @@
 #include "drives/image_drive.h"
 
+#include "drives/fat_name_key.h"
+
 #include <cerrno>
 
 #include "descriptions/list_file.h"
@@ -121,8 +123,8 @@ Result<DiskRoom> ImageDrive::query_room() {
   return DiskRoom{volume_->cluster_bytes(), volume_->free_clusters()};
 }
 
-bool ImageDrive::same_name(std::string_view a, std::string_view b) {
-  return fat::same_fat_name(a, b);
+std::string ImageDrive::name_key(std::string_view name) {
+  return volume_ ? fat_name_key(*volume_, name) : std::string(name);
 }
 
 Status ImageDrive::finish_disk() {

@@ -88,9 +88,7 @@ Result<DiskRoom> MountedDrive::query_room() {
 
 // The FAT file systems of floppies ignore letter case, and so do the copies
 // the user makes of them elsewhere.
-bool MountedDrive::same_name(std::string_view a, std::string_view b) {
-  return equals_ignoring_case(a, b);
-}
+std::string MountedDrive::name_key(std::string_view name) { return ascii_lower_case(name); }
 
 Status MountedDrive::finish_disk() { return {}; }
 

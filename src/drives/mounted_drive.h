@@ -22,7 +22,7 @@ class MountedDrive : public Drive {
   Status take_back_entry() override;
   Status copy_in(const std::string& source, const std::string& name, std::uint64_t size) override;
   Result<DiskRoom> query_room() override;
-  bool same_name(std::string_view a, std::string_view b) override;
+  std::string name_key(std::string_view name) override;
   Status finish_disk() override;
   Status discard_disk() override;
   std::string mapping() override;

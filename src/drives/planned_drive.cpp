@@ -1,5 +1,7 @@
 #include "drives/planned_drive.h"
 
+#include "drives/fat_name_key.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -84,8 +86,8 @@ Result<DiskRoom> PlannedDrive::query_room() {
   return DiskRoom{volume_->cluster_bytes(), volume_->free_clusters()};
 }
 
-bool PlannedDrive::same_name(std::string_view a, std::string_view b) {
-  return fat::same_fat_name(a, b);
+std::string PlannedDrive::name_key(std::string_view name) {
+  return volume_ ? fat_name_key(*volume_, name) : std::string(name);
 }
 
 Status PlannedDrive::finish_disk() { return {}; }

@@ -23,6 +23,17 @@ Result<Volume> Volume::open(std::span<std::uint8_t> image) {
   return Volume(image, *layout);
 }
 
+std::optional<std::uint32_t> Volume::slot_of(std::string_view name) const {
+  if (!check_name(name).ok()) {
+    return std::nullopt;
+  }
+  const std::optional<RootFile> found = root_.find(name);
+  if (!found) {
+    return std::nullopt;
+  }
+  return found->slot;
+}
+
 Result<Volume::FileEntry> Volume::find_file(std::string_view name) const {
   if (const Status valid = check_name(name); !valid.ok()) {
     return fail(valid.error());

@@ -51,6 +51,10 @@ class Volume {
   unsigned format_kb() const { return format_kb_; }
   // True when the root holds a file or directory (the label and deleted entries do not count).
   bool root_has_files() const { return root_.has_files(); }
+  // The root directory slot of the file that a lookup of the name finds (by
+  // its long name or its short one, as FAT finds names); nullopt when none.
+  // A replace keeps the slot of the file it replaces.
+  std::optional<std::uint32_t> slot_of(std::string_view name) const;
 
   // Writes `size` bytes of data (none to plan: clusters and entries taken, no data written) into
   // the root, or replaces the file the name finds, keeping its names. Changes nothing on failure:

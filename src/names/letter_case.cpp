@@ -18,4 +18,12 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string ascii_lower_case(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    c = velm::lower(c);
+  }
+  return lower;
+}
+
 }  // namespace velm

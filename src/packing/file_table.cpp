@@ -46,11 +46,14 @@ TableArray create_file_table(FileTable& table, std::size_t rows, TableArray fail
   return TableArray::none;
 }
 
-void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes) {
+void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes,
+                   FileIdentity identity) {
   if (table.bytes.size() < table.rows()) {
     table.bytes.resize(table.rows());
+    table.identities.resize(table.rows());
   }
   table.bytes[row] = bytes;
+  table.identities[row] = identity;
   table.kb_units[row] = static_cast<std::int64_t>(round_up(bytes, large_unit));
   table.sector_units[row] = static_cast<std::int64_t>(round_up(bytes, small_unit));
 }

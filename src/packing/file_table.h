@@ -13,6 +13,13 @@ struct Description {
   std::string description;              // the entry; empty when there is none
 };
 
+// Which file a row names, as the system tells files apart.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // Three parallel arrays; -1 in both size columns means not found, or placed.
 // Beside them, the path word and the measured bytes of each row, and the
 // count of waiting rows.
@@ -22,6 +29,7 @@ struct FileTable {
   std::vector<Description> descriptions;
   std::vector<std::string> paths;
   std::vector<std::uint64_t> bytes;
+  std::vector<FileIdentity> identities;
   std::int64_t waiting = 0;  // rows found and not yet placed
 
   std::size_t rows() const { return kb_units.size(); }
@@ -52,7 +60,8 @@ TableArray create_file_table(FileTable& table, std::size_t rows,
                              TableArray failing = TableArray::none);
 
 // A row whose file was measured at `bytes`.
-void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes);
+void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes,
+                   FileIdentity identity = {});
 // A row whose file was not found: never picked.
 void set_file_missing(FileTable& table, std::size_t row);
 // The description entry of a waiting row.
