@@ -1,0 +1,257 @@
+#include "packing/pick_index.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+#include <utility>
+
+namespace velm {
+
+namespace {
+
+constexpr std::int64_t no_slack = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t stale = no_slack + 1;
+constexpr std::uint32_t not_indexed = std::numeric_limits<std::uint32_t>::max();
+// Deeper than any tree over max_rows ranks.
+constexpr std::size_t max_depth = 64;
+
+// Node of the ranks first..last: leaves at even ids, an inner node at the
+// odd id after its split point, 2n - 1 ids in all.
+constexpr std::size_t node_id(std::size_t first, std::size_t last) {
+  return first == last ? 2 * first : (first + last) | 1u;
+}
+
+constexpr std::size_t split(std::size_t first, std::size_t last) {
+  return first + (last - first) / 2;
+}
+
+}  // namespace
+
+void PickIndex::build(std::vector<IndexedRow> rows, std::size_t table_rows, std::int64_t unit) {
+  std::sort(rows.begin(), rows.end(), [](const IndexedRow& a, const IndexedRow& b) {
+    // Among equal keys the later row first: reading down from the highest
+    // rank then meets the earliest of them first.
+    return a.key != b.key ? a.key < b.key : a.row > b.row;
+  });
+  unit_ = unit;
+  const std::size_t count = rows.size();
+  row_of_rank_.assign(count, 0);
+  rank_of_row_.assign(table_rows, not_indexed);
+  key_units_.assign(count, 0);
+  key_remainder_.assign(count, 0);
+  own_units_.assign(count, 0);
+  top_.assign(count == 0 ? 0 : 2 * count - 1, 0);
+  halves_.assign(count == 0 ? 0 : count - 1, stale);
+  for (std::size_t rank = 0; rank < count; ++rank) {
+    const IndexedRow& row = rows[rank];
+    row_of_rank_[rank] = static_cast<std::uint32_t>(row.row);
+    rank_of_row_[row.row] = static_cast<std::uint32_t>(rank);
+    key_units_[rank] = row.key.units;
+    key_remainder_[rank] = static_cast<std::uint32_t>(row.key.remainder);
+    own_units_[rank] = row.own_units;
+    top_[2 * rank] = row.present ? static_cast<std::uint32_t>(row.row + 1) : 0;
+  }
+  if (count != 0) {
+    build_node(0, count - 1);
+  }
+}
+
+void PickIndex::build_node(std::size_t first, std::size_t last) {
+  if (first == last) {
+    return;
+  }
+  const std::size_t mid = split(first, last);
+  build_node(first, mid);
+  build_node(mid + 1, last);
+  top_[node_id(first, last)] = std::max(top_[node_id(first, mid)], top_[node_id(mid + 1, last)]);
+}
+
+std::int64_t PickIndex::top(std::size_t first, std::size_t last) const {
+  return top_[node_id(first, last)];
+}
+
+std::optional<std::size_t> PickIndex::first_record(std::size_t first, std::size_t last,
+                                                   std::int64_t after) const {
+  if (top(first, last) <= after) {
+    return std::nullopt;
+  }
+  while (first < last) {
+    const std::size_t mid = split(first, last);
+    if (top(mid + 1, last) > after) {
+      first = mid + 1;
+    } else {
+      last = mid;
+    }
+  }
+  return first;
+}
+
+// The greatest slack between consecutive records of first..last read from
+// `after` on, and the first of those records. The records of the right half
+// come first; when it has any, the left half is read after its top, which
+// is what halves_ holds.
+PickIndex::Walk PickIndex::walk(std::size_t first, std::size_t last, std::int64_t after) {
+  std::int64_t best = no_slack;
+  while (first < last) {
+    const std::size_t mid = split(first, last);
+    if (top(mid + 1, last) > after) {
+      best = std::max(best, halves_slack(first, last));
+      first = mid + 1;
+    } else {
+      last = mid;
+    }
+  }
+  return {best, top(first, first) > after ? std::optional<std::size_t>(first) : std::nullopt};
+}
+
+std::int64_t PickIndex::halves_slack(std::size_t first, std::size_t last) {
+  const std::size_t mid = split(first, last);
+  std::int64_t& value = halves_[mid];
+  if (value == stale) {
+    const std::int64_t right_top = top(mid + 1, last);
+    std::int64_t best = no_slack;
+    if (right_top != 0) {
+      const Walk left = walk(first, mid, right_top);
+      best = left.best_slack;
+      if (left.first_record) {
+        best = std::max(best, slack_to(right_top, *left.first_record));
+      }
+    }
+    value = best;
+  }
+  return value;
+}
+
+std::int64_t PickIndex::slack_to(std::int64_t top_value, std::size_t later_rank) const {
+  const std::size_t row = static_cast<std::size_t>(top_value) - 1;
+  return slack(own_units_[rank_of_row_[row]],
+               {key_units_[later_rank], static_cast<std::int64_t>(key_remainder_[later_rank])},
+               unit_);
+}
+
+// The record of first..last, read from `after` on, whose slack to the next
+// record inside reaches description_bytes; the caller knows there is one.
+std::size_t PickIndex::descend(std::size_t first, std::size_t last, std::int64_t after,
+                               std::int64_t description_bytes) {
+  while (first < last) {
+    const std::size_t mid = split(first, last);
+    const std::int64_t right_top = top(mid + 1, last);
+    if (right_top <= after) {
+      last = mid;
+      continue;
+    }
+    if (walk(mid + 1, last, after).best_slack >= description_bytes) {
+      first = mid + 1;
+      continue;
+    }
+    const std::optional<std::size_t> next = first_record(first, mid, right_top);
+    if (next && slack_to(right_top, *next) >= description_bytes) {
+      return static_cast<std::size_t>(right_top) - 1;
+    }
+    last = mid;
+    after = right_top;
+  }
+  return row_of_rank_[first];
+}
+
+std::optional<std::size_t> PickIndex::pick(std::int64_t free_clusters,
+                                           std::int64_t description_bytes) {
+  const std::size_t count = row_of_rank_.size();
+  // Ranks 0..fitting-1 fit: the need grows with the key.
+  std::size_t fitting = 0;
+  for (std::size_t step = std::bit_floor(count); step != 0; step /= 2) {
+    const std::size_t probe = fitting + step;
+    if (probe <= count &&
+        fits({key_units_[probe - 1], static_cast<std::int64_t>(key_remainder_[probe - 1])},
+             free_clusters, description_bytes, unit_)) {
+      fitting = probe;
+    }
+  }
+  if (fitting == 0) {
+    return std::nullopt;
+  }
+
+  // The nodes that make up ranks 0..fitting-1, left to right.
+  std::array<std::pair<std::size_t, std::size_t>, max_depth> nodes;
+  std::size_t node_count = 0;
+  const std::size_t last_fitting = fitting - 1;
+  for (std::size_t first = 0, last = count - 1;;) {
+    if (last <= last_fitting) {
+      nodes[node_count++] = {first, last};
+      break;
+    }
+    const std::size_t mid = split(first, last);
+    if (last_fitting <= mid) {
+      last = mid;
+    } else {
+      nodes[node_count++] = {first, mid};
+      first = mid + 1;
+    }
+  }
+
+  // Read from the highest rank down; `after` is the top of the last record.
+  std::int64_t after = 0;
+  while (node_count != 0) {
+    const auto [first, last] = nodes[--node_count];
+    const std::int64_t node_top = top(first, last);
+    if (node_top <= after) {
+      continue;
+    }
+    if (after == 0) {
+      // The first record, the earliest row of the greatest fitting key. With
+      // no entry of its own on a disk with none so far, nothing after it
+      // needs more than it has: no slack is needed to know.
+      const std::size_t rank = *first_record(first, last, 0);
+      if (description_bytes == 0 && key_remainder_[rank] == 0 &&
+          key_units_[rank] == own_units_[rank]) {
+        return row_of_rank_[rank];
+      }
+    }
+    const Walk inside = walk(first, last, after);
+    if (after != 0 && slack_to(after, *inside.first_record) >= description_bytes) {
+      return static_cast<std::size_t>(after) - 1;
+    }
+    if (inside.best_slack >= description_bytes) {
+      return descend(first, last, after, description_bytes);
+    }
+    after = node_top;
+  }
+  if (after == 0) {
+    return std::nullopt;  // every row that fits is kept aside
+  }
+  return static_cast<std::size_t>(after) - 1;
+}
+
+void PickIndex::set_present(std::size_t row, bool present) {
+  const std::size_t rank = rank_of_row_[row];
+  std::array<std::pair<std::size_t, std::size_t>, max_depth> path;
+  std::size_t depth = 0;
+  for (std::size_t first = 0, last = row_of_rank_.size() - 1; first < last;) {
+    const std::size_t mid = split(first, last);
+    halves_[mid] = stale;
+    path[depth++] = {first, last};
+    if (rank <= mid) {
+      last = mid;
+    } else {
+      first = mid + 1;
+    }
+  }
+  top_[2 * rank] = present ? static_cast<std::uint32_t>(row + 1) : 0;
+  while (depth != 0) {
+    const auto [first, last] = path[--depth];
+    const std::size_t mid = split(first, last);
+    top_[node_id(first, last)] = std::max(top_[node_id(first, mid)], top_[node_id(mid + 1, last)]);
+  }
+}
+
+std::size_t PickIndex::memory_bytes() const {
+  return row_of_rank_.capacity() * sizeof(std::uint32_t) +
+         rank_of_row_.capacity() * sizeof(std::uint32_t) +
+         key_units_.capacity() * sizeof(std::int64_t) +
+         key_remainder_.capacity() * sizeof(std::uint32_t) +
+         own_units_.capacity() * sizeof(std::int64_t) + top_.capacity() * sizeof(std::uint32_t) +
+         halves_.capacity() * sizeof(std::int64_t);
+}
+
+}  // namespace velm

@@ -1,0 +1,86 @@
+// The rows of one packing unit, ordered by key, answering which row the
+// packing rule picks in O(log^2 n).
+//
+// The rule's pick is the first fitting row i (in row order) whose own units
+// are at least the need of every fitting row after i. Such a row is a
+// record: its key is at least every fitting key after it. The records, left
+// to right, are the rows met when the ranks up to the last fitting one are
+// read from the highest down, each time a row lies further down the table
+// than all met so far; the pick is the first record whose slack against the
+// next record (packing_key.h) reaches the disk's description bytes, or the
+// last record.
+//
+// A segment tree over the ranks keeps, per node, the furthest row present
+// and, for the left half as it is read after the right half, the greatest
+// slack between consecutive records inside it or across the halves. That
+// value does not depend on the disk, so one tree serves every room; it is
+// refreshed lazily after rows come and go. See the README's "Packing rule:
+// cost per pick".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "packing/packing_key.h"
+
+namespace velm {
+
+struct IndexedRow {
+  std::size_t row = 0;
+  PackingKey key{};
+  std::int64_t own_units = 0;
+  bool present = true;  // false: kept aside, may come back
+};
+
+class PickIndex {
+ public:
+  // Rows beyond this never get into an index.
+  static constexpr std::size_t max_rows = 0xFFFF'FFFEu;
+
+  // Indexes `rows` (rows below table_rows <= max_rows, each once, in any
+  // order) for disks of `unit` bytes (1 to 2^31).
+  void build(std::vector<IndexedRow> rows, std::size_t table_rows, std::int64_t unit);
+
+  // The row the rule picks with `free_clusters` free and `description_bytes`
+  // (>= 0) counted, among the present rows; nullopt when none fits.
+  std::optional<std::size_t> pick(std::int64_t free_clusters, std::int64_t description_bytes);
+
+  // An indexed row leaves or comes back. Costs O(log n) now and at most
+  // O(log^2 n) more in the picks that follow.
+  void set_present(std::size_t row, bool present);
+
+  // The bytes the index holds.
+  std::size_t memory_bytes() const;
+
+ private:
+  struct Walk {
+    std::int64_t best_slack;
+    std::optional<std::size_t> first_record;  // a rank
+  };
+
+  std::int64_t top(std::size_t first, std::size_t last) const;
+  std::optional<std::size_t> first_record(std::size_t first, std::size_t last,
+                                          std::int64_t after) const;
+  Walk walk(std::size_t first, std::size_t last, std::int64_t after);
+  std::int64_t halves_slack(std::size_t first, std::size_t last);
+  std::int64_t slack_to(std::int64_t top_value, std::size_t later_rank) const;
+  std::size_t descend(std::size_t first, std::size_t last, std::int64_t after,
+                      std::int64_t description_bytes);
+  void build_node(std::size_t first, std::size_t last);
+
+  std::int64_t unit_ = 1;
+  std::vector<std::uint32_t> row_of_rank_;
+  std::vector<std::uint32_t> rank_of_row_;  // over the table's rows
+  std::vector<std::int64_t> key_units_;     // by rank
+  std::vector<std::uint32_t> key_remainder_;
+  std::vector<std::int64_t> own_units_;
+  // Per node: the furthest present row plus one, 0 for none.
+  std::vector<std::uint32_t> top_;
+  // Per inner node, by its split point: the slack described above, or
+  // no_slack, or stale.
+  std::vector<std::int64_t> halves_;
+};
+
+}  // namespace velm
