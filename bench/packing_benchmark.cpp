@@ -131,9 +131,10 @@ void plan_run(benchmark::State& state, const Workload& w) {
       w.disks == Disks::floppies ? floppy_clusters : clusters_for_all(original);
   Totals totals;
   std::size_t memory = 0;
+  velm::FileTable table;
   for (auto _ : state) {
     state.PauseTiming();
-    velm::FileTable table = original;
+    table = original;  // frees the last run's table here, not timed
     state.ResumeTiming();
     velm::PackingPlan plan(table);
     totals = run(table, capacity, plan);
@@ -149,9 +150,10 @@ void linear_run(benchmark::State& state, const Workload& w) {
   const std::int64_t capacity =
       w.disks == Disks::floppies ? floppy_clusters : clusters_for_all(original);
   Totals totals;
+  velm::FileTable table;
   for (auto _ : state) {
     state.PauseTiming();
-    velm::FileTable table = original;
+    table = original;  // frees the last run's table here, not timed
     state.ResumeTiming();
     LinearPass pass{table};
     totals = run(table, capacity, pass);

@@ -15,11 +15,12 @@ namespace velm {
 
 // Over the waiting rows of a table whose sizes and entries no longer
 // change except through place(). next() returns exactly the row
-// select_next_file would, leaving out the rows passed over on this disk, in
-// O(log^2 n); place(), pass_over() and the return of each passed-over row
-// cost O(log n) and at most O(log^2 n) more in the picks that follow;
-// waiting() is O(1). The first pick, and the first of a disk whose unit is
-// not the last disk's, order the rows by key: O(n log n).
+// select_next_file would, leaving out the rows passed over on this disk.
+// Worst cases: next(), place(), pass_over() and the return of each
+// passed-over row at start_disk() O(log^2 n); waiting() O(1). Besides, the
+// first pick, and the first of a disk whose unit is not the last disk's,
+// order the rows by key, O(n log n), and the first pick that needs the
+// index's slack values makes them all, O(n).
 class PackingPlan {
  public:
   // Throws std::length_error beyond PickIndex::max_rows rows, and

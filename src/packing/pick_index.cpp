@@ -11,7 +11,6 @@ namespace velm {
 namespace {
 
 constexpr std::int64_t no_slack = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t stale = no_slack + 1;
 constexpr std::uint32_t not_indexed = std::numeric_limits<std::uint32_t>::max();
 // Deeper than any tree over max_rows ranks.
 constexpr std::size_t max_depth = 64;
@@ -42,7 +41,8 @@ void PickIndex::build(std::vector<IndexedRow> rows, std::size_t table_rows, std:
   key_remainder_.assign(count, 0);
   own_units_.assign(count, 0);
   top_.assign(count == 0 ? 0 : 2 * count - 1, 0);
-  halves_.assign(count == 0 ? 0 : count - 1, stale);
+  halves_.assign(count == 0 ? 0 : count - 1, no_slack);
+  slacks_kept_ = false;
   for (std::size_t rank = 0; rank < count; ++rank) {
     const IndexedRow& row = rows[rank];
     row_of_rank_[rank] = static_cast<std::uint32_t>(row.row);
@@ -91,12 +91,12 @@ std::optional<std::size_t> PickIndex::first_record(std::size_t first, std::size_
 // `after` on, and the first of those records. The records of the right half
 // come first; when it has any, the left half is read after its top, which
 // is what halves_ holds.
-PickIndex::Walk PickIndex::walk(std::size_t first, std::size_t last, std::int64_t after) {
+PickIndex::Walk PickIndex::walk(std::size_t first, std::size_t last, std::int64_t after) const {
   std::int64_t best = no_slack;
   while (first < last) {
     const std::size_t mid = split(first, last);
     if (top(mid + 1, last) > after) {
-      best = std::max(best, halves_slack(first, last));
+      best = std::max(best, halves_[mid]);
       first = mid + 1;
     } else {
       last = mid;
@@ -105,22 +105,29 @@ PickIndex::Walk PickIndex::walk(std::size_t first, std::size_t last, std::int64_
   return {best, top(first, first) > after ? std::optional<std::size_t>(first) : std::nullopt};
 }
 
-std::int64_t PickIndex::halves_slack(std::size_t first, std::size_t last) {
+// From the left half's own values, which must be current.
+void PickIndex::refresh_halves(std::size_t first, std::size_t last) {
   const std::size_t mid = split(first, last);
-  std::int64_t& value = halves_[mid];
-  if (value == stale) {
-    const std::int64_t right_top = top(mid + 1, last);
-    std::int64_t best = no_slack;
-    if (right_top != 0) {
-      const Walk left = walk(first, mid, right_top);
-      best = left.best_slack;
-      if (left.first_record) {
-        best = std::max(best, slack_to(right_top, *left.first_record));
-      }
+  const std::int64_t right_top = top(mid + 1, last);
+  std::int64_t best = no_slack;
+  if (right_top != 0) {
+    const Walk left = walk(first, mid, right_top);
+    best = left.best_slack;
+    if (left.first_record) {
+      best = std::max(best, slack_to(right_top, *left.first_record));
     }
-    value = best;
   }
-  return value;
+  halves_[mid] = best;
+}
+
+void PickIndex::refresh_all(std::size_t first, std::size_t last) {
+  if (first == last) {
+    return;
+  }
+  const std::size_t mid = split(first, last);
+  refresh_all(first, mid);
+  refresh_all(mid + 1, last);
+  refresh_halves(first, last);
 }
 
 std::int64_t PickIndex::slack_to(std::int64_t top_value, std::size_t later_rank) const {
@@ -133,7 +140,7 @@ std::int64_t PickIndex::slack_to(std::int64_t top_value, std::size_t later_rank)
 // The record of first..last, read from `after` on, whose slack to the next
 // record inside reaches description_bytes; the caller knows there is one.
 std::size_t PickIndex::descend(std::size_t first, std::size_t last, std::int64_t after,
-                               std::int64_t description_bytes) {
+                               std::int64_t description_bytes) const {
   while (first < last) {
     const std::size_t mid = split(first, last);
     const std::int64_t right_top = top(mid + 1, last);
@@ -208,6 +215,11 @@ std::optional<std::size_t> PickIndex::pick(std::int64_t free_clusters,
         return row_of_rank_[rank];
       }
     }
+    if (!slacks_kept_) {
+      // The first pick that needs them: from now on every change keeps them.
+      refresh_all(0, count - 1);
+      slacks_kept_ = true;
+    }
     const Walk inside = walk(first, last, after);
     if (after != 0 && slack_to(after, *inside.first_record) >= description_bytes) {
       return static_cast<std::size_t>(after) - 1;
@@ -225,11 +237,11 @@ std::optional<std::size_t> PickIndex::pick(std::int64_t free_clusters,
 
 void PickIndex::set_present(std::size_t row, bool present) {
   const std::size_t rank = rank_of_row_[row];
+  const std::int64_t value = static_cast<std::int64_t>(row) + 1;
   std::array<std::pair<std::size_t, std::size_t>, max_depth> path;
   std::size_t depth = 0;
   for (std::size_t first = 0, last = row_of_rank_.size() - 1; first < last;) {
     const std::size_t mid = split(first, last);
-    halves_[mid] = stale;
     path[depth++] = {first, last};
     if (rank <= mid) {
       last = mid;
@@ -237,11 +249,24 @@ void PickIndex::set_present(std::size_t row, bool present) {
       first = mid + 1;
     }
   }
-  top_[2 * rank] = present ? static_cast<std::uint32_t>(row + 1) : 0;
+  std::uint32_t& leaf = top_[2 * rank];
+  // Whether the top of the node below on the path changed.
+  bool top_changed = leaf != (present ? value : 0);
+  leaf = present ? static_cast<std::uint32_t>(value) : 0;
   while (depth != 0) {
     const auto [first, last] = path[--depth];
     const std::size_t mid = split(first, last);
-    top_[node_id(first, last)] = std::max(top_[node_id(first, mid)], top_[node_id(mid + 1, last)]);
+    std::uint32_t& node_top = top_[node_id(first, last)];
+    const std::uint32_t old_top = node_top;
+    node_top = std::max(top_[node_id(first, mid)], top_[node_id(mid + 1, last)]);
+    // The value depends on the right half's top and on the left half's
+    // records read after it; a row in the left half at or before that top
+    // is never one of them.
+    const bool in_left = rank <= mid;
+    if (slacks_kept_ && (in_left ? value > top(mid + 1, last) : top_changed)) {
+      refresh_halves(first, last);
+    }
+    top_changed = node_top != old_top;
   }
 }
 

@@ -13,9 +13,9 @@
 // A segment tree over the ranks keeps, per node, the furthest row present
 // and, for the left half as it is read after the right half, the greatest
 // slack between consecutive records inside it or across the halves. That
-// value does not depend on the disk, so one tree serves every room; it is
-// refreshed lazily after rows come and go. See the README's "Packing rule:
-// cost per pick".
+// value does not depend on the disk, so one tree serves every room. The
+// values are made for all nodes at the first pick that needs one, O(n), and
+// kept from then on. See the README's "Packing rule: cost per pick".
 #pragma once
 
 #include <cstddef>
@@ -47,8 +47,8 @@ class PickIndex {
   // (>= 0) counted, among the present rows; nullopt when none fits.
   std::optional<std::size_t> pick(std::int64_t free_clusters, std::int64_t description_bytes);
 
-  // An indexed row leaves or comes back. Costs O(log n) now and at most
-  // O(log^2 n) more in the picks that follow.
+  // An indexed row leaves or comes back: O(log n), O(log^2 n) once the
+  // slack values are kept.
   void set_present(std::size_t row, bool present);
 
   // The bytes the index holds.
@@ -63,11 +63,12 @@ class PickIndex {
   std::int64_t top(std::size_t first, std::size_t last) const;
   std::optional<std::size_t> first_record(std::size_t first, std::size_t last,
                                           std::int64_t after) const;
-  Walk walk(std::size_t first, std::size_t last, std::int64_t after);
-  std::int64_t halves_slack(std::size_t first, std::size_t last);
+  Walk walk(std::size_t first, std::size_t last, std::int64_t after) const;
+  void refresh_halves(std::size_t first, std::size_t last);
+  void refresh_all(std::size_t first, std::size_t last);
   std::int64_t slack_to(std::int64_t top_value, std::size_t later_rank) const;
   std::size_t descend(std::size_t first, std::size_t last, std::int64_t after,
-                      std::int64_t description_bytes);
+                      std::int64_t description_bytes) const;
   void build_node(std::size_t first, std::size_t last);
 
   std::int64_t unit_ = 1;
@@ -79,8 +80,10 @@ class PickIndex {
   // Per node: the furthest present row plus one, 0 for none.
   std::vector<std::uint32_t> top_;
   // Per inner node, by its split point: the slack described above, or
-  // no_slack, or stale.
+  // no_slack. Kept only from the first pick that needs one: picks on a disk
+  // with no list so far of a first record without an entry never do.
   std::vector<std::int64_t> halves_;
+  bool slacks_kept_ = false;
 };
 
 }  // namespace velm
