@@ -8,6 +8,7 @@
 // D is: the rows that fit are those up to one key.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <limits>
 
@@ -58,7 +59,7 @@ constexpr std::int64_t slack(std::int64_t own_units, const PackingKey& later, st
   if (whole < 0) {
     return -1;
   }
-  if (whole > max_count / unit + 1) {
+  if (whole - 1 > max_count / unit) {
     return max_count;
   }
   // At most max_count + unit here, which unsigned arithmetic holds.
