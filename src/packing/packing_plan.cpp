@@ -27,19 +27,27 @@ void PackingPlan::index_for(std::uint64_t unit) {
   const std::vector<std::int64_t>& size =
       unit == small_unit ? table_.sector_units : table_.kb_units;
   const auto bytes = static_cast<std::int64_t>(unit);
-  std::vector<IndexedRow> rows;
-  rows.reserve(static_cast<std::size_t>(waiting_));
-  for (std::size_t row = 0; row < state_.size(); ++row) {
-    if (state_[row] != RowState::gone) {
-      rows.push_back(
-          {.row = row,
-           .key = packing_key(size[row], table_.descriptions[row].description_length, bytes),
-           .own_units = size[row],
-           .present = state_[row] == RowState::waiting});
+  std::size_t row = 0;
+  index_.build(static_cast<std::size_t>(waiting_), state_.size(), bytes,
+               [&]() -> std::optional<IndexedRow> {
+                 while (row < state_.size() && state_[row] == RowState::gone) {
+                   ++row;
+                 }
+                 if (row == state_.size()) {
+                   return std::nullopt;
+                 }
+                 const std::size_t r = row++;
+                 return IndexedRow{
+                     .row = r,
+                     .key = packing_key(size[r], table_.descriptions[r].description_length, bytes),
+                     .own_units = size[r]};
+               });
+  indexed_unit_ = unit;
+  for (const std::uint32_t passed : passed_over_) {
+    if (state_[passed] == RowState::passed_over) {
+      index_.set_present(passed, false);
     }
   }
-  index_.build(std::move(rows), state_.size(), bytes);
-  indexed_unit_ = unit;
 }
 
 std::optional<std::size_t> PackingPlan::next(const Room& room) {

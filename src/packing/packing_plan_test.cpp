@@ -253,7 +253,8 @@ TEST(PackingPlan, PicksAsTheLinearPassOnRandomRuns) {
   }
 }
 
-// Beside the table, under 64 bytes a row even with every row passed over.
+// Beside the table, under 64 bytes a row, with every row passed over and
+// the index made again for the other unit.
 TEST(PackingPlan, HoldsUnder64BytesARow) {
   constexpr std::size_t rows = 100000;
   constexpr std::size_t bytes_per_row = 64;
@@ -269,7 +270,10 @@ TEST(PackingPlan, HoldsUnder64BytesARow) {
     plan.pass_over(row);
   }
   EXPECT_EQ(plan.next({512, 2847, 0}), std::nullopt);
+  EXPECT_EQ(plan.next({1024, 1423, 0}), std::nullopt);
   EXPECT_LT(plan.memory_bytes(), rows * bytes_per_row);
+  plan.start_disk();
+  EXPECT_TRUE(plan.next({1024, 1423, 0}).has_value());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::int64_t no_slack = std::numeric_limits<std::int64_t>::min();
 constexpr std::uint32_t not_indexed = std::numeric_limits<std::uint32_t>::max();
+constexpr int row_bits = 32;
+constexpr std::uint64_t row_mask = (std::uint64_t{1} << row_bits) - 1;
 // Deeper than any tree over max_rows ranks.
 constexpr std::size_t max_depth = 64;
 
@@ -27,34 +29,39 @@ constexpr std::size_t split(std::size_t first, std::size_t last) {
 
 }  // namespace
 
-void PickIndex::build(std::vector<IndexedRow> rows, std::size_t table_rows, std::int64_t unit) {
-  std::sort(rows.begin(), rows.end(), [](const IndexedRow& a, const IndexedRow& b) {
-    // Among equal keys the later row first: reading down from the highest
-    // rank then meets the earliest of them first.
-    return a.key != b.key ? a.key < b.key : a.row > b.row;
-  });
+void PickIndex::build(std::size_t count, std::size_t table_rows, std::int64_t unit,
+                      const std::function<std::optional<IndexedRow>()>& next_row) {
   unit_ = unit;
-  const std::size_t count = rows.size();
-  row_of_rank_.assign(count, 0);
+  keys_.clear();
+  keys_.reserve(count);
   rank_of_row_.assign(table_rows, not_indexed);
-  key_units_.assign(count, 0);
-  key_remainder_.assign(count, 0);
-  own_units_.assign(count, 0);
-  top_.assign(count == 0 ? 0 : 2 * count - 1, 0);
-  halves_.assign(count == 0 ? 0 : count - 1, no_slack);
+  own_units_.assign(table_rows, 0);
+  while (const std::optional<IndexedRow> row = next_row()) {
+    const auto remainder = static_cast<std::uint64_t>(row->key.remainder);
+    keys_.push_back({row->key.units, (remainder << row_bits) | (row_mask - row->row)});
+    own_units_[row->row] = row->own_units;
+  }
+  std::sort(keys_.begin(), keys_.end());
+  const std::size_t ranks = keys_.size();
+  top_.assign(ranks == 0 ? 0 : 2 * ranks - 1, 0);
+  halves_.assign(ranks == 0 ? 0 : ranks - 1, no_slack);
   slacks_kept_ = false;
-  for (std::size_t rank = 0; rank < count; ++rank) {
-    const IndexedRow& row = rows[rank];
-    row_of_rank_[rank] = static_cast<std::uint32_t>(row.row);
-    rank_of_row_[row.row] = static_cast<std::uint32_t>(rank);
-    key_units_[rank] = row.key.units;
-    key_remainder_[rank] = static_cast<std::uint32_t>(row.key.remainder);
-    own_units_[rank] = row.own_units;
-    top_[2 * rank] = row.present ? static_cast<std::uint32_t>(row.row + 1) : 0;
+  for (std::size_t rank = 0; rank < ranks; ++rank) {
+    const std::size_t row = row_at(rank);
+    rank_of_row_[row] = static_cast<std::uint32_t>(rank);
+    top_[2 * rank] = static_cast<std::uint32_t>(row + 1);
   }
-  if (count != 0) {
-    build_node(0, count - 1);
+  if (ranks != 0) {
+    build_node(0, ranks - 1);
   }
+}
+
+PackingKey PickIndex::key_at(std::size_t rank) const {
+  return {keys_[rank].units, static_cast<std::int64_t>(keys_[rank].remainder_and_row >> row_bits)};
+}
+
+std::size_t PickIndex::row_at(std::size_t rank) const {
+  return row_mask - (keys_[rank].remainder_and_row & row_mask);
 }
 
 void PickIndex::build_node(std::size_t first, std::size_t last) {
@@ -132,9 +139,7 @@ void PickIndex::refresh_all(std::size_t first, std::size_t last) {
 
 std::int64_t PickIndex::slack_to(std::int64_t top_value, std::size_t later_rank) const {
   const std::size_t row = static_cast<std::size_t>(top_value) - 1;
-  return slack(own_units_[rank_of_row_[row]],
-               {key_units_[later_rank], static_cast<std::int64_t>(key_remainder_[later_rank])},
-               unit_);
+  return slack(own_units_[row], key_at(later_rank), unit_);
 }
 
 // The record of first..last, read from `after` on, whose slack to the next
@@ -159,19 +164,17 @@ std::size_t PickIndex::descend(std::size_t first, std::size_t last, std::int64_t
     last = mid;
     after = right_top;
   }
-  return row_of_rank_[first];
+  return row_at(first);
 }
 
 std::optional<std::size_t> PickIndex::pick(std::int64_t free_clusters,
                                            std::int64_t description_bytes) {
-  const std::size_t count = row_of_rank_.size();
+  const std::size_t count = keys_.size();
   // Ranks 0..fitting-1 fit: the need grows with the key.
   std::size_t fitting = 0;
   for (std::size_t step = std::bit_floor(count); step != 0; step /= 2) {
     const std::size_t probe = fitting + step;
-    if (probe <= count &&
-        fits({key_units_[probe - 1], static_cast<std::int64_t>(key_remainder_[probe - 1])},
-             free_clusters, description_bytes, unit_)) {
+    if (probe <= count && fits(key_at(probe - 1), free_clusters, description_bytes, unit_)) {
       fitting = probe;
     }
   }
@@ -210,9 +213,9 @@ std::optional<std::size_t> PickIndex::pick(std::int64_t free_clusters,
       // no entry of its own on a disk with none so far, nothing after it
       // needs more than it has: no slack is needed to know.
       const std::size_t rank = *first_record(first, last, 0);
-      if (description_bytes == 0 && key_remainder_[rank] == 0 &&
-          key_units_[rank] == own_units_[rank]) {
-        return row_of_rank_[rank];
+      const std::size_t row = row_at(rank);
+      if (description_bytes == 0 && key_at(rank) == PackingKey{own_units_[row], 0}) {
+        return row;
       }
     }
     if (!slacks_kept_) {
@@ -240,7 +243,7 @@ void PickIndex::set_present(std::size_t row, bool present) {
   const std::int64_t value = static_cast<std::int64_t>(row) + 1;
   std::array<std::pair<std::size_t, std::size_t>, max_depth> path;
   std::size_t depth = 0;
-  for (std::size_t first = 0, last = row_of_rank_.size() - 1; first < last;) {
+  for (std::size_t first = 0, last = keys_.size() - 1; first < last;) {
     const std::size_t mid = split(first, last);
     path[depth++] = {first, last};
     if (rank <= mid) {
@@ -271,10 +274,7 @@ void PickIndex::set_present(std::size_t row, bool present) {
 }
 
 std::size_t PickIndex::memory_bytes() const {
-  return row_of_rank_.capacity() * sizeof(std::uint32_t) +
-         rank_of_row_.capacity() * sizeof(std::uint32_t) +
-         key_units_.capacity() * sizeof(std::int64_t) +
-         key_remainder_.capacity() * sizeof(std::uint32_t) +
+  return keys_.capacity() * sizeof(RankKey) + rank_of_row_.capacity() * sizeof(std::uint32_t) +
          own_units_.capacity() * sizeof(std::int64_t) + top_.capacity() * sizeof(std::uint32_t) +
          halves_.capacity() * sizeof(std::int64_t);
 }

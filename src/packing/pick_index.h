@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,7 +32,6 @@ struct IndexedRow {
   std::size_t row = 0;
   PackingKey key{};
   std::int64_t own_units = 0;
-  bool present = true;  // false: kept aside, may come back
 };
 
 class PickIndex {
@@ -39,9 +39,12 @@ class PickIndex {
   // Rows beyond this never get into an index.
   static constexpr std::size_t max_rows = 0xFFFF'FFFEu;
 
-  // Indexes `rows` (rows below table_rows <= max_rows, each once, in any
-  // order) for disks of `unit` bytes (1 to 2^31).
-  void build(std::vector<IndexedRow> rows, std::size_t table_rows, std::int64_t unit);
+  // Indexes the rows that `next_row` gives one after another until it gives
+  // nullopt: `count` rows below table_rows <= max_rows, each once, in any
+  // order, all present. For disks of `unit` bytes (1 to 2^31). Holds no
+  // more memory on the way than when done.
+  void build(std::size_t count, std::size_t table_rows, std::int64_t unit,
+             const std::function<std::optional<IndexedRow>()>& next_row);
 
   // The row the rule picks with `free_clusters` free and `description_bytes`
   // (>= 0) counted, among the present rows; nullopt when none fits.
@@ -71,12 +74,23 @@ class PickIndex {
                       std::int64_t description_bytes) const;
   void build_node(std::size_t first, std::size_t last);
 
+  // A rank's key and row in one sortable record: the key's units, then its
+  // remainder above the row counted down, so that the sort puts later rows
+  // first among equal keys.
+  struct RankKey {
+    std::int64_t units;
+    std::uint64_t remainder_and_row;
+
+    friend constexpr auto operator<=>(const RankKey&, const RankKey&) = default;
+  };
+
+  PackingKey key_at(std::size_t rank) const;
+  std::size_t row_at(std::size_t rank) const;
+
   std::int64_t unit_ = 1;
-  std::vector<std::uint32_t> row_of_rank_;
-  std::vector<std::uint32_t> rank_of_row_;  // over the table's rows
-  std::vector<std::int64_t> key_units_;     // by rank
-  std::vector<std::uint32_t> key_remainder_;
-  std::vector<std::int64_t> own_units_;
+  std::vector<RankKey> keys_;               // by rank
+  std::vector<std::uint32_t> rank_of_row_;  // by the table's row
+  std::vector<std::int64_t> own_units_;     // by the table's row
   // Per node: the furthest present row plus one, 0 for none.
   std::vector<std::uint32_t> top_;
   // Per inner node, by its split point: the slack described above, or
