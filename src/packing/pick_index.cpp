@@ -14,8 +14,6 @@ constexpr std::int64_t no_slack = std::numeric_limits<std::int64_t>::min();
 constexpr std::uint32_t not_indexed = std::numeric_limits<std::uint32_t>::max();
 constexpr int row_bits = 32;
 constexpr std::uint64_t row_mask = (std::uint64_t{1} << row_bits) - 1;
-// Deeper than any tree over max_rows ranks.
-constexpr std::size_t max_depth = 64;
 
 // Node of the ranks first..last: leaves at even ids, an inner node at the
 // odd id after its split point, 2n - 1 ids in all.
@@ -167,38 +165,45 @@ std::size_t PickIndex::descend(std::size_t first, std::size_t last, std::int64_t
   return row_at(first);
 }
 
-std::optional<std::size_t> PickIndex::pick(std::int64_t free_clusters,
-                                           std::int64_t description_bytes) {
-  const std::size_t count = keys_.size();
-  // Ranks 0..fitting-1 fit: the need grows with the key.
+// Ranks 0..n-1 fit, n returned: the need grows with the key.
+std::size_t PickIndex::fitting_ranks(std::int64_t free_clusters,
+                                     std::int64_t description_bytes) const {
   std::size_t fitting = 0;
-  for (std::size_t step = std::bit_floor(count); step != 0; step /= 2) {
+  for (std::size_t step = std::bit_floor(keys_.size()); step != 0; step /= 2) {
     const std::size_t probe = fitting + step;
-    if (probe <= count && fits(key_at(probe - 1), free_clusters, description_bytes, unit_)) {
+    if (probe <= keys_.size() && fits(key_at(probe - 1), free_clusters, description_bytes, unit_)) {
       fitting = probe;
     }
   }
-  if (fitting == 0) {
-    return std::nullopt;
-  }
+  return fitting;
+}
 
-  // The nodes that make up ranks 0..fitting-1, left to right.
-  std::array<std::pair<std::size_t, std::size_t>, max_depth> nodes;
-  std::size_t node_count = 0;
-  const std::size_t last_fitting = fitting - 1;
-  for (std::size_t first = 0, last = count - 1;;) {
-    if (last <= last_fitting) {
-      nodes[node_count++] = {first, last};
-      break;
+// The nodes that make up ranks 0..last_rank, left to right; their count.
+std::size_t PickIndex::prefix_nodes(std::size_t last_rank, Nodes& nodes) const {
+  std::size_t count = 0;
+  for (std::size_t first = 0, last = keys_.size() - 1;;) {
+    if (last <= last_rank) {
+      nodes[count++] = {first, last};
+      return count;
     }
     const std::size_t mid = split(first, last);
-    if (last_fitting <= mid) {
+    if (last_rank <= mid) {
       last = mid;
     } else {
-      nodes[node_count++] = {first, mid};
+      nodes[count++] = {first, mid};
       first = mid + 1;
     }
   }
+}
+
+std::optional<std::size_t> PickIndex::pick(std::int64_t free_clusters,
+                                           std::int64_t description_bytes) {
+  const std::size_t fitting = fitting_ranks(free_clusters, description_bytes);
+  if (fitting == 0) {
+    return std::nullopt;
+  }
+  Nodes nodes;
+  std::size_t node_count = prefix_nodes(fitting - 1, nodes);
 
   // Read from the highest rank down; `after` is the top of the last record.
   std::int64_t after = 0;
@@ -220,7 +225,7 @@ std::optional<std::size_t> PickIndex::pick(std::int64_t free_clusters,
     }
     if (!slacks_kept_) {
       // The first pick that needs them: from now on every change keeps them.
-      refresh_all(0, count - 1);
+      refresh_all(0, keys_.size() - 1);
       slacks_kept_ = true;
     }
     const Walk inside = walk(first, last, after);
@@ -241,7 +246,7 @@ std::optional<std::size_t> PickIndex::pick(std::int64_t free_clusters,
 void PickIndex::set_present(std::size_t row, bool present) {
   const std::size_t rank = rank_of_row_[row];
   const std::int64_t value = static_cast<std::int64_t>(row) + 1;
-  std::array<std::pair<std::size_t, std::size_t>, max_depth> path;
+  Nodes path;
   std::size_t depth = 0;
   for (std::size_t first = 0, last = keys_.size() - 1; first < last;) {
     const std::size_t mid = split(first, last);

@@ -18,10 +18,12 @@
 // kept from then on. See the README's "Packing rule: cost per pick".
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "packing/packing_key.h"
@@ -63,6 +65,12 @@ class PickIndex {
     std::optional<std::size_t> first_record;  // a rank
   };
 
+  // Deeper than any tree over max_rows ranks.
+  static constexpr std::size_t max_depth = 64;
+  using Nodes = std::array<std::pair<std::size_t, std::size_t>, max_depth>;
+
+  std::size_t fitting_ranks(std::int64_t free_clusters, std::int64_t description_bytes) const;
+  std::size_t prefix_nodes(std::size_t last_rank, Nodes& nodes) const;
   std::int64_t top(std::size_t first, std::size_t last) const;
   std::optional<std::size_t> first_record(std::size_t first, std::size_t last,
                                           std::int64_t after) const;
