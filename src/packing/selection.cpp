@@ -4,7 +4,10 @@
 
 namespace velm {
 
-std::optional<std::size_t> select_next_file(const FileTable& table, const Room& room) {
+namespace {
+
+template <typename Skip>
+std::optional<std::size_t> linear_pass(const FileTable& table, const Room& room, Skip skip) {
   const std::vector<std::int64_t>& size =
       room.unit == small_unit ? table.sector_units : table.kb_units;
 
@@ -13,7 +16,7 @@ std::optional<std::size_t> select_next_file(const FileTable& table, const Room& 
   std::int64_t best = -1;
   std::optional<std::size_t> pick;
   for (std::size_t row = 0; row < size.size(); ++row) {
-    if (size[row] < 0) {
+    if (size[row] < 0 || skip(row)) {
       continue;
     }
     const std::int64_t t = room.description_bytes + table.descriptions[row].description_length;
@@ -27,6 +30,19 @@ std::optional<std::size_t> select_next_file(const FileTable& table, const Room& 
     best = size[row];
   }
   return pick;
+}
+
+}  // namespace
+
+std::optional<std::size_t> select_next_file(const FileTable& table, const Room& room) {
+  return linear_pass(table, room, [](std::size_t) { return false; });
+}
+
+std::optional<std::size_t> select_next_file(const FileTable& table, const Room& room,
+                                            const std::vector<bool>& passed_over) {
+  return linear_pass(table, room, [&passed_over](std::size_t row) {
+    return row < passed_over.size() && passed_over[row];
+  });
 }
 
 }  // namespace velm

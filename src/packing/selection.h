@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "packing/file_table.h"
 
@@ -22,6 +23,11 @@ struct Room {
 // picked, and a later one replaces the pick when that cost exceeds the
 // pick's own units. nullopt when nothing fits.
 std::optional<std::size_t> select_next_file(const FileTable& table, const Room& room);
+
+// The same pass, leaving out the rows marked in `passed_over` (rows beyond
+// its end are not passed over).
+std::optional<std::size_t> select_next_file(const FileTable& table, const Room& room,
+                                            const std::vector<bool>& passed_over);
 
 // The bytes a disk leaves unused when nothing more fits.
 constexpr std::uint64_t unused_bytes(const Room& room) {
