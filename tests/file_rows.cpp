@@ -1,5 +1,7 @@
 #include "file_rows.h"
 
+#include <functional>
+
 namespace velm {
 
 FileTable make_table(const std::vector<FileRow>& rows) {
@@ -11,7 +13,9 @@ FileTable make_table(const std::vector<FileRow>& rows) {
       set_file_missing(table, row);
       continue;
     }
-    set_file_size(table, row, static_cast<std::uint64_t>(rows[row].bytes));
+    // One file per path, as the in-memory machine tells files apart.
+    set_file_size(table, row, static_cast<std::uint64_t>(rows[row].bytes),
+                  FileIdentity{1, std::hash<std::string>()(rows[row].path)});
     if (!rows[row].entry.empty()) {
       set_description(table, row, rows[row].entry);
     }

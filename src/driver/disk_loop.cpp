@@ -4,10 +4,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "names/full_name.h"
 #include "names/paths.h"
 #include "os/keys.h"
+#include "packing/packing_plan.h"
 #include "packing/selection.h"
 
 namespace velm {
@@ -52,7 +54,8 @@ class DiskLoop {
         platform_(platform),
         report_(report),
         working_directory_(platform.current_directory()),
-        remaining_(table.waiting) {}
+        plan_(table),
+        remaining_(plan_.waiting()) {}
 
   int run();
 
@@ -77,6 +80,7 @@ class DiskLoop {
   Platform& platform_;
   Report& report_;
   const std::string working_directory_;
+  PackingPlan plan_;
 
   std::int64_t remaining_;
   std::uint64_t total_unused_ = 0;
@@ -89,6 +93,8 @@ class DiskLoop {
   DiskFacts facts_;
   bool header_written_ = false;
   bool took_files_ = false;
+  // The files this run copied onto the disk, by the key the disk finds their name under.
+  std::unordered_map<std::string, FileIdentity> copied_here_;
 };
 
 int DiskLoop::run() {
@@ -121,6 +127,8 @@ int DiskLoop::run() {
     facts_ = drive_.facts();
     header_written_ = false;
     took_files_ = false;
+    copied_here_.clear();
+    plan_.start_disk();
     Room room{packing_unit(ready->bytes_per_cluster), free_clusters_of(*ready), 0};
     fill_disk(number, room);
     // A blank disk of the run's own format on which nothing was even tried:
@@ -162,7 +170,7 @@ std::optional<DiskRoom> DiskLoop::wait_for_disk(std::int64_t number) {
 }
 
 void DiskLoop::fill_disk(std::int64_t number, Room& room) {
-  while (const std::optional<std::size_t> row = select_next_file(table_, room)) {
+  while (const std::optional<std::size_t> row = plan_.next(room)) {
     if (!put_file(*row, number, room)) {
       return;
     }
@@ -170,6 +178,18 @@ void DiskLoop::fill_disk(std::int64_t number, Room& room) {
 }
 
 bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
+  const std::string& source = table_.paths[row];
+  const Target target = target_of(working_directory_, source);
+  // Another file of this run under the same name on this disk would be
+  // replaced by it: this one waits for a later disk.
+  const FileIdentity identity = table_.identities[row];
+  if (target.named) {
+    const auto copied = copied_here_.find(drive_.name_key(target.name));
+    if (copied != copied_here_.end() && !(copied->second == identity)) {
+      plan_.pass_over(row);
+      return true;
+    }
+  }
   if (!header_written_) {
     report_.disk_ready(number);
     header_written_ = true;
@@ -178,7 +198,6 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   // too full: a blank disk that refuses a file fails the copy as before, so
   // a file that can never be copied cannot keep a run going.
   const bool may_refuse = !facts_.was_blank || took_files_;
-  const std::string& source = table_.paths[row];
   const Description& description = table_.descriptions[row];
   bool appended = false;
   int refusal = 0;
@@ -195,7 +214,6 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   remaining_ -= 1;
   report_.copying(source, settings_.letter);
 
-  const Target target = target_of(working_directory_, source);
   Status copied = refusal != 0 ? Status(fail(refusal)) : target.named;
   if (copied && refusal == 0) {
     copied = drive_.copy_in(source, target.name, table_.bytes[row]);
@@ -208,10 +226,11 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
     remaining_ += 1;
     return false;
   }
-  place_row(table_, row);
+  plan_.place(row);
   if (copied) {
     report_.copied(target.name);
     took_files_ = true;
+    copied_here_[drive_.name_key(target.name)] = identity;
   } else {
     report_.copy_failed(target.name, copied.error());
     ++failed_copies_;

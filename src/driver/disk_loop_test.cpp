@@ -306,19 +306,37 @@ TEST_F(DiskLoop, TheRoadOfOneFile) {
   }
 }
 
-// The later copy replaces the earlier; the list keeps both entries.
-TEST_F(DiskLoop, TwoFilesOfTheSameNameOnOneDisk) {
+// Two different files of one name (as the disk compares names) never share a
+// disk, where the later would replace the earlier: the later waits for the
+// next disk, and each disk's list describes the file it holds.
+TEST_F(DiskLoop, TwoFilesOfTheSameNameGoOntoTwoDisks) {
   prepare({{"/one/README.TXT", 2000, "README.TXT first"},
-           {"/two/README.TXT", 1000, "README.TXT second"}},
+           {"/two/readme.txt", 1000, "readme.txt second"},
+           {"/one/OTHER.TXT", 100, ""}},
+          512, 100, {' ', ' '});
+  insert_empty_disks(2);
+  EXPECT_EQ(run_loop(), 0);
+  EXPECT_EQ(platform.console, start(3) + prompt() + copying("/one/README.TXT") +
+                                  copying("/one/OTHER.TXT") + next_disk(94 * 512, 1) + prompt() +
+                                  copying("/two/readme.txt") + summary(97 * 512, 94 * 512));
+  EXPECT_EQ(platform.log(),
+            "\nDisk number 1\nREADME.TXT\nOTHER.TXT\n\nDisk number 2\nreadme.txt\n");
+  EXPECT_EQ(floppy().taken_out[1].at("README.TXT"), std::string(2000, 'x'));
+  EXPECT_EQ(floppy().taken_out[1].at("DESCRIPT.ION"), "README.TXT first\r\n");
+  EXPECT_EQ(platform.contents("/mnt/a/readme.txt"), std::string(1000, 'x'));
+  EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "readme.txt second\r\n");
+}
+
+// The same file named twice is copied twice, onto one disk.
+TEST_F(DiskLoop, TheSameFileNamedTwice) {
+  prepare({{"/one/README.TXT", 2000, "README.TXT first"},
+           {"/one/README.TXT", 2000, "README.TXT first"}},
           512, 100, {' '});
   EXPECT_EQ(run_loop(), 0);
-  // README.TXT now takes 2 clusters, the list 1.
   EXPECT_EQ(platform.console, start(2) + prompt() + copying("/one/README.TXT") +
-                                  copying("/two/README.TXT") + summary(97 * 512, 0));
-  EXPECT_EQ(platform.files_in("/mnt/a"), (std::vector<std::string>{"DESCRIPT.ION", "README.TXT"}));
-  EXPECT_EQ(platform.contents("/mnt/a/README.TXT"), std::string(1000, 'x'));
-  EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "README.TXT first\r\nREADME.TXT second\r\n");
+                                  copying("/one/README.TXT") + summary(95 * 512, 0));
   EXPECT_EQ(platform.log(), "\nDisk number 1\nREADME.TXT\nREADME.TXT\n");
+  EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "README.TXT first\r\nREADME.TXT first\r\n");
 }
 
 // The target name comes from the full name; when it cannot be formed the
