@@ -184,7 +184,7 @@ std::string mountinfo_line(unsigned id, std::uint64_t device_number, const std::
          source + " rw\n";
 }
 
-std::vector<std::string> FakePlatform::list_directory(const std::string& dir) {
+std::vector<DirectoryEntry> FakePlatform::list_directory(const std::string& dir) {
   const std::string abs = absolute(dir.empty() ? "." : dir);
   std::set<std::string> names;
   for (const auto& [path, data] : files) {
@@ -200,7 +200,13 @@ std::vector<std::string> FakePlatform::list_directory(const std::string& dir) {
     }
   }
   // Reverse order, so that nothing relies on a listing being sorted.
-  return {names.rbegin(), names.rend()};
+  std::vector<DirectoryEntry> entries;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    const std::string path = abs == "/" ? "/" + *name : abs + "/" + *name;
+    const FileKind kind = unknown_kinds.count(path) != 0 ? FileKind::absent : stat_path(path).kind;
+    entries.push_back({*name, kind});
+  }
+  return entries;
 }
 
 Status FakePlatform::read_pieces(const std::string& path, const PieceReader& read) {

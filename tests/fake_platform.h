@@ -55,6 +55,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> device_contents;  // block device path -> its bytes
   std::set<std::string> mounted_devices;               // block devices the system has mounted
   std::set<std::string> fifos;                         // paths that name a FIFO
+  std::set<std::string> unknown_kinds;                 // listed without their kind, like links
   std::string standard_input;                          // read by read_standard_input
   std::size_t piece_bytes = 1 << 16;                   // how much each read delivers
   std::int64_t utc_offset_seconds = 0;                 // the run's time zone
@@ -108,7 +109,7 @@ class FakePlatform : public Platform {
   std::string current_directory() override;
   std::optional<std::string> environment(const std::string& name) override;
   FileStatus stat_path(const std::string& path) override;
-  std::vector<std::string> list_directory(const std::string& dir) override;
+  std::vector<DirectoryEntry> list_directory(const std::string& dir) override;
   Status read_pieces(const std::string& path, const PieceReader& read) override;
   Status read_standard_input(const PieceReader& read) override;
   Result<std::string> read_file_end(const std::string& path, std::size_t bytes) override;

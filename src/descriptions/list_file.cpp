@@ -26,10 +26,10 @@ std::optional<std::string> find_description_list(Platform& platform, const std::
     return exact;
   }
   std::vector<std::string> candidates;
-  for (const std::string& name : platform.list_directory(dir)) {
-    if (equals_ignoring_case(name, description_list_name) &&
-        platform.stat_path(in_directory(dir, name)).kind == FileKind::regular) {
-      candidates.push_back(name);
+  for (const DirectoryEntry& entry : platform.list_directory(dir)) {
+    if (equals_ignoring_case(entry.name, description_list_name) &&
+        platform.stat_path(in_directory(dir, entry.name)).kind == FileKind::regular) {
+      candidates.push_back(entry.name);
     }
   }
   if (candidates.empty()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "descriptions/list_file.h"
 #include "driver/source_files.h"
 #include "names/pattern.h"
 
@@ -15,9 +16,16 @@ void expand_word(Platform& platform, const std::string& word, std::vector<Comman
       slash == std::string::npos ? std::string() : word.substr(0, slash + 1);
   const std::string_view pattern = std::string_view(word).substr(directory.size());
   std::vector<std::string> names;
-  for (std::string& name : platform.list_directory(directory)) {
-    if (matches_pattern(pattern, name) && find_file(platform, directory + name).has_value()) {
-      names.push_back(std::move(name));
+  for (DirectoryEntry& entry : platform.list_directory(directory)) {
+    if (!matches_pattern(pattern, entry.name)) {
+      continue;
+    }
+    const bool distributable = entry.kind == FileKind::regular
+                                   ? !is_never_distributed(entry.name)
+                                   : entry.kind == FileKind::absent &&
+                                         find_file(platform, directory + entry.name).has_value();
+    if (distributable) {
+      names.push_back(std::move(entry.name));
     }
   }
   if (names.empty()) {

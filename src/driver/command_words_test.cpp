@@ -68,6 +68,16 @@ TEST_F(CommandWordsTest, WordZero) {
   EXPECT_EQ(texts_of(command_words(platform, {})), std::vector<std::string>{""});
 }
 
+// A name the listing gives no kind for (a link) is looked at: a link to a
+// file is a file, a link to a directory is not.
+TEST_F(CommandWordsTest, NamesOfUnknownKindAreLookedAt) {
+  platform.add_file("/src/to_file.c", "the file a link leads to");
+  platform.add_directory("/src/to_dir.c");
+  platform.unknown_kinds = {"/src/to_file.c", "/src/to_dir.c"};
+  EXPECT_EQ(texts_of(command_words(platform, {"velm", "/src/to_*"})),
+            (std::vector<std::string>{"/usr/bin/velm", "/src/to_file.c"}));
+}
+
 // Only the names a pattern expanded into are marked as such.
 TEST_F(CommandWordsTest, ExpandedWordsAreMarked) {
   const std::vector<CommandWord> words =

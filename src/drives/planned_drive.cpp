@@ -44,6 +44,7 @@ Result<DiskRoom> PlannedDrive::load_disk(std::int64_t) {
     return fail(volume.error());
   }
   volume_.emplace(std::move(*volume));
+  volume_->plan_only();
   return query_room();
 }
 
@@ -58,7 +59,6 @@ Status PlannedDrive::append_entry(std::string_view entry) {
     return fail(appended.error());
   }
   last_append_ = *appended;
-  (void)volume_->take_writes();
   return {};
 }
 
@@ -68,7 +68,6 @@ Status PlannedDrive::take_back_entry() {
   }
   const Status taken = volume_->take_back(description_list_name, *last_append_);
   last_append_.reset();
-  (void)volume_->take_writes();
   return taken;
 }
 
@@ -77,9 +76,7 @@ Status PlannedDrive::copy_in(const std::string&, const std::string& name, std::u
   if (size > room) {
     return fail(ENOSPC);
   }
-  const Status written = volume_->write_file(name, static_cast<std::uint32_t>(size), {}, plan_time);
-  (void)volume_->take_writes();
-  return written;
+  return volume_->write_file(name, static_cast<std::uint32_t>(size), {}, plan_time);
 }
 
 Result<DiskRoom> PlannedDrive::query_room() {

@@ -94,6 +94,9 @@ void FatTable::link(std::span<const std::uint32_t> clusters) {
 }
 
 void FatTable::record(std::span<const std::uint32_t> clusters, WriteLog& log) const {
+  if (!log.is_on()) {
+    return;
+  }
   const std::uint64_t table_bytes = std::uint64_t{layout_.sectors_per_fat} * sector_bytes;
   for (std::uint32_t copy = 0; copy < layout_.fat_count; ++copy) {
     const std::uint64_t base = layout_.fat_offset(copy);

@@ -78,6 +78,9 @@ class Volume {
 
   // The ranges changed since the last call, in the order they must reach the disk.
   std::vector<WriteStep> take_writes() { return log_.take(); }
+  // From now on no writes are recorded: the image is a plan's, never
+  // written back.
+  void plan_only() { log_.turn_off(); }
 
  private:
   struct FileEntry {

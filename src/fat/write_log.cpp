@@ -6,6 +6,9 @@
 namespace velm::fat {
 
 void WriteLog::add(std::uint64_t offset, std::uint64_t length, StepKind kind) {
+  if (!on_) {
+    return;
+  }
   if (length == 0) {
     return;
   }

@@ -27,9 +27,14 @@ class WriteLog {
   // The steps so far, oldest first; the log is empty afterwards.
   std::vector<WriteStep> take();
   bool empty() const { return steps_.empty(); }
+  // A log that is off records nothing: for an image that is never written
+  // back, such as a plan's.
+  void turn_off() { on_ = false; }
+  bool is_on() const { return on_; }
 
  private:
   std::vector<WriteStep> steps_;
+  bool on_ = true;
 };
 
 }  // namespace velm::fat

@@ -70,20 +70,40 @@ FileStatus LinuxPlatform::stat_path(const std::string& path) {
   return file_status_of(info);
 }
 
-std::vector<std::string> LinuxPlatform::list_directory(const std::string& dir) {
-  std::vector<std::string> names;
+std::vector<DirectoryEntry> LinuxPlatform::list_directory(const std::string& dir) {
+  std::vector<DirectoryEntry> entries;
   DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
   if (stream == nullptr) {
-    return names;
+    return entries;
   }
   while (const dirent* entry = readdir(stream)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.emplace_back(name);
+    if (name == "." || name == "..") {
+      continue;
     }
+    // What the listing already says saves a stat for every name.
+    FileKind kind = FileKind::absent;
+    switch (entry->d_type) {
+      case DT_REG:
+        kind = FileKind::regular;
+        break;
+      case DT_DIR:
+        kind = FileKind::directory;
+        break;
+      case DT_BLK:
+        kind = FileKind::block_device;
+        break;
+      case DT_LNK:
+      case DT_UNKNOWN:
+        break;
+      default:
+        kind = FileKind::other;
+        break;
+    }
+    entries.push_back({std::string(name), kind});
   }
   closedir(stream);
-  return names;
+  return entries;
 }
 
 std::string LinuxPlatform::mount_table() {

@@ -27,7 +27,7 @@ class LinuxPlatform : public Platform {
   std::string current_directory() override;
   std::optional<std::string> environment(const std::string& name) override;
   FileStatus stat_path(const std::string& path) override;
-  std::vector<std::string> list_directory(const std::string& dir) override;
+  std::vector<DirectoryEntry> list_directory(const std::string& dir) override;
   Status read_pieces(const std::string& path, const PieceReader& read) override;
   Status read_standard_input(const PieceReader& read) override;
   Result<std::string> read_file_end(const std::string& path, std::size_t bytes) override;

@@ -25,7 +25,11 @@
 namespace velm {
 namespace {
 
-std::vector<std::string> sorted(std::vector<std::string> names) {
+std::vector<std::string> sorted(const std::vector<DirectoryEntry>& entries) {
+  std::vector<std::string> names;
+  for (const DirectoryEntry& entry : entries) {
+    names.push_back(entry.name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -135,6 +139,16 @@ TEST(LinuxPlatform, ListDirectory) {
   EXPECT_TRUE(platform.list_directory(scratch / "a.txt").empty());
   const WorkingDirectory inside(scratch.path());
   EXPECT_EQ(sorted(platform.list_directory("")), all);
+  // The kinds the listing knows; a link's is not known without a look.
+  ASSERT_EQ(symlink("a.txt", (scratch / "link").c_str()), 0);
+  for (const DirectoryEntry& entry : platform.list_directory(scratch.path())) {
+    SCOPED_TRACE(entry.name);
+    const FileKind expected = entry.name == "sub"    ? FileKind::directory
+                              : entry.name == "link" ? FileKind::absent
+                                                     : FileKind::regular;
+    // A file system may not say (then the kind is absent); tmpfs and ext4 do.
+    EXPECT_TRUE(entry.kind == expected || entry.kind == FileKind::absent);
+  }
 }
 
 TEST(LinuxPlatform, ReadFile) {

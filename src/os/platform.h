@@ -39,6 +39,13 @@ inline bool same_file(const FileStatus& a, const FileStatus& b) {
          a.inode == b.inode;
 }
 
+// An entry of a directory listing.
+struct DirectoryEntry {
+  std::string name;
+  FileKind kind = FileKind::absent;  // absent: not known without a look (a link, or a file system
+                                     // that does not say)
+};
+
 // A moment as the clocks of the run's time zone show it.
 struct LocalTime {
   int year = 1970;
@@ -83,9 +90,9 @@ class Platform {
   // What path names, symbolic links followed; kind absent when it does not exist or cannot be
   // examined.
   virtual FileStatus stat_path(const std::string& path) = 0;
-  // Entry names of a directory ("" = the working directory), in no order, without . and ..; empty
-  // when absent or unreadable.
-  virtual std::vector<std::string> list_directory(const std::string& dir) = 0;
+  // Entries of a directory ("" = the working directory), in no order, without . and ..; empty when
+  // absent or unreadable.
+  virtual std::vector<DirectoryEntry> list_directory(const std::string& dir) = 0;
   // Calls read with successive parts of a regular file, opened without waiting; EINVAL when it is
   // not a regular file, errno when it is absent or a read fails.
   virtual Status read_pieces(const std::string& path, const PieceReader& read) = 0;
