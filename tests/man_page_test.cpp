@@ -1,5 +1,5 @@
-// The manual page renders cleanly and its synopsis is the usage line the
-// built program prints.
+// The manual page renders cleanly, the first line of its synopsis is the
+// usage line the built program prints, and the second names the options.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -98,6 +98,25 @@ std::string rendered_section(const std::string& page, const std::string& heading
   return body;
 }
 
+// The lines of a rendered SYNOPSIS section, one string per synopsis line
+// with its blanks collapsed: each begins with the program's name; a line
+// of the page that does not is the continuation of the one before.
+std::vector<std::string> synopsis_lines(const std::string& section) {
+  std::vector<std::string> synopses;
+  for (const std::string& line : lines_of(section)) {
+    const std::string text = collapse_blanks(line);
+    if (text.empty()) {
+      continue;
+    }
+    if (text == "velm" || text.starts_with("velm ") || synopses.empty()) {
+      synopses.push_back(text);
+    } else {
+      synopses.back() += " " + text;
+    }
+  }
+  return synopses;
+}
+
 class ManPageTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -149,7 +168,22 @@ TEST_F(ManPageTest, SynopsisIsTheUsageLineOfTheProgram) {
   }
   ASSERT_NE(grammar, "") << "the usage line does not begin with the program's path: " << usage_line;
 
-  EXPECT_EQ(collapse_blanks(rendered_section(rendered_page(), "SYNOPSIS")), "velm " + grammar);
+  const std::vector<std::string> synopses =
+      synopsis_lines(rendered_section(rendered_page(), "SYNOPSIS"));
+  ASSERT_FALSE(synopses.empty()) << "no SYNOPSIS in the page";
+  EXPECT_EQ(synopses.front(), "velm " + grammar);
+}
+
+TEST_F(ManPageTest, SecondSynopsisLineNamesTheOptions) {
+  const std::vector<std::string> synopses =
+      synopsis_lines(rendered_section(rendered_page(), "SYNOPSIS"));
+  ASSERT_GE(synopses.size(), 2u) << "the SYNOPSIS has no second line";
+  const std::string& options_line = synopses[1];
+  for (const char* option :
+       {"--help", "--version", "--format", "--dry-run", "--files-from", "--null"}) {
+    SCOPED_TRACE(option);
+    EXPECT_NE(options_line.find(option), std::string::npos) << options_line;
+  }
 }
 
 TEST_F(ManPageTest, HasTheSectionsAUserLooksFor) {
