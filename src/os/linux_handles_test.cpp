@@ -39,7 +39,11 @@ TEST(LinuxHandles, OpenLocked) {
       {.name = "locked through another descriptor",
        .before = Before::file_locked_elsewhere,
        .error = EAGAIN},
-      {.name = "symbolic link", .before = Before::link_to_file, .error = ELOOP},
+      {.name = "a link to an image is followed", .before = Before::link_to_file},
+      {.name = "a new image is never made through a link",
+       .before = Before::link_to_file,
+       .mode = OpenMode::create_new,
+       .error = EEXIST},
       {.name = "directory", .before = Before::directory, .error = EISDIR},
   };
   const mode_t old_mask = umask(022);

@@ -31,12 +31,14 @@ Result<FileHandle> LinuxPlatform::open_log(const std::string& path) {
 }
 
 Result<FileHandle> LinuxPlatform::open_locked(const std::string& path, OpenMode mode) {
-  int flags = O_RDWR | O_NOFOLLOW;
+  // A link to an image is followed (the image is checked to be a floppy's
+  // before anything is written); a new image is never made through one.
+  int flags = O_RDWR;
   switch (mode) {
     case OpenMode::existing:
       break;
     case OpenMode::create_new:
-      flags |= O_CREAT | O_EXCL;
+      flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
       break;
     case OpenMode::exclusive_device:
       // On a block device O_EXCL fails with EBUSY while it is mounted.
