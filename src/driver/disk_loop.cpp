@@ -127,7 +127,7 @@ int DiskLoop::run() {
     facts_ = drive_.facts();
     header_written_ = false;
     took_files_ = false;
-    copied_here_.clear();
+    copied_here_.clear();  // keeps its buckets for the next disk
     plan_.start_disk();
     Room room{packing_unit(ready->bytes_per_cluster), free_clusters_of(*ready), 0};
     fill_disk(number, room);
@@ -183,8 +183,9 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   // Another file of this run under the same name on this disk would be
   // replaced by it: this one waits for a later disk.
   const FileIdentity identity = table_.identities[row];
+  std::string key = target.named ? drive_.name_key(target.name) : std::string();
   if (target.named) {
-    const auto copied = copied_here_.find(drive_.name_key(target.name));
+    const auto copied = copied_here_.find(key);
     if (copied != copied_here_.end() && !(copied->second == identity)) {
       plan_.pass_over(row);
       return true;
@@ -216,7 +217,8 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
 
   Status copied = refusal != 0 ? Status(fail(refusal)) : target.named;
   if (copied && refusal == 0) {
-    copied = drive_.copy_in(source, target.name, table_.bytes[row]);
+    copied =
+        drive_.copy_in({source, table_.bytes[row], identity.device, identity.inode}, target.name);
   }
   if (!copied && may_refuse && refuses(copied.error())) {
     if (appended) {
@@ -230,7 +232,8 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   if (copied) {
     report_.copied(target.name);
     took_files_ = true;
-    copied_here_[drive_.name_key(target.name)] = identity;
+    copied_here_[facts_.keys_follow_files ? drive_.name_key(target.name) : std::move(key)] =
+        identity;
   } else {
     report_.copy_failed(target.name, copied.error());
     ++failed_copies_;

@@ -31,9 +31,8 @@ Status DeviceDrive::append_entry(std::string_view entry) { return current_->appe
 
 Status DeviceDrive::take_back_entry() { return current_->take_back_entry(); }
 
-Status DeviceDrive::copy_in(const std::string& source, const std::string& name,
-                            std::uint64_t size) {
-  return current_->copy_in(source, name, size);
+Status DeviceDrive::copy_in(const SourceFile& source, const std::string& name) {
+  return current_->copy_in(source, name);
 }
 
 Result<DiskRoom> DeviceDrive::query_room() { return current_->query_room(); }

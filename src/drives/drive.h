@@ -23,6 +23,14 @@ struct DiskArrival {
   unsigned format_kb = 0;  // the planned floppy's format
 };
 
+// A file to copy, as the analysis found it.
+struct SourceFile {
+  const std::string& path;
+  std::uint64_t bytes = 0;   // as measured
+  std::uint64_t device = 0;  // the file system holding it; 0 when not known
+  std::uint64_t inode = 0;
+};
+
 struct DiskRoom {
   std::uint64_t bytes_per_cluster = 0;
   std::uint64_t free_clusters = 0;
@@ -30,8 +38,9 @@ struct DiskRoom {
 
 // What the loop's rules need to know of the disk in the drive.
 struct DiskFacts {
-  bool was_blank = false;      // no file in its root when it came in
-  bool of_run_format = false;  // a floppy of the format new images of this run get
+  bool was_blank = false;          // no file in its root when it came in
+  bool of_run_format = false;      // a floppy of the format new images of this run get
+  bool keys_follow_files = false;  // name_key of a name changes once a file of it is written
 };
 
 class Drive {
@@ -49,13 +58,13 @@ class Drive {
   virtual Status append_entry(std::string_view entry) = 0;
   // Takes the last entry appended to this disk back; errno when that fails.
   virtual Status take_back_entry() = 0;
-  // Copies source (`size` bytes when measured) into the root of the disk as name, replacing a file
-  // of that name; errno, and the disk as it was, when that fails.
-  virtual Status copy_in(const std::string& source, const std::string& name,
-                         std::uint64_t size) = 0;
+  // Copies source into the root of the disk as name, replacing a file of that name; errno, and the
+  // disk as it was, when that fails.
+  virtual Status copy_in(const SourceFile& source, const std::string& name) = 0;
   // The room on the disk now; errno when it cannot be queried.
   virtual Result<DiskRoom> query_room() = 0;
-  // The key under which the disk in the drive finds a file of that name: two names with one key name one file there.
+  // The key under which the disk in the drive finds a file of that name: two names with one key
+  // name one file there.
   virtual std::string name_key(std::string_view name) = 0;
   // The disk is done and may leave the drive; errno when what was written to it cannot be made
   // safe.

@@ -57,7 +57,7 @@ Result<DiskRoom> ImageDrive::load_disk(std::int64_t number) {
     return fail(volume.error());
   }
   volume_.emplace(std::move(*volume));
-  facts_ = DiskFacts{!volume_->root_has_files(), volume_->format_kb() == format_kb_};
+  facts_ = DiskFacts{!volume_->root_has_files(), volume_->format_kb() == format_kb_, true};
   return query_room();
 }
 
@@ -91,7 +91,8 @@ Status ImageDrive::take_back_entry() {
   return write_back();
 }
 
-Status ImageDrive::copy_in(const std::string& source, const std::string& name, std::uint64_t) {
+Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
+  const std::string& source = file.path;
   if (!volume_ || lost_ != 0) {
     return fail(lost_ != 0 ? lost_ : ENODEV);
   }

@@ -32,7 +32,7 @@ class ImageDrive : public Drive {
   DiskFacts facts() override;
   Status append_entry(std::string_view entry) override;
   Status take_back_entry() override;
-  Status copy_in(const std::string& source, const std::string& name, std::uint64_t size) override;
+  Status copy_in(const SourceFile& source, const std::string& name) override;
   Result<DiskRoom> query_room() override;
   std::string name_key(std::string_view name) override;
   Status finish_disk() override;

@@ -29,7 +29,7 @@ TEST(LinuxDrives, DriveMappedToDirectory) {
   scratch.write("source", "data");
   MountedDrive mounted(platform, 'A');
   EXPECT_TRUE(mounted.load_disk(1).ok());
-  EXPECT_TRUE(mounted.copy_in(scratch / "source", "FILE.TXT", 4).ok());
+  EXPECT_TRUE(mounted.copy_in({scratch / "source", 4}, "FILE.TXT").ok());
   EXPECT_EQ(file_text(scratch / "FILE.TXT"), "data");
 }
 

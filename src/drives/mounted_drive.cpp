@@ -25,6 +25,7 @@ MountedDrive::MountedDrive(Platform& platform, char letter)
 DiskArrival MountedDrive::arrival(std::int64_t) { return {}; }
 
 Result<DiskRoom> MountedDrive::load_disk(std::int64_t) {
+  directory_.reset();
   Result<std::string> directory = root();
   if (!directory) {
     return fail(directory.error());
@@ -33,6 +34,12 @@ Result<DiskRoom> MountedDrive::load_disk(std::int64_t) {
   if (room) {
     facts_ = DiskFacts{platform_.list_directory(*directory).empty(), false};
     last_append_.reset();
+    const std::string mapped = mapping();
+    const FileStatus status = platform_.stat_path(mapped);
+    if (status.kind == FileKind::directory) {
+      directory_ = mapped;
+      directory_device_ = status.device;
+    }
   }
   return room;
 }
@@ -61,17 +68,23 @@ Status MountedDrive::take_back_entry() {
   return taken;
 }
 
-Status MountedDrive::copy_in(const std::string& source, const std::string& name, std::uint64_t) {
+Status MountedDrive::copy_in(const SourceFile& source, const std::string& name) {
   Result<std::string> directory = root();
   if (!directory) {
     return fail(directory.error());
   }
   const std::string target = in_directory(std::move(*directory), name);
-  // The drive's directory may be the source's own: the file is there already.
-  if (same_file(platform_.stat_path(source), platform_.stat_path(target))) {
+  // The drive's directory may be the source's own: the file is there
+  // already. Only a source on the drive's file system can be.
+  FileStatus from{FileKind::regular, source.bytes, source.device, source.inode};
+  if (source.device == 0) {
+    from = platform_.stat_path(source.path);
+  }
+  if ((!directory_ || from.device == directory_device_) &&
+      same_file(from, platform_.stat_path(target))) {
     return {};
   }
-  return platform_.copy_file(source, target);
+  return platform_.copy_file(source.path, target);
 }
 
 Result<DiskRoom> MountedDrive::query_room() {
@@ -96,6 +109,11 @@ Status MountedDrive::discard_disk() { return {}; }
 
 std::string MountedDrive::mapping() { return drive_mapping(platform_, letter_); }
 
-Result<std::string> MountedDrive::root() { return resolve_mapping(platform_, mapping()); }
+Result<std::string> MountedDrive::root() {
+  if (directory_) {
+    return *directory_;
+  }
+  return resolve_mapping(platform_, mapping());
+}
 
 }  // namespace velm

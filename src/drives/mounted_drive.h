@@ -20,7 +20,7 @@ class MountedDrive : public Drive {
   DiskFacts facts() override;
   Status append_entry(std::string_view entry) override;
   Status take_back_entry() override;
-  Status copy_in(const std::string& source, const std::string& name, std::uint64_t size) override;
+  Status copy_in(const SourceFile& source, const std::string& name) override;
   Result<DiskRoom> query_room() override;
   std::string name_key(std::string_view name) override;
   Status finish_disk() override;
@@ -29,11 +29,13 @@ class MountedDrive : public Drive {
 
  private:
   // The directory the drive maps to now: a device may have been mounted or
-  // unmounted since the last look.
+  // unmounted since the last look; a directory is the one of the last load.
   Result<std::string> root();
 
   Platform& platform_;
   char letter_;
+  std::optional<std::string> directory_;  // a mapping that is a directory, as loaded
+  std::uint64_t directory_device_ = 0;
   DiskFacts facts_;
   std::optional<ListAppend> last_append_;
 };

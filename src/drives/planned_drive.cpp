@@ -48,7 +48,7 @@ Result<DiskRoom> PlannedDrive::load_disk(std::int64_t) {
   return query_room();
 }
 
-DiskFacts PlannedDrive::facts() { return {true, true}; }
+DiskFacts PlannedDrive::facts() { return {true, true, true}; }
 
 Status PlannedDrive::append_entry(std::string_view entry) {
   const std::string line = description_line(entry);
@@ -71,7 +71,8 @@ Status PlannedDrive::take_back_entry() {
   return taken;
 }
 
-Status PlannedDrive::copy_in(const std::string&, const std::string& name, std::uint64_t size) {
+Status PlannedDrive::copy_in(const SourceFile& source, const std::string& name) {
+  const std::uint64_t size = source.bytes;
   const std::uint64_t room = std::uint64_t{volume_->free_clusters()} * volume_->cluster_bytes();
   if (size > room) {
     return fail(ENOSPC);

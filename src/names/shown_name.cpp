@@ -1,5 +1,7 @@
 #include "names/shown_name.h"
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -49,6 +51,13 @@ std::size_t sequence_length(std::string_view name, std::size_t at) {
 }  // namespace
 
 std::string shown_name(std::string_view name) {
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < delete_byte;
+  });
+  if (plain) {
+    return std::string(name);
+  }
   std::string shown;
   shown.reserve(name.size());
   for (std::size_t at = 0; at < name.size();) {

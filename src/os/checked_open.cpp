@@ -15,7 +15,8 @@ int clear_nonblocking(int fd) {
   return 0;
 }
 
-Result<UniqueFd> open_checked(const std::string& path, int flags, Accepted accepted, mode_t mode) {
+Result<UniqueFd> open_checked(const std::string& path, int flags, Accepted accepted, mode_t mode,
+                              struct stat* info_out) {
   UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
   if (!fd.valid()) {
     // A FIFO without a reader, opened for writing, or a device without its
@@ -32,8 +33,13 @@ Result<UniqueFd> open_checked(const std::string& path, int flags, Accepted accep
   if (!kind_accepted) {
     return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   }
-  if (const int error = clear_nonblocking(fd.get()); error != 0) {
-    return fail(error);
+  // F_SETFL changes only the status flags; those the file was opened with,
+  // less O_NONBLOCK, need no F_GETFL first.
+  if (fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return fail(errno);
+  }
+  if (info_out != nullptr) {
+    *info_out = info;
   }
   return fd;
 }

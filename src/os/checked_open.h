@@ -1,6 +1,7 @@
 // Opening a file that may turn out to be a FIFO or a device.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -18,9 +19,11 @@ enum class Accepted {
 // Opens without waiting (a FIFO or a device could block the open or the
 // first read), checks with fstat that the file is of an accepted kind, then
 // clears O_NONBLOCK so that reads and writes go on as usual. EISDIR for a
-// directory, EINVAL for any other kind, errno when the open fails.
+// directory, EINVAL for any other kind, errno when the open fails. `info`,
+// when given, receives what fstat said.
 Result<UniqueFd> open_checked(const std::string& path, int flags,
-                              Accepted accepted = Accepted::regular_file, mode_t mode = 0666);
+                              Accepted accepted = Accepted::regular_file, mode_t mode = 0666,
+                              struct stat* info = nullptr);
 
 // Clears O_NONBLOCK from an open file's status flags; 0 or errno.
 int clear_nonblocking(int fd);

@@ -46,14 +46,19 @@ Status copy_through_buffer(int in, int out, std::span<char> buffer) {
 
 Status copy_data(int in, int out, DataTransfer transfer, std::span<char> buffer) {
   if (transfer == DataTransfer::kernel_copy) {
+    bool copied_some = false;
     for (;;) {
       const ssize_t count = copy_file_range(in, nullptr, out, nullptr, kernel_chunk_bytes, 0);
       if (count > 0) {
+        copied_some = true;
         continue;
       }
+      if (count == 0 && copied_some) {
+        return {};  // the end of the source
+      }
       if (count == 0) {
-        // The end of the source, or a file system that cannot say; the
-        // buffer loop below goes on from the same offsets and confirms it.
+        // An empty source, or a file system that cannot say (such as
+        // /proc); the buffer loop below goes on and confirms it.
         break;
       }
       if (errno == EINTR) {
@@ -94,13 +99,10 @@ Status fill(int in, const struct stat& source_info, int out, DataTransfer transf
 
 Status copy_replacing(const std::string& source, const std::string& target, DataTransfer transfer,
                       CopyBuffer& buffer) {
-  Result<UniqueFd> in = open_checked(source, O_RDONLY);
+  struct stat source_info {};
+  Result<UniqueFd> in = open_checked(source, O_RDONLY, Accepted::regular_file, 0, &source_info);
   if (!in) {
     return fail(in.error());
-  }
-  struct stat source_info {};
-  if (fstat(in->get(), &source_info) != 0) {
-    return fail(errno);
   }
   // Whatever the copy allocates, it allocates before the temporary file
   // exists.

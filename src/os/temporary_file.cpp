@@ -43,7 +43,8 @@ Status TemporaryFile::create(const std::string& directory, mode_t mode) {
   remove();
   const auto now =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  std::uint64_t seed = now ^ (static_cast<std::uint64_t>(getpid()) << 32);
+  static const auto process = static_cast<std::uint64_t>(getpid());
+  std::uint64_t seed = now ^ (process << 32);
   bool short_names = false;
   for (int attempt = 0; attempt < most_attempts; ++attempt) {
     std::string path = directory + candidate_name(seed, short_names);
@@ -77,7 +78,8 @@ Status TemporaryFile::replace(const std::string& target) {
   if (const int error = fd_.close(); error != 0) {
     return fail(error);
   }
-  const BlockedSignals blocked;
+  // A signal between the rename and the line after it removes nothing: the
+  // temporary name is gone by then.
   if (rename(path_.c_str(), target.c_str()) != 0) {
     return fail(errno);
   }
