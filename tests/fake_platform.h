@@ -124,6 +124,8 @@ class FakePlatform : public Platform {
   FileStatus stat_file(const FileHandle& file) override;
   Result<std::size_t> read_at(const FileHandle& file, std::uint64_t offset,
                               std::span<char> buffer) override;
+  Status copy_range(const FileHandle& from, std::uint64_t from_offset, const FileHandle& to,
+                    std::uint64_t to_offset, std::uint64_t length) override;
   Status write_at(const FileHandle& file, std::uint64_t offset, std::string_view bytes) override;
   Status write_file(const FileHandle& file, std::string_view bytes) override;
   Status truncate_file(const FileHandle& file, std::uint64_t length) override;

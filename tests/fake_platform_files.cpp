@@ -33,6 +33,20 @@ Result<FileHandle> FakePlatform::open_log(const std::string& path) {
 
 Result<FileHandle> FakePlatform::open_locked(const std::string& path, OpenMode mode) {
   const std::string abs = absolute(path);
+  if (mode == OpenMode::read_source) {
+    if (fifos.count(abs) != 0 || block_devices.count(abs) != 0) {
+      return fail(EINVAL);
+    }
+    if (unreadable.count(abs) != 0) {
+      return fail(EACCES);
+    }
+    if (files.count(abs) == 0) {
+      return fail(stat_path(abs).kind == FileKind::directory ? EISDIR : ENOENT);
+    }
+    const int id = ++last_handle_id;
+    open_files[id] = OpenFile{abs, false, 0};
+    return FileHandle(*this, id);
+  }
   const bool device = block_devices.count(abs) != 0;
   const bool exists = device || files.count(abs) != 0;
   switch (mode) {
@@ -51,6 +65,8 @@ Result<FileHandle> FakePlatform::open_locked(const std::string& path, OpenMode m
       }
       break;
     }
+    case OpenMode::read_source:
+      break;
     case OpenMode::exclusive_device:
       if (!device) {
         return fail(exists ? ENOTBLK : ENOENT);
@@ -125,6 +141,21 @@ Status FakePlatform::write_at(const FileHandle& file, std::uint64_t offset, std:
   }
   std::memcpy(bytes->data() + offset, data.data(), data.size());
   return {};
+}
+
+Status FakePlatform::copy_range(const FileHandle& from, std::uint64_t from_offset,
+                                const FileHandle& to, std::uint64_t to_offset,
+                                std::uint64_t length) {
+  const std::string* source = bytes_of(from);
+  if (source == nullptr || bytes_of(to) == nullptr) {
+    return fail(EBADF);
+  }
+  if (from_offset + length > source->size()) {
+    return fail(ENODATA);
+  }
+  const std::string part =
+      source->substr(static_cast<std::size_t>(from_offset), static_cast<std::size_t>(length));
+  return write_at(to, to_offset, part);
 }
 
 Status FakePlatform::write_file(const FileHandle& file, std::string_view data) {

@@ -7,7 +7,6 @@
 #include "descriptions/list_file.h"
 #include "fat/blank_image.h"
 #include "fat/names.h"
-#include "os/file_reading.h"
 
 namespace velm {
 
@@ -45,9 +44,9 @@ Result<DiskRoom> ImageDrive::load_disk(std::int64_t number) {
   // The volume serial, as formatting programs make it: from the time.
   const auto serial = static_cast<std::uint32_t>(platform_.now_nanoseconds() / 1000);
   const bool device = target_ == Target::device;
-  if (Status opened =
-          image_.open(name_.path_for(number), device, !device,
-                      device ? std::vector<std::uint8_t>() : fat::blank_image(*geometry, serial));
+  const auto blank = [&] { return fat::blank_image(*geometry, serial); };
+  const std::size_t zeros_from = std::size_t{fat::data_start_sector(*geometry)} * fat::sector_bytes;
+  if (Status opened = image_.open(name_.path_for(number), device, !device, blank, zeros_from);
       !opened) {
     return fail(opened.error());
   }
@@ -92,24 +91,34 @@ Status ImageDrive::take_back_entry() {
 }
 
 Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
-  const std::string& source = file.path;
   if (!volume_ || lost_ != 0) {
     return fail(lost_ != 0 ? lost_ : ENODEV);
   }
   if (Status valid = fat::check_name(name); !valid) {
     return valid;
   }
-  // A file that grew past the room left cannot go on: read no more of it.
-  const std::uint64_t room = std::uint64_t{volume_->free_clusters()} * volume_->cluster_bytes();
-  Result<std::string> data = read_file(platform_, source, room);
-  if (!data) {
-    return fail(data.error() == EFBIG ? ENOSPC : data.error());
+  Result<FileHandle> source = platform_.open_locked(file.path, OpenMode::read_source);
+  if (!source) {
+    return fail(source.error());
   }
-  const FileStatus status = platform_.stat_path(source);
-  const Status written = volume_->write_file(name, static_cast<std::uint32_t>(data->size()),
-                                             bytes_of(*data), local_time_of(status.modified));
-  if (!written) {
-    return written;
+  const FileStatus status = platform_.stat_file(*source);
+  // A file that grew past the room left cannot go on.
+  const std::uint64_t room = std::uint64_t{volume_->free_clusters()} * volume_->cluster_bytes();
+  if (status.size > room) {
+    return fail(ENOSPC);
+  }
+  const auto size = static_cast<std::uint32_t>(status.size);
+  // The clusters and the entry in memory first; then the data goes into the
+  // clusters through the kernel, before the FATs and the entry are written.
+  if (Status taken = volume_->write_file(name, size, {}, local_time_of(status.modified)); !taken) {
+    return taken;
+  }
+  if (Status copied = image_.copy_data(*source, volume_->data_runs(name), size); !copied) {
+    // The volume in memory holds a file the image does not: nothing more
+    // goes onto this disk. The image itself holds nothing new but data in
+    // free clusters.
+    lost_ = copied.error();
+    return copied;
   }
   return write_back();
 }

@@ -1,5 +1,6 @@
 #include "drives/image_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace velm {
@@ -10,6 +11,7 @@ namespace {
 // big is a floppy image, and none is read into memory.
 constexpr std::uint64_t largest_image_bytes = std::uint64_t{8} << 20;
 constexpr std::size_t boot_sector_bytes = 512;
+constexpr std::size_t largest_cluster_bytes = 1024;
 
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -18,7 +20,8 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 Status ImageFile::open(const std::string& path, bool device, bool create,
-                       const std::vector<std::uint8_t>& blank) {
+                       const std::function<std::vector<std::uint8_t>()>& blank,
+                       std::size_t zeros_from) {
   path_ = path;
   created_ = false;
   Result<FileHandle> opened =
@@ -28,11 +31,17 @@ Status ImageFile::open(const std::string& path, bool device, bool create,
     if (opened) {
       created_ = true;
       file_ = std::move(*opened);
-      // The boot sector last: an image cut short before it is no image.
+      bytes_ = blank();
+      // The zeros of the data area as a hole of the file, not written; the
+      // boot sector last: an image cut short before it is no image.
+      const std::span<const std::uint8_t> image(bytes_);
       platform_.hold_signals(true);
-      const std::span<const std::uint8_t> image(blank);
-      Status written =
-          platform_.write_at(file_, boot_sector_bytes, as_text(image.subspan(boot_sector_bytes)));
+      Status written = platform_.truncate_file(file_, image.size());
+      if (written) {
+        written = platform_.write_at(
+            file_, boot_sector_bytes,
+            as_text(image.subspan(boot_sector_bytes, zeros_from - boot_sector_bytes)));
+      }
       if (written) {
         written = platform_.write_at(file_, 0, as_text(image.first(boot_sector_bytes)));
       }
@@ -41,7 +50,6 @@ Status ImageFile::open(const std::string& path, bool device, bool create,
         (void)remove_if_created();
         return written;
       }
-      bytes_ = blank;
       return {};
     }
   }
@@ -100,6 +108,31 @@ Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps) {
     platform_.hold_signals(false);
   }
   return written;
+}
+
+Status ImageFile::copy_data(const FileHandle& source, const std::vector<fat::WriteStep>& runs,
+                            std::uint64_t size) {
+  static constexpr char zeros[largest_cluster_bytes] = {};
+  std::uint64_t done = 0;
+  for (const fat::WriteStep& run : runs) {
+    const std::uint64_t part = std::min(run.length, size - done);
+    if (Status copied = platform_.copy_range(source, done, file_, run.offset, part); !copied) {
+      return copied;
+    }
+    done += part;
+    // What the last cluster holds past the file's end: zeros, not the bytes
+    // of a file that had the cluster before.
+    for (std::uint64_t at = run.offset + part; at < run.offset + run.length;) {
+      const std::uint64_t count =
+          std::min<std::uint64_t>(run.offset + run.length - at, sizeof zeros);
+      if (Status written = platform_.write_at(file_, at, std::string_view(zeros, count));
+          !written) {
+        return written;
+      }
+      at += count;
+    }
+  }
+  return {};
 }
 
 Status ImageFile::close() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,16 +17,22 @@ class ImageFile {
  public:
   explicit ImageFile(Platform& platform) : platform_(platform) {}
 
-  // Opens the image at path, creating it as a blank floppy of `blank` when
-  // it is missing and `create` is set (a device is opened exclusively), and
-  // reads it: errno of the open, EINVAL when it is larger than any floppy,
-  // EAGAIN when another run holds it.
+  // Opens the image at path, creating it as a blank floppy (`blank` makes
+  // its bytes, zeros from byte `zeros_from` on) when it is missing and
+  // `create` is set (a device is opened exclusively), and reads it: errno of
+  // the open, EINVAL when it is larger than any floppy, EAGAIN when another
+  // run holds it.
   Status open(const std::string& path, bool device, bool create,
-              const std::vector<std::uint8_t>& blank);
+              const std::function<std::vector<std::uint8_t>()>& blank, std::size_t zeros_from);
   bool is_open() const { return file_.is_open(); }
   bool created() const { return created_; }
   std::span<std::uint8_t> bytes() { return bytes_; }
 
+  // Copies `size` bytes of source into the runs of the image, in order, and
+  // zeros the rest of the last run; errno of the first copy or write that
+  // fails.
+  Status copy_data(const FileHandle& source, const std::vector<fat::WriteStep>& runs,
+                   std::uint64_t size);
   // Writes the steps from memory in their order, holding the signals that
   // end a run while metadata is written; errno of the first write that fails.
   Status write_back(const std::vector<fat::WriteStep>& steps);

@@ -25,10 +25,7 @@ PlannedDrive::PlannedDrive(unsigned format_kb)
       blank_(fat::blank_image(*fat::floppy_format(format_kb), plan_serial)),
       disk_(blank_) {
   const fat::Geometry& geometry = *fat::floppy_format(format_kb);
-  metadata_bytes_ =
-      (fat::format_reserved_sectors + fat::format_fat_count * geometry.sectors_per_fat) *
-          fat::sector_bytes +
-      geometry.root_entries * fat::directory_entry_bytes;
+  metadata_bytes_ = std::size_t{fat::data_start_sector(geometry)} * fat::sector_bytes;
 }
 
 DiskArrival PlannedDrive::arrival(std::int64_t) { return {DiskArrival::planned, {}, format_kb_}; }

@@ -23,9 +23,7 @@ constexpr std::array<Geometry, 8> formats = {{
 
 // The cluster count of each row follows from the others.
 constexpr bool consistent(const Geometry& g) {
-  const std::uint32_t root_sectors = g.root_entries * directory_entry_bytes / sector_bytes;
-  const std::uint32_t data_start =
-      format_reserved_sectors + format_fat_count * g.sectors_per_fat + root_sectors;
+  const std::uint32_t data_start = data_start_sector(g);
   return g.total_sectors == g.kb * 1024 / sector_bytes &&
          g.clusters == (g.total_sectors - data_start) / g.sectors_per_cluster &&
          fat12_bytes(first_cluster + g.clusters) <= g.sectors_per_fat * sector_bytes;

@@ -26,6 +26,13 @@ struct Geometry {
   bool operator==(const Geometry&) const = default;
 };
 
+// Sectors before the data area: the boot sector, the FATs and the root
+// directory. A blank image holds zeros from there on.
+constexpr std::uint32_t data_start_sector(const Geometry& g) {
+  return format_reserved_sectors + format_fat_count * g.sectors_per_fat +
+         g.root_entries * directory_entry_bytes / sector_bytes;
+}
+
 // Every format, smallest first.
 std::span<const Geometry> floppy_formats();
 // The format of that capacity; nullptr when there is none.

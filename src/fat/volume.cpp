@@ -91,6 +91,24 @@ Result<std::uint8_t> Volume::last_byte(std::string_view name) const {
   return image_[layout_.cluster_offset(chain[clusters - 1]) + in_last];
 }
 
+std::vector<WriteStep> Volume::data_runs(std::string_view name) const {
+  const Result<FileEntry> file = find_file(name);
+  std::vector<WriteStep> runs;
+  if (!file.ok() || file->start == 0) {
+    return runs;
+  }
+  std::uint32_t previous = 0;
+  for (const std::uint32_t cluster : fat_.chain(file->start)) {
+    if (!runs.empty() && cluster == previous + 1) {
+      runs.back().length += cluster_bytes();
+    } else {
+      runs.push_back({layout_.cluster_offset(cluster), cluster_bytes(), StepKind::data});
+    }
+    previous = cluster;
+  }
+  return runs;
+}
+
 void Volume::put_data(std::span<const std::uint32_t> clusters, std::uint32_t skip,
                       std::span<const std::uint8_t> data) {
   std::size_t done = 0;

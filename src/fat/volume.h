@@ -78,6 +78,12 @@ class Volume {
 
   // The ranges changed since the last call, in the order they must reach the disk.
   std::vector<WriteStep> take_writes() { return log_.take(); }
+  // Where the data of the file of that name lies in the image: its clusters
+  // as byte ranges in the order of its data, adjacent ones joined, the last
+  // one whole (past the file's end); empty for an empty file or none found.
+  // A file written without its data gets it there from the caller.
+  std::vector<WriteStep> data_runs(std::string_view name) const;
+
   // From now on no writes are recorded: the image is a plan's, never
   // written back.
   void plan_only() { log_.turn_off(); }

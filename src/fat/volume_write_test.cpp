@@ -222,6 +222,34 @@ TEST(FatVolumePlan, TakesWhatWritingTakesAndTouchesNoData) {
   EXPECT_TRUE(std::all_of(planned.begin() + data, planned.end(), [](auto b) { return b == 0; }));
 }
 
+// A file written without its data: the caller puts the data into the runs
+// the volume gives, and the file reads back whole (its last cluster's rest
+// zeroed by the caller too), the image clean.
+TEST_F(FatVolumeWrite, DataIntoTheRunsOfAFileWrittenWithoutIt) {
+  std::vector<std::uint8_t> image = blank(1440);
+  Volume volume = open_volume(image);
+  ASSERT_TRUE(write(volume, "FIRST.TXT", std::string(700, 'f')).ok());
+  const std::string data = patterned_bytes(5000, 5);
+  ASSERT_TRUE(volume.write_file("Second file.txt", 5000, {}, testing::test_time).ok());
+  const std::vector<WriteStep> runs = volume.data_runs("second FILE.txt");
+  std::uint64_t total = 0;
+  for (const WriteStep& run : runs) {
+    EXPECT_EQ(run.kind, StepKind::data);
+    EXPECT_EQ(run.length % 512, 0u);
+    const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(
+        run.length, data.size() - std::min<std::uint64_t>(total, data.size())));
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(total), part,
+                image.begin() + static_cast<std::ptrdiff_t>(run.offset));
+    total += run.length;
+  }
+  EXPECT_EQ(runs.size(), 1u);  // contiguous
+  EXPECT_EQ(total, 10u * 512);
+  EXPECT_EQ(read(volume, "Second file.txt"), data);
+  EXPECT_TRUE(volume.data_runs("EMPTY.TXT").empty());
+  EXPECT_TRUE(
+      holds_exactly(image, {{"FIRST.TXT", std::string(700, 'f')}, {"Second file.txt", data}}));
+}
+
 // Files come out contiguous: each write is one run of clusters, then the
 // bytes of its FAT entries in each copy, then its directory entries.
 TEST(FatVolumeWriteSteps, OneRunOfDataThenBothFatsThenTheEntries) {

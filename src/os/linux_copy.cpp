@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::size_t kernel_chunk_bytes = std::size_t{1} << 30;
 
-bool kernel_copy_unsupported(int error) {
-  return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||
-         error == ENOTSUP;
-}
-
 Status copy_through_buffer(int in, int out, std::span<char> buffer) {
   for (;;) {
     const ssize_t count = read(in, buffer.data(), buffer.size());

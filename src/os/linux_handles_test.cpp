@@ -121,6 +121,27 @@ TEST(LinuxHandles, ReadWriteCutAndSync) {
   EXPECT_EQ(file_text(scratch / "disk.img"), "from the start");
 }
 
+// A range of one open file into another, at both offsets; a source that ends
+// before the range does says so.
+TEST(LinuxHandles, CopyRange) {
+  ScratchDirectory scratch;
+  scratch.write("source", "0123456789");
+  LinuxPlatform platform;
+  Result<FileHandle> source = platform.open_locked(scratch / "source", OpenMode::read_source);
+  ASSERT_TRUE(source.ok());
+  Result<FileHandle> image = platform.open_locked(scratch / "disk.img", OpenMode::create_new);
+  ASSERT_TRUE(image.ok());
+  ASSERT_TRUE(platform.write_at(*image, 0, "..........").ok());
+  EXPECT_TRUE(platform.copy_range(*source, 2, *image, 5, 4).ok());
+  EXPECT_EQ(file_text(scratch / "disk.img"), ".....2345.");
+  EXPECT_EQ(platform.copy_range(*source, 8, *image, 0, 4).error(), ENODATA);
+  EXPECT_EQ(platform.copy_range(FileHandle(), 0, *image, 0, 1).error(), EBADF);
+  // A source is opened read-only and without a lock; a FIFO is refused.
+  ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(platform.open_locked(scratch / "fifo", OpenMode::read_source).error(), EINVAL);
+  EXPECT_EQ(platform.write_at(*source, 0, "x").error(), EBADF);
+}
+
 TEST(LinuxHandles, FileNotOpenedHere) {
   LinuxPlatform platform;
   const FileHandle none;

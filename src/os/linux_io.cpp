@@ -12,6 +12,11 @@
 
 namespace velm {
 
+bool kernel_copy_unsupported(int error) {
+  return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||
+         error == ENOTSUP;
+}
+
 FileStatus file_status_of(const struct stat& info) {
   FileStatus status;
   status.device = static_cast<std::uint64_t>(info.st_dev);

@@ -11,6 +11,10 @@
 
 namespace velm {
 
+// True for the errors with which copy_file_range says it cannot copy
+// between these files: a copy through a buffer can.
+bool kernel_copy_unsupported(int error);
+
 // What a stat call found, as the platform reports it.
 FileStatus file_status_of(const struct stat& info);
 

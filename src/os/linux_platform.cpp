@@ -127,9 +127,16 @@ void LinuxPlatform::hold_signals(bool hold) {
 
 LocalTime LinuxPlatform::local_time(std::int64_t seconds) {
   const auto moment = static_cast<time_t>(seconds);
-  // localtime_r need not look at TZ again; tzset does, cheaply when it is
-  // unchanged.
-  tzset();
+  // localtime_r need not look at TZ again; tzset does, but reads the zone
+  // file again each time TZ is unset: only when TZ has changed.
+  const char* zone = std::getenv("TZ");
+  const std::optional<std::string> now_zone =
+      zone == nullptr ? std::nullopt : std::optional<std::string>(zone);
+  if (!zone_known_ || now_zone != last_zone_) {
+    tzset();
+    zone_known_ = true;
+    last_zone_ = now_zone;
+  }
   struct tm parts {};
   if (localtime_r(&moment, &parts) == nullptr) {
     return {};

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "os/copy_buffer.h"
@@ -42,6 +43,8 @@ class LinuxPlatform : public Platform {
   FileStatus stat_file(const FileHandle& file) override;
   Result<std::size_t> read_at(const FileHandle& file, std::uint64_t offset,
                               std::span<char> buffer) override;
+  Status copy_range(const FileHandle& from, std::uint64_t from_offset, const FileHandle& to,
+                    std::uint64_t to_offset, std::uint64_t length) override;
   Status write_at(const FileHandle& file, std::uint64_t offset, std::string_view bytes) override;
   Status write_file(const FileHandle& file, std::string_view bytes) override;
   Status truncate_file(const FileHandle& file, std::uint64_t length) override;
@@ -64,6 +67,8 @@ class LinuxPlatform : public Platform {
   void remember_console_error(int error);
 
   std::string mount_table_path_;
+  bool zone_known_ = false;               // tzset has run
+  std::optional<std::string> last_zone_;  // TZ when it ran
   std::chrono::milliseconds key_pause_;
   std::map<int, UniqueFd> open_files_;  // by descriptor number
   CopyBuffer copy_buffer_;

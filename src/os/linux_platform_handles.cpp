@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "os/checked_open.h"
@@ -31,11 +32,19 @@ Result<FileHandle> LinuxPlatform::open_log(const std::string& path) {
 }
 
 Result<FileHandle> LinuxPlatform::open_locked(const std::string& path, OpenMode mode) {
+  if (mode == OpenMode::read_source) {
+    Result<UniqueFd> fd = open_checked(path, O_RDONLY);
+    if (!fd) {
+      return fail(fd.error());
+    }
+    return keep_open(std::move(*fd));
+  }
   // A link to an image is followed (the image is checked to be a floppy's
   // before anything is written); a new image is never made through one.
   int flags = O_RDWR;
   switch (mode) {
     case OpenMode::existing:
+    case OpenMode::read_source:
       break;
     case OpenMode::create_new:
       flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
@@ -53,6 +62,61 @@ Result<FileHandle> LinuxPlatform::open_locked(const std::string& path, OpenMode 
     return fail(errno == EWOULDBLOCK ? EAGAIN : errno);
   }
   return keep_open(std::move(*fd));
+}
+
+Status LinuxPlatform::copy_range(const FileHandle& from, std::uint64_t from_offset,
+                                 const FileHandle& to, std::uint64_t to_offset,
+                                 std::uint64_t length) {
+  const int in = descriptor(from);
+  const int out = descriptor(to);
+  if (in < 0 || out < 0) {
+    return fail(EBADF);
+  }
+  auto in_at = static_cast<off_t>(from_offset);
+  auto out_at = static_cast<off_t>(to_offset);
+  bool in_kernel = true;
+  while (length > 0) {
+    if (in_kernel) {
+      const ssize_t count =
+          copy_file_range(in, &in_at, out, &out_at, static_cast<std::size_t>(length), 0);
+      if (count > 0) {
+        length -= static_cast<std::uint64_t>(count);
+        continue;
+      }
+      if (count == 0) {
+        return fail(ENODATA);
+      }
+      if (errno == EINTR) {
+        continue;
+      }
+      if (!kernel_copy_unsupported(errno)) {
+        return fail(errno);
+      }
+      in_kernel = false;  // through a buffer from here on
+    }
+    const std::span<char> buffer = copy_buffer_.get();
+    const std::size_t part =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+    const ssize_t count = pread(in, buffer.data(), part, in_at);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      return fail(errno);
+    }
+    if (count == 0) {
+      return fail(ENODATA);
+    }
+    if (Status written = write_at(to, static_cast<std::uint64_t>(out_at),
+                                  std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        !written) {
+      return written;
+    }
+    in_at += count;
+    out_at += count;
+    length -= static_cast<std::uint64_t>(count);
+  }
+  return {};
 }
 
 FileStatus LinuxPlatform::stat_file(const FileHandle& file) {

@@ -61,6 +61,7 @@ enum class OpenMode {
   existing,          // a file that is there
   create_new,        // a file that must not be there yet: made empty (0666 less umask)
   exclusive_device,  // a block device, refused while the system has it mounted (O_EXCL)
+  read_source,       // a regular file to copy from, opened without waiting, read-only, not locked
 };
 
 // What an append did, so that it can be taken back.
@@ -131,6 +132,10 @@ class Platform {
   // fails.
   virtual Result<std::size_t> read_at(const FileHandle& file, std::uint64_t offset,
                                       std::span<char> buffer) = 0;
+  // Copies length bytes from one open file to another at the offsets, in the kernel where it can;
+  // ENODATA when the source ends before, errno otherwise.
+  virtual Status copy_range(const FileHandle& from, std::uint64_t from_offset, const FileHandle& to,
+                            std::uint64_t to_offset, std::uint64_t length) = 0;
   // Writes all bytes at offset; errno when a write fails.
   virtual Status write_at(const FileHandle& file, std::uint64_t offset, std::string_view bytes) = 0;
   // Writes all bytes at the file's current position, unbuffered; errno when a write fails.
