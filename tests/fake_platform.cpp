@@ -210,7 +210,7 @@ std::vector<DirectoryEntry> FakePlatform::list_directory(const std::string& dir)
   return entries;
 }
 
-Status FakePlatform::read_pieces(const std::string& path, const PieceReader& read) {
+Result<const std::string*> FakePlatform::regular_file(const std::string& path) const {
   const std::string abs = absolute(path);
   if (fifos.count(abs) != 0 || block_devices.count(abs) != 0) {
     return fail(EINVAL);
@@ -222,7 +222,15 @@ Status FakePlatform::read_pieces(const std::string& path, const PieceReader& rea
   if (it == files.end()) {
     return fail(is_directory(abs) ? EISDIR : ENOENT);
   }
-  const std::string contents = it->second;  // the reader may change the files
+  return &it->second;
+}
+
+Status FakePlatform::read_pieces(const std::string& path, const PieceReader& read) {
+  const Result<const std::string*> file = regular_file(path);
+  if (!file) {
+    return fail(file.error());
+  }
+  const std::string contents = **file;  // the reader may change the files
   for (std::size_t at = 0; at < contents.size(); at += piece_bytes) {
     if (!read(std::string_view(contents).substr(at, piece_bytes))) {
       break;
@@ -241,18 +249,11 @@ Status FakePlatform::read_standard_input(const PieceReader& read) {
 }
 
 Result<std::string> FakePlatform::read_file_end(const std::string& path, std::size_t bytes) {
-  const std::string abs = absolute(path);
-  if (fifos.count(abs) != 0) {
-    return fail(EINVAL);
+  const Result<const std::string*> file = regular_file(path);
+  if (!file) {
+    return fail(file.error());
   }
-  if (unreadable.count(abs) != 0) {
-    return fail(EACCES);
-  }
-  const auto it = files.find(abs);
-  if (it == files.end()) {
-    return fail(is_directory(abs) ? EISDIR : ENOENT);
-  }
-  const std::string& contents = it->second;
+  const std::string& contents = **file;
   return contents.substr(contents.size() > bytes ? contents.size() - bytes : 0);
 }
 

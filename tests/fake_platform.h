@@ -154,6 +154,8 @@ class FakePlatform : public Platform {
   static constexpr std::uint64_t fake_device = 1;  // the one file system of the model
 
   bool is_directory(const std::string& abs) const;
+  // The contents of a regular file that can be read; errno as a read fails.
+  Result<const std::string*> regular_file(const std::string& path) const;
   std::uint64_t device_of(const std::string& abs) const;
   const FakeFloppy* floppy_holding(const std::string& abs, std::string* mount_point) const;
   // ENOSPC when the file at abs cannot take new_size bytes on its floppy.

@@ -68,9 +68,11 @@ Result<std::string> read_all(int fd) {
   return contents;
 }
 
-Status write_all(int fd, std::string_view bytes) {
+Status write_all(int fd, std::string_view bytes, std::optional<std::uint64_t> offset) {
   while (!bytes.empty()) {
-    const ssize_t count = write(fd, bytes.data(), bytes.size());
+    const ssize_t count = offset
+                              ? pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(*offset))
+                              : write(fd, bytes.data(), bytes.size());
     if (count < 0) {
       if (errno == EINTR) {
         continue;
@@ -81,6 +83,9 @@ Status write_all(int fd, std::string_view bytes) {
       return fail(EIO);
     }
     bytes.remove_prefix(static_cast<std::size_t>(count));
+    if (offset) {
+      *offset += static_cast<std::uint64_t>(count);
+    }
   }
   return {};
 }

@@ -1,6 +1,8 @@
 // Whole-buffer reads and writes on Linux file descriptors.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,9 +23,11 @@ FileStatus file_status_of(const struct stat& info);
 // Everything from fd's position to its end; errno when a read fails.
 Result<std::string> read_all(int fd);
 
-// Writes all bytes, continuing after partial writes and interruptions;
-// errno when a write fails.
-Status write_all(int fd, std::string_view bytes);
+// Writes all bytes, continuing after partial writes and interruptions, at
+// the descriptor's position or, when given, at offset; errno when a write
+// fails.
+Status write_all(int fd, std::string_view bytes,
+                 std::optional<std::uint64_t> offset = std::nullopt);
 
 inline constexpr int wait_forever = -1;
 

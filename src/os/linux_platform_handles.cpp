@@ -158,21 +158,7 @@ Status LinuxPlatform::write_at(const FileHandle& file, std::uint64_t offset,
   if (fd < 0) {
     return fail(EBADF);
   }
-  while (!bytes.empty()) {
-    const ssize_t count = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return fail(errno);
-    }
-    if (count == 0) {
-      return fail(EIO);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-    offset += static_cast<std::uint64_t>(count);
-  }
-  return {};
+  return write_all(fd, bytes, offset);
 }
 
 Status LinuxPlatform::write_file(const FileHandle& file, std::string_view bytes) {

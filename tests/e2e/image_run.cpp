@@ -1,5 +1,7 @@
 #include "e2e/image_run.h"
 
+#include "e2e/run_output.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,12 +109,7 @@ std::map<std::string, std::string> minfo_fields(const std::string& image) {
 ProcessOptions ImageRun::options(std::vector<std::string> arguments, const std::string& mapping,
                                  std::string input) const {
   std::filesystem::create_directories(source);
-  ProcessOptions o;
-  o.arguments = std::move(arguments);
-  o.env = {{"VELM_DRIVE_A", mapping}};
-  o.input = std::move(input);
-  o.directory = scratch.path();
-  return o;
+  return options_in(scratch, std::move(arguments), mapping, std::move(input));
 }
 
 std::string ImageRun::source_file(const std::string& name, const std::string& contents) const {

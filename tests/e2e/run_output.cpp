@@ -29,13 +29,18 @@ void DriveA::SetUp() {
   std::filesystem::create_directory(disk);
 }
 
-ProcessOptions DriveA::options(std::vector<std::string> arguments, std::string input) const {
+ProcessOptions options_in(const ScratchDirectory& scratch, std::vector<std::string> arguments,
+                          const std::string& drive_a, std::string input) {
   ProcessOptions o;
   o.arguments = std::move(arguments);
-  o.env = {{"VELM_DRIVE_A", disk}};
+  o.env = {{"VELM_DRIVE_A", drive_a}};
   o.input = std::move(input);
   o.directory = scratch.path();
   return o;
+}
+
+ProcessOptions DriveA::options(std::vector<std::string> arguments, std::string input) const {
+  return options_in(scratch, std::move(arguments), disk, std::move(input));
 }
 
 }  // namespace velm::e2e

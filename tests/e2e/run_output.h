@@ -19,6 +19,11 @@ inline const std::string prompt_a = expected::prompt('A');
 // by N and returns them in order.
 std::vector<std::string> mask_unused_figures(std::string& output);
 
+// A run in the scratch directory with drive A: mapped as given and the keys
+// on standard input.
+ProcessOptions options_in(const ScratchDirectory& scratch, std::vector<std::string> arguments,
+                          const std::string& drive_a, std::string input);
+
 // A scratch directory with the source files in src/ and drive A: mapped to
 // disk/; the program runs inside the scratch directory.
 class DriveA : public ::testing::Test {
