@@ -59,7 +59,7 @@ measure() {
 }
 
 echo "dry run of $files files onto 1440 KB floppies; best of $rounds runs (wall seconds, peak MiB)"
-printf '%-44s %8s %10s %8s\n' "command" "seconds" "peak MiB" "B/file"
+printf '%-44s %8s %10s %8s\n' "command" "seconds" "peak MiB" "peak/file"
 row() {
   label=$1
   shift

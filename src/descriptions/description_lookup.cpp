@@ -1,5 +1,7 @@
 #include "descriptions/description_lookup.h"
 
+#include <algorithm>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -11,24 +13,32 @@ namespace velm {
 
 namespace {
 
-DescriptionIndex read_index(Platform& platform, const std::string& directory,
-                            const std::unordered_set<std::string>& wanted) {
-  const std::optional<std::string> list = find_description_list(platform, directory);
+// Reads the list with the scanner; the list file, or kind absent when it
+// cannot be read.
+FileStatus scan_list(Platform& platform, const std::optional<std::string>& list,
+                     ListScanner& scanner) {
   if (!list) {
     return {};
   }
-  ListScanner scanner(wanted);
   const Status read =
       platform.read_pieces(*list, [&](std::string_view piece) { return scanner.feed(piece); });
   if (!read) {
     return {};  // unreadable, or not a regular file: no list
   }
   scanner.finish();
-  DescriptionIndex index;
-  index.list_found = true;
-  index.list = platform.stat_path(*list);
-  index.entries = scanner.take_entries();
-  return index;
+  FileStatus status = platform.stat_path(*list);
+  if (status.kind == FileKind::absent) {
+    status.kind = FileKind::regular;  // read, though gone since
+  }
+  return status;
+}
+
+std::size_t longest_of(const auto& names) {
+  std::size_t longest = 0;
+  for (const auto& name : names) {
+    longest = std::max(longest, std::string_view(name).size());
+  }
+  return longest;
 }
 
 }  // namespace
@@ -44,22 +54,86 @@ DescriptionEntry find_description(Platform& platform, DescriptionCache& cache,
                                   const std::string& path) {
   const PathParts parts = split_path(path);
   const std::string& directory = parts.directory;
+  const std::string name = parts.base + parts.extension;
   auto it = cache.directories.find(directory);
   if (it == cache.directories.end()) {
     std::unordered_set<std::string>& wanted = cache.wanted[directory];
-    wanted.insert(parts.base + parts.extension);
-    it = cache.directories.emplace(directory, read_index(platform, directory, wanted)).first;
+    wanted.insert(name);
+    DescriptionIndex index;
+    ListScanner scanner(
+        longest_of(wanted),
+        [&](const std::string& line_name) {
+          return wanted.count(line_name) != 0 && index.entries.count(line_name) == 0;
+        },
+        [&](std::string line_name, std::string entry) {
+          index.entries.try_emplace(std::move(line_name), std::move(entry));
+        });
+    index.list = scan_list(platform, find_description_list(platform, directory), scanner);
+    index.list_found = index.list.kind != FileKind::absent;
+    it = cache.directories.emplace(directory, std::move(index)).first;
     cache.wanted.erase(directory);
   }
   const DescriptionIndex& index = it->second;
   if (!index.list_found) {
     return {EntryLookup::no_list, {}};
   }
-  const auto found = index.entries.find(parts.base + parts.extension);
+  const auto found = index.entries.find(name);
   if (found == index.entries.end()) {
     return {EntryLookup::not_listed, {}};
   }
   return {EntryLookup::found, found->second};
+}
+
+void read_descriptions(Platform& platform, const std::vector<std::string>& paths,
+                       const std::vector<std::size_t>& rows,
+                       const std::function<void(std::size_t row, std::string entry)>& found,
+                       std::vector<FileStatus>& lists_read) {
+  std::unordered_map<std::string, std::vector<std::size_t>> rows_by_directory;
+  for (const std::size_t row : rows) {
+    rows_by_directory[split_path(paths[row]).directory].push_back(row);
+  }
+  for (auto& [directory, directory_rows] : rows_by_directory) {
+    const std::optional<std::string> list = find_description_list(platform, directory);
+    if (!list) {
+      continue;
+    }
+    // Name -> the first row of that name, for this directory only; the rows
+    // of names named again apart, by their first row (few, and sorted).
+    std::unordered_map<std::string, std::size_t> first_rows;
+    std::vector<std::pair<std::size_t, std::size_t>> more_rows;
+    std::size_t longest = 0;
+    for (const std::size_t row : directory_rows) {
+      const PathParts parts = split_path(paths[row]);
+      std::string name = parts.base + parts.extension;
+      longest = std::max(longest, name.size());
+      const auto [it, first] = first_rows.try_emplace(std::move(name), row);
+      if (!first) {
+        more_rows.emplace_back(it->second, row);
+      }
+    }
+    std::vector<std::size_t>().swap(directory_rows);
+    std::sort(more_rows.begin(), more_rows.end());
+    ListScanner scanner(
+        longest, [&](const std::string& name) { return first_rows.count(name) != 0; },
+        [&](std::string name, std::string entry) {
+          const auto it = first_rows.find(name);
+          const std::size_t first = it->second;
+          // Without memory for a copy of the entry, that row has none.
+          for (auto more = std::lower_bound(more_rows.begin(), more_rows.end(),
+                                            std::pair<std::size_t, std::size_t>{first, 0});
+               more != more_rows.end() && more->first == first; ++more) {
+            try {
+              found(more->second, entry);
+            } catch (const std::bad_alloc&) {
+            }
+          }
+          found(first, std::move(entry));
+          first_rows.erase(it);  // the first line of a name wins
+        });
+    if (const FileStatus read = scan_list(platform, list, scanner); read.kind != FileKind::absent) {
+      lists_read.push_back(read);
+    }
+  }
 }
 
 }  // namespace velm

@@ -2,9 +2,12 @@
 //
 // A list has one line per file: the file name first (in double quotes when
 // it contains blanks), then its description. A line is the entry of the
-// file it names, never of a file merely mentioned in it.
+// file it names, never of a file merely mentioned in it. Each list is read
+// once, as a stream that keeps only the lines of the names wanted.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,13 +24,13 @@ struct DescriptionIndex {
   std::unordered_map<std::string, std::string> entries;  // name -> entry
 };
 
-// The lists read so far in this run, by directory as written in the path
-// words. The lists do not change while the files are analysed.
+// The lists read so far, by directory as written in the path words. The
+// lists do not change while the files are looked up.
 struct DescriptionCache {
   DescriptionCache() = default;
-  // The files the run will look up: a list read keeps the lines of those of
-  // its directory and no others. A name looked up in a directory whose list
-  // is not read yet is added then.
+  // The files that will be looked up: a list read keeps the lines of those
+  // of its directory and no others. A name looked up in a directory whose
+  // list is not read yet is added then.
   explicit DescriptionCache(const std::vector<std::string>& paths);
 
   std::unordered_map<std::string, DescriptionIndex> directories;
@@ -48,5 +51,14 @@ struct DescriptionEntry {
 // The entry of the file path names, from the list of its directory.
 DescriptionEntry find_description(Platform& platform, DescriptionCache& cache,
                                   const std::string& path);
+
+// The entries of the files at `rows` of paths, each directory's list read
+// once: `found(row, entry)` for every row whose file its list describes, an
+// entry held nowhere else (a row for which memory runs short for a copy of
+// its entry gets none). The list files read are added to lists_read.
+void read_descriptions(Platform& platform, const std::vector<std::string>& paths,
+                       const std::vector<std::size_t>& rows,
+                       const std::function<void(std::size_t row, std::string entry)>& found,
+                       std::vector<FileStatus>& lists_read);
 
 }  // namespace velm

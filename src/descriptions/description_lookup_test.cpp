@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,6 +178,29 @@ TEST(FindDescription, ListIsReadOncePerDirectory) {
   fake.add_file("/src/DESCRIPT.ION", "A.C changed\nB.C b\n");
   EXPECT_EQ(find_description(fake, cache, "/src/B.C").outcome, not_listed);
   EXPECT_EQ(find_description(fake, cache, "/src/A.C").entry, "A.C first");
+}
+
+// Many rows at once: each list read once, every row of a name given its
+// entry (the first line of the name), and only the lines of those names.
+TEST(ReadDescriptions, EveryRowOfAListedName) {
+  FakePlatform fake;
+  fake.add_file("/one/DESCRIPT.ION", "A.C first\nB.C b\nA.C second\n");
+  fake.add_file("/two/descript.ion", "A.C two\n");
+  const std::vector<std::string> paths = {"/one/A.C", "/two/A.C",   "/one/B.C",
+                                          "/one/A.C", "/three/A.C", "/one/X.C"};
+  std::map<std::size_t, std::string> entries;
+  std::vector<FileStatus> lists;
+  read_descriptions(
+      fake, paths, {0, 1, 2, 3, 4, 5},
+      [&](std::size_t row, std::string entry) { entries[row] = entry; }, lists);
+  EXPECT_EQ(entries, (std::map<std::size_t, std::string>{
+                         {0, "A.C first"}, {1, "A.C two"}, {2, "B.C b"}, {3, "A.C first"}}));
+  EXPECT_EQ(lists.size(), 2u);
+  // Rows not asked for are not looked up.
+  entries.clear();
+  read_descriptions(
+      fake, paths, {2}, [&](std::size_t row, std::string entry) { entries[row] = entry; }, lists);
+  EXPECT_EQ(entries, (std::map<std::size_t, std::string>{{2, "B.C b"}}));
 }
 
 }  // namespace

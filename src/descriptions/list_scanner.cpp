@@ -1,7 +1,5 @@
 #include "descriptions/list_scanner.h"
 
-#include <algorithm>
-
 namespace velm {
 
 namespace {
@@ -15,11 +13,8 @@ bool is_list_space(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '
 
 }  // namespace
 
-ListScanner::ListScanner(const std::unordered_set<std::string>& wanted) : wanted_(wanted) {
-  for (const std::string& name : wanted) {
-    longest_wanted_ = std::max(longest_wanted_, name.size());
-  }
-}
+ListScanner::ListScanner(std::size_t longest_wanted, Wanted wanted, Keep keep)
+    : longest_wanted_(longest_wanted), wanted_(std::move(wanted)), keep_(std::move(keep)) {}
 
 bool ListScanner::feed(std::string_view bytes) {
   if (ended_) {
@@ -70,7 +65,7 @@ void ListScanner::take(char c) {
         if (state_ == State::keep && c != '\0') {
           line_ += c;
         } else if (state_ == State::keep) {
-          entries_.try_emplace(std::move(name_), std::move(line_));
+          keep_line();
           state_ = State::skip;
         }
         return;
@@ -84,7 +79,7 @@ void ListScanner::take(char c) {
     }
     case State::keep:
       if (c == '\0') {
-        entries_.try_emplace(std::move(name_), std::move(line_));
+        keep_line();
         state_ = State::skip;
       } else {
         line_ += c;
@@ -100,7 +95,7 @@ void ListScanner::end_line() {
     decide(line_);
   }
   if (state_ == State::keep) {
-    entries_.try_emplace(std::move(name_), std::move(line_));
+    keep_line();
   }
   state_ = State::leading;
   line_.clear();
@@ -108,13 +103,14 @@ void ListScanner::end_line() {
 }
 
 void ListScanner::decide(std::string_view name) {
-  if (!name.empty() && entries_.count(std::string(name)) == 0 &&
-      wanted_.count(std::string(name)) != 0) {
-    name_ = std::string(name);
-    state_ = State::keep;
-  } else {
-    state_ = State::skip;
-  }
+  name_ = std::string(name);
+  state_ = !name_.empty() && wanted_(name_) ? State::keep : State::skip;
+}
+
+void ListScanner::keep_line() {
+  keep_(std::move(name_), std::move(line_));
+  name_ = std::string();
+  line_ = std::string();
 }
 
 }  // namespace velm

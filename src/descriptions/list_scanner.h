@@ -8,36 +8,42 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace velm {
 
 class ListScanner {
  public:
-  // wanted must outlive the scanner.
-  explicit ListScanner(const std::unordered_set<std::string>& wanted);
+  // Whether the run wants the line of a name (asked once a line, when the
+  // name is known; the first line of a name wins, so a name is no longer
+  // wanted once its line is kept).
+  using Wanted = std::function<bool(const std::string& name)>;
+  // A kept line: the name and its entry (the line without its leading
+  // white space).
+  using Keep = std::function<void(std::string name, std::string entry)>;
+
+  // No name the run wants is longer than longest_wanted bytes.
+  ListScanner(std::size_t longest_wanted, Wanted wanted, Keep keep);
 
   // The next bytes of the list; false once a 0x1A byte has ended it.
   bool feed(std::string_view bytes);
   // The end of the list: its last line counts without a line end.
   void finish();
-  // Name -> entry (the line without its leading white space).
-  std::unordered_map<std::string, std::string> take_entries() { return std::move(entries_); }
 
  private:
   enum class State { leading, name, keep, skip };
 
   void take(char c);
   void end_line();
+  void keep_line();
   // The name is complete: keep the line when it is a wanted name not yet seen.
   void decide(std::string_view name);
 
-  const std::unordered_set<std::string>& wanted_;
-  std::size_t longest_wanted_ = 0;
-  std::unordered_map<std::string, std::string> entries_;
+  std::size_t longest_wanted_;
+  Wanted wanted_;
+  Keep keep_;
   State state_ = State::leading;
   std::string line_;  // from the first character of the name on
   std::string name_;  // the name of a line being kept

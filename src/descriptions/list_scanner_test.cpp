@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,24 +14,33 @@ using namespace std::string_literals;
 using Entries = std::map<std::string, std::string>;
 
 // The list fed in pieces of every size gives the same entries.
-Entries scan(const std::string& list, const std::unordered_set<std::string>& wanted,
-             std::size_t piece) {
-  ListScanner scanner(wanted);
+Entries scan(const std::string& list, const std::vector<std::string>& names, std::size_t piece) {
+  std::size_t longest = 0;
+  for (const std::string& name : names) {
+    longest = std::max(longest, name.size());
+  }
+  Entries entries;
+  ListScanner scanner(
+      longest,
+      [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end() &&
+               entries.count(name) == 0;
+      },
+      [&](std::string name, std::string entry) { entries.emplace(name, entry); });
   for (std::size_t at = 0; at < list.size(); at += piece) {
     if (!scanner.feed(std::string_view(list).substr(at, piece))) {
       break;
     }
   }
   scanner.finish();
-  const auto entries = scanner.take_entries();
-  return Entries(entries.begin(), entries.end());
+  return entries;
 }
 
 TEST(ListScanner, TextOfTheList) {
   struct Case {
     const char* name;
     std::string list;
-    std::unordered_set<std::string> wanted;
+    std::vector<std::string> wanted;
     Entries entries;
   };
   const std::vector<Case> cases = {

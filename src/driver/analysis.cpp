@@ -55,10 +55,9 @@ Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
 
   platform.write_console(messages::analyzing());
   std::array<bool, formats.size() + 1> present{};
-  DescriptionCache cache(table.paths);
+  std::vector<std::size_t> found_rows;
   for (std::size_t row = 0; row < table.rows(); ++row) {
-    const std::string& path = table.paths[row];
-    const std::optional<FileStatus> file = find_file(platform, path);
+    const std::optional<FileStatus> file = find_file(platform, table.paths[row]);
     if (!file) {
       set_file_missing(table, row);
       continue;
@@ -66,20 +65,17 @@ Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
     analysis.reads_avoided = analysis.reads_avoided || (avoid && same_file(*file, *avoid));
     set_file_size(table, row, file->size, FileIdentity{file->device, file->inode});
     present[classify(table.kb_units[row], table.sector_units[row])] = true;
-    // Without memory for the entry the file simply has no description.
-    try {
-      DescriptionEntry found = find_description(platform, cache, path);
-      if (found.outcome == EntryLookup::found) {
-        set_description(table, row, std::move(found.entry));
-      }
-    } catch (const std::bad_alloc&) {
-      table.descriptions[row] = Description{};
-    }
+    found_rows.push_back(row);
   }
-  if (avoid) {
-    for (const auto& [directory, index] : cache.directories) {
-      analysis.reads_avoided = analysis.reads_avoided || same_file(index.list, *avoid);
-    }
+  // The entries of the files found, each list read once.
+  std::vector<FileStatus> lists;
+  read_descriptions(
+      platform, table.paths, found_rows,
+      [&](std::size_t row, std::string entry) { set_description(table, row, std::move(entry)); },
+      lists);
+  std::vector<std::size_t>().swap(found_rows);
+  for (const FileStatus& list : lists) {
+    analysis.reads_avoided = analysis.reads_avoided || (avoid && same_file(list, *avoid));
   }
   for (std::size_t format = 0; format < formats.size(); ++format) {
     if (present[format]) {

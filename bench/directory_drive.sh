@@ -1,0 +1,63 @@
+#!/bin/sh
+# Times velm filling a directory drive (the copy path of a mounted disk: a
+# temporary file, its data, its times, fsync, rename, a free-space query)
+# with many small files (100 B to 64 KiB, sizes from a fixed seed), on tmpfs,
+# against cp -r of the same files into a directory, and reports velm's user
+# CPU time. Prints figures and gates nothing.
+#
+#   bench/directory_drive.sh [VELM] [FILES] [ROUNDS]
+#
+# VELM defaults to build-release/velm. Needs python3 and GNU time.
+set -eu
+cd "$(dirname "$0")/.."
+velm=$(realpath "${1:-build-release/velm}")
+files=${2:-16000}
+rounds=${3:-5}
+[ -x "$velm" ] || { echo "no velm at $velm: build it first" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is needed" >&2; exit 1; }
+
+parent=/dev/shm
+[ -w "$parent" ] || parent=${TMPDIR:-/tmp}
+work=$(mktemp -d "$parent/velm-drive-XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+cd "$work"
+python3 - "$files" <<'PY'
+import os, random, sys
+random.seed(3)
+block = os.urandom(65536)
+os.mkdir("src")
+for i in range(int(sys.argv[1])):
+    with open("src/S%06d.TXT" % i, "wb") as out:
+        out.write(block[: random.randint(100, 65536)])
+PY
+printf k >key
+
+# Best of $rounds: wall and user seconds of one run; the target is emptied first.
+best() {
+  best_wall=""
+  best_user=""
+  i=0
+  while [ "$i" -lt "$rounds" ]; do
+    rm -rf target && mkdir target
+    /usr/bin/time -f "%e %U" -o time.out "$@" <key >/dev/null 2>&1 || true
+
+    read -r wall user <time.out
+    if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then
+      best_wall=$wall
+      best_user=$user
+    fi
+    i=$((i + 1))
+  done
+  echo "$best_wall $best_user"
+}
+
+set -- $(best env VELM_DRIVE_A="$work/target" "$velm" 'src/*' a:)
+velm_wall=$1
+velm_user=$2
+set -- $(best sh -c 'rmdir target && exec cp -r src target')
+cp_wall=$1
+echo "$files files into a directory drive on $(df -T . | awk 'NR == 2 { print $2 }'), best of $rounds"
+printf '%-28s %8s %10s\n' "run" "seconds" "user CPU"
+printf '%-28s %8s %10s\n' "velm 'src/*' a:" "$velm_wall" "$velm_user"
+printf '%-28s %8s\n' "cp -r src target" "$cp_wall"
+printf '%-28s %8.2f\n' "velm / cp" "$(echo "$velm_wall $cp_wall" | awk '{ print $1 / $2 }')"
