@@ -71,6 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(!words.empty());
   velm::CommandLine line = velm::parse_command_line(typed);
   require(line.program == words[0]);
+  // Options end the run before anything is printed; they come only first.
+  switch (line.shape) {
+    case velm::LineShape::help:
+    case velm::LineShape::version:
+      require(words.size() >= 2);
+      return 0;
+    case velm::LineShape::unknown_option:
+      require(line.faulty_word.rfind("--", 0) == 0);
+      return 0;
+    case velm::LineShape::unknown_format:
+      require(words.size() >= 2 && words[1].rfind("--", 0) == 0);
+      return 0;
+    default:
+      break;
+  }
   const std::optional<velm::CopyLog> log = velm::start_up(fake, line);
   if (!log) {
     require(contains(fake.console, "Usage:\n") ||
@@ -82,17 +97,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
+  // The words after the options (and one "--").
+  std::size_t first = 1;
+  while (first < words.size() && (words[first].rfind("--", 0) == 0 || words[first] == "-h") &&
+         !typed[first].expanded) {
+    if (words[first++] == "--") {
+      break;
+    }
+  }
+  if (first > 1 && line.files_from) {
+    return 0;  // a list would give the path words
+  }
   const std::string& last = words.back();
   const bool drive_word = last == "a:" || last == "A:" || last == "b:" || last == "B:";
-  const bool log_word = words[1].rfind("-log:", 0) == 0;
+  const bool log_word = first < words.size() && words[first].rfind("-log:", 0) == 0;
   const std::int64_t count = static_cast<std::int64_t>(line.path_words.size());
   require(count >= 1);
   require(line.drive_letter == ((last == "b:" || last == "B:") ? 'B' : 'A'));
   require(line.drive_given == drive_word);
   require(line.log_name.has_value() == log_word);
   require(fake.log_open == log_word);
-  require(count ==
-          static_cast<std::int64_t>(words.size()) - 1 - (log_word ? 1 : 0) - (drive_word ? 1 : 0));
+  require(count == static_cast<std::int64_t>(words.size()) - static_cast<std::int64_t>(first) -
+                       (log_word ? 1 : 0) - (drive_word ? 1 : 0));
   require(
       contains(fake.console, "\nLast argument is not a valid disk: assumed default disk A:\n") ==
       !drive_word);
