@@ -15,14 +15,8 @@ cd "$(dirname "$0")/.."
 velm=$(realpath "${1:-build-release/velm}")
 files=${2:-100000}
 rounds=${3:-5}
-[ -x "$velm" ] || { echo "no velm at $velm: build it first" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is needed" >&2; exit 1; }
-
-parent=/dev/shm
-[ -w "$parent" ] || parent=${TMPDIR:-/tmp}
-work=$(mktemp -d "$parent/velm-plan-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
+needs="python3 /usr/bin/time"
+. bench/scratch.sh
 
 python3 - "$files" <<'PY'
 import os, random, sys

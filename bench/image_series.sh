@@ -21,16 +21,8 @@ files=${2:-10000}
 seed=${3:-1}
 rounds=${4:-3}
 
-for tool in mformat mcopy perl; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (mtools, perl)" >&2; exit 1; }
-done
-[ -x "$velm" ] || { echo "no velm at $velm: build it first" >&2; exit 1; }
-
-parent=/dev/shm
-[ -w "$parent" ] || parent=${TMPDIR:-/tmp}
-work=$(mktemp -d "$parent/velm-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
+needs="mformat mcopy perl"
+. bench/scratch.sh
 
 now() { date +%s.%N; }
 # Best wall time of $rounds runs of a command; `prepare` runs untimed before each.
