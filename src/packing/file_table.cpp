@@ -46,8 +46,7 @@ TableArray create_file_table(FileTable& table, std::size_t rows, TableArray fail
   return TableArray::none;
 }
 
-void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes,
-                   FileIdentity identity) {
+void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes, FileIdentity identity) {
   if (table.bytes.size() < table.rows()) {
     table.bytes.resize(table.rows());
     table.identities.resize(table.rows());

@@ -159,8 +159,7 @@ TEST_F(ImageNames, NamesFatCannotHoldFailTheirCopiesAndLeaveTheImageClean) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string shown = c.shown.empty() ? c.name : c.shown;
-    EXPECT_NE(result.output.find(copying("src/" + shown) + copy_failed(c.error)),
-              std::string::npos)
+    EXPECT_NE(result.output.find(copying("src/" + shown) + copy_failed(c.error)), std::string::npos)
         << result.output;
     EXPECT_NE(log().find("\n" + shown + log_failed), std::string::npos);
   }

@@ -174,9 +174,8 @@ class RandomRuns : public ::testing::Test {
     EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 1) << result.exit_code;
     // Standard error holds at most one message of velm's own, such as a log
     // that is also one of the files the pattern found.
-    EXPECT_TRUE(result.errors.empty() ||
-                (result.errors.rfind("velm: ", 0) == 0 &&
-                 result.errors.find('\n') == result.errors.size() - 1))
+    EXPECT_TRUE(result.errors.empty() || (result.errors.rfind("velm: ", 0) == 0 &&
+                                          result.errors.find('\n') == result.errors.size() - 1))
         << result.errors;
     if (result.exit_code == 0 || result.exit_code == 1) {
       ++exits[result.exit_code];
