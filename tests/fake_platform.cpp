@@ -12,10 +12,6 @@ namespace {
 std::uint64_t round_up(std::uint64_t bytes, std::uint64_t unit) {
   return (bytes + unit - 1) / unit;
 }
-std::string parent_of(const std::string& abs) {
-  const auto slash = abs.rfind('/');
-  return slash == 0 ? "/" : abs.substr(0, slash);
-}
 bool is_below(const std::string& abs, const std::string& dir) {
   if (dir == "/") {
     return abs.size() > 1;
@@ -23,6 +19,11 @@ bool is_below(const std::string& abs, const std::string& dir) {
   return abs.size() > dir.size() && abs.compare(0, dir.size(), dir) == 0 && abs[dir.size()] == '/';
 }
 }  // namespace
+
+std::string FakePlatform::parent_of(const std::string& abs) {
+  const auto slash = abs.rfind('/');
+  return slash == 0 ? "/" : abs.substr(0, slash);
+}
 
 std::string FakePlatform::absolute(const std::string& path) const {
   if (!path.empty() && path.front() == '/') {

@@ -153,6 +153,8 @@ class FakePlatform : public Platform {
   std::map<int, OpenFile> open_files;
   static constexpr std::uint64_t fake_device = 1;  // the one file system of the model
 
+  // The directory that holds abs, an absolute path other than "/".
+  static std::string parent_of(const std::string& abs);
   bool is_directory(const std::string& abs) const;
   // The contents of a regular file that can be read; errno as a read fails.
   Result<const std::string*> regular_file(const std::string& path) const;

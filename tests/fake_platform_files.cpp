@@ -16,11 +16,10 @@ Result<FileHandle> FakePlatform::open_log(const std::string& path) {
   if (locked.count(abs) != 0) {
     return fail(EWOULDBLOCK);
   }
-  const std::string parent = abs.substr(0, abs.rfind('/'));
-  if (!parent.empty() && stat_path(parent).kind != FileKind::directory) {
+  if (!is_directory(parent_of(abs))) {
     return fail(ENOENT);
   }
-  if (stat_path(abs).kind == FileKind::directory) {
+  if (is_directory(abs)) {
     return fail(EISDIR);
   }
   files.try_emplace(abs);  // created, never cut here
@@ -34,14 +33,8 @@ Result<FileHandle> FakePlatform::open_log(const std::string& path) {
 Result<FileHandle> FakePlatform::open_locked(const std::string& path, OpenMode mode) {
   const std::string abs = absolute(path);
   if (mode == OpenMode::read_source) {
-    if (fifos.count(abs) != 0 || block_devices.count(abs) != 0) {
-      return fail(EINVAL);
-    }
-    if (unreadable.count(abs) != 0) {
-      return fail(EACCES);
-    }
-    if (files.count(abs) == 0) {
-      return fail(stat_path(abs).kind == FileKind::directory ? EISDIR : ENOENT);
+    if (const Result<const std::string*> file = regular_file(abs); !file) {
+      return fail(file.error());
     }
     const int id = ++last_handle_id;
     open_files[id] = OpenFile{abs, false, 0};
@@ -59,8 +52,7 @@ Result<FileHandle> FakePlatform::open_locked(const std::string& path, OpenMode m
       if (exists || stat_path(abs).kind != FileKind::absent) {
         return fail(EEXIST);
       }
-      const std::string parent = abs.substr(0, abs.rfind('/'));
-      if (!parent.empty() && stat_path(parent).kind != FileKind::directory) {
+      if (!is_directory(parent_of(abs))) {
         return fail(ENOENT);
       }
       break;
