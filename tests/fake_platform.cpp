@@ -5,12 +5,21 @@
 #include <functional>
 
 #include "names/full_name.h"
+#include "os/keys.h"
 
 namespace velm {
 
 namespace {
 std::uint64_t round_up(std::uint64_t bytes, std::uint64_t unit) {
   return (bytes + unit - 1) / unit;
+}
+// The model's device numbers are major << 8 | minor.
+struct DeviceParts {
+  unsigned major_number;
+  unsigned minor_number;
+};
+DeviceParts parts_of(std::uint64_t device_number) {
+  return {static_cast<unsigned>(device_number >> 8), static_cast<unsigned>(device_number & 0xFF)};
 }
 bool is_below(const std::string& abs, const std::string& dir) {
   if (dir == "/") {
@@ -157,8 +166,9 @@ FileStatus FakePlatform::stat_path(const std::string& path) {
   } else if (const auto dev = block_devices.find(abs); dev != block_devices.end()) {
     status.kind = FileKind::block_device;
     status.device_number = dev->second;
-    status.device_major = static_cast<unsigned>(dev->second >> 8);
-    status.device_minor = static_cast<unsigned>(dev->second & 0xFF);
+    const DeviceParts parts = parts_of(dev->second);
+    status.device_major = parts.major_number;
+    status.device_minor = parts.minor_number;
   } else if (is_directory(abs)) {
     status.kind = FileKind::directory;
     status.device = device_of(abs);
@@ -181,8 +191,9 @@ std::uint64_t FakePlatform::device_of(const std::string& abs) const {
 
 std::string mountinfo_line(unsigned id, std::uint64_t device_number, const std::string& mount_point,
                            const std::string& source) {
-  return std::to_string(id) + " 1 " + std::to_string(device_number >> 8) + ":" +
-         std::to_string(device_number & 0xFF) + " / " + mount_point + " rw,relatime - vfat " +
+  const DeviceParts parts = parts_of(device_number);
+  return std::to_string(id) + " 1 " + std::to_string(parts.major_number) + ":" +
+         std::to_string(parts.minor_number) + " / " + mount_point + " rw,relatime - vfat " +
          source + " rw\n";
 }
 
@@ -370,7 +381,7 @@ int FakePlatform::read_key() {
     action();
   }
   if (keys.empty()) {
-    return -1;
+    return key_none;
   }
   const int key = keys.front();
   keys.pop_front();

@@ -48,7 +48,7 @@ class FakePlatform : public Platform {
   std::string mounts;                                  // mount table text (mountinfo lines)
   std::map<std::string, std::uint64_t> mount_devices;  // mount point -> device stat reports there
   std::map<std::string, FakeFloppy> floppies;          // mount point -> disk geometry
-  std::deque<int> keys;                                // scripted keys; -1 once used up
+  std::deque<int> keys;                                // scripted keys; key_none once used up
   std::deque<std::function<void()>> key_actions;       // what the user does at each key read
   std::string console;                                 // everything written to the console
 
