@@ -156,13 +156,8 @@ FileStatus FakePlatform::stat_path(const std::string& path) {
     status.kind = FileKind::regular;
     status.device = device_of(abs);
     status.inode = std::hash<std::string>()(abs);
-    if (const auto time = mtimes.find(abs); time != mtimes.end()) {
-      status.modified = time->second;
-    }
     const auto reported = reported_sizes.find(abs);
     status.size = reported == reported_sizes.end() ? it->second.size() : reported->second;
-  } else if (fifos.count(abs) != 0) {
-    status.kind = FileKind::other;
   } else if (const auto dev = block_devices.find(abs); dev != block_devices.end()) {
     status.kind = FileKind::block_device;
     status.device_number = dev->second;
@@ -224,7 +219,7 @@ std::vector<DirectoryEntry> FakePlatform::list_directory(const std::string& dir)
 
 Result<const std::string*> FakePlatform::regular_file(const std::string& path) const {
   const std::string abs = absolute(path);
-  if (fifos.count(abs) != 0 || block_devices.count(abs) != 0) {
+  if (block_devices.count(abs) != 0) {
     return fail(EINVAL);
   }
   if (unreadable.count(abs) != 0) {
@@ -283,15 +278,11 @@ Status FakePlatform::remove_file(const std::string& path) {
   if (files.erase(abs) == 0) {
     return fail(is_directory(abs) ? EISDIR : ENOENT);
   }
-  mtimes.erase(abs);
   return {};
 }
 
 Result<Appended> FakePlatform::append_file(const std::string& path, std::string_view bytes) {
   const std::string abs = absolute(path);
-  if (fifos.count(abs) != 0) {
-    return fail(EINVAL);
-  }
   if (unappendable.count(abs) != 0) {
     return fail(EACCES);
   }
@@ -368,9 +359,6 @@ Status FakePlatform::copy_file(const std::string& source, const std::string& tar
     return fail(error);
   }
   files[to] = it->second;
-  if (const auto time = mtimes.find(from); time != mtimes.end()) {
-    mtimes[to] = time->second;
-  }
   return {};
 }
 
@@ -400,7 +388,6 @@ void FakePlatform::change_disk(const std::string& mount_point, FakeFloppy& flopp
     if (is_below(it->first, mount_point)) {
       old_disk[it->first.substr(mount_point.size() + (mount_point == "/" ? 0 : 1))] =
           std::move(it->second);
-      mtimes.erase(it->first);
       it = files.erase(it);
     } else {
       ++it;

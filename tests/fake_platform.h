@@ -39,8 +39,7 @@ class FakePlatform : public Platform {
   std::string exe = "/usr/bin/velm";
   std::string cwd = "/home/user";
   std::map<std::string, std::string> env;
-  std::map<std::string, std::string> files;    // path -> contents
-  std::map<std::string, std::int64_t> mtimes;  // path -> modification time
+  std::map<std::string, std::string> files;  // path -> contents
   std::map<std::string, std::uint64_t>
       reported_sizes;  // path -> size reported in place of the contents'
   std::set<std::string> directories;
@@ -54,13 +53,10 @@ class FakePlatform : public Platform {
 
   std::map<std::string, std::string> device_contents;  // block device path -> its bytes
   std::set<std::string> mounted_devices;               // block devices the system has mounted
-  std::set<std::string> fifos;                         // paths that name a FIFO
   std::set<std::string> unknown_kinds;                 // listed without their kind, like links
   std::string standard_input;                          // read by read_standard_input
   std::size_t piece_bytes = 1 << 16;                   // how much each read delivers
-  std::int64_t utc_offset_seconds = 0;                 // the run's time zone
-  std::int64_t clock_nanoseconds = 1'700'000'000'000'000'000;
-  std::string errors;  // everything written to standard error
+  std::string errors;                                  // everything written to standard error
 
   // Fault fields.
   std::map<std::string, int> failing_copies;  // source path -> errno of every copy of it

@@ -196,10 +196,10 @@ void FakePlatform::close_file(int id) {
 void FakePlatform::hold_signals(bool hold) { signals_held = hold; }
 
 LocalTime FakePlatform::local_time(std::int64_t seconds) {
-  // Days to a civil date (proleptic Gregorian calendar).
-  const std::int64_t local = seconds + utc_offset_seconds;
-  std::int64_t days = local / 86400;
-  std::int64_t rest = local % 86400;
+  // The model's time zone is UTC. Days to a civil date (proleptic Gregorian
+  // calendar).
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
   if (rest < 0) {
     rest += 86400;
     --days;
@@ -220,7 +220,9 @@ LocalTime FakePlatform::local_time(std::int64_t seconds) {
       static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
 }
 
-std::int64_t FakePlatform::now_nanoseconds() { return clock_nanoseconds; }
+std::int64_t FakePlatform::now_nanoseconds() {
+  return 1'700'000'000'000'000'000;  // November 2023
+}
 
 Status FakePlatform::flush_console() { return status_of(console_error); }
 
