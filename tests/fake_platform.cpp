@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "names/full_name.h"
+#include "os/keys.h"
 
 namespace velm {
 
@@ -12,9 +13,13 @@ namespace {
 std::uint64_t round_up(std::uint64_t bytes, std::uint64_t unit) {
   return (bytes + unit - 1) / unit;
 }
-std::string parent_of(const std::string& abs) {
-  const auto slash = abs.rfind('/');
-  return slash == 0 ? "/" : abs.substr(0, slash);
+// The model's device numbers are major << 8 | minor.
+struct DeviceParts {
+  unsigned major_number;
+  unsigned minor_number;
+};
+DeviceParts parts_of(std::uint64_t device_number) {
+  return {static_cast<unsigned>(device_number >> 8), static_cast<unsigned>(device_number & 0xFF)};
 }
 bool is_below(const std::string& abs, const std::string& dir) {
   if (dir == "/") {
@@ -23,6 +28,11 @@ bool is_below(const std::string& abs, const std::string& dir) {
   return abs.size() > dir.size() && abs.compare(0, dir.size(), dir) == 0 && abs[dir.size()] == '/';
 }
 }  // namespace
+
+std::string FakePlatform::parent_of(const std::string& abs) {
+  const auto slash = abs.rfind('/');
+  return slash == 0 ? "/" : abs.substr(0, slash);
+}
 
 std::string FakePlatform::absolute(const std::string& path) const {
   if (!path.empty() && path.front() == '/') {
@@ -146,18 +156,14 @@ FileStatus FakePlatform::stat_path(const std::string& path) {
     status.kind = FileKind::regular;
     status.device = device_of(abs);
     status.inode = std::hash<std::string>()(abs);
-    if (const auto time = mtimes.find(abs); time != mtimes.end()) {
-      status.modified = time->second;
-    }
     const auto reported = reported_sizes.find(abs);
     status.size = reported == reported_sizes.end() ? it->second.size() : reported->second;
-  } else if (fifos.count(abs) != 0) {
-    status.kind = FileKind::other;
   } else if (const auto dev = block_devices.find(abs); dev != block_devices.end()) {
     status.kind = FileKind::block_device;
     status.device_number = dev->second;
-    status.device_major = static_cast<unsigned>(dev->second >> 8);
-    status.device_minor = static_cast<unsigned>(dev->second & 0xFF);
+    const DeviceParts parts = parts_of(dev->second);
+    status.device_major = parts.major_number;
+    status.device_minor = parts.minor_number;
   } else if (is_directory(abs)) {
     status.kind = FileKind::directory;
     status.device = device_of(abs);
@@ -180,8 +186,9 @@ std::uint64_t FakePlatform::device_of(const std::string& abs) const {
 
 std::string mountinfo_line(unsigned id, std::uint64_t device_number, const std::string& mount_point,
                            const std::string& source) {
-  return std::to_string(id) + " 1 " + std::to_string(device_number >> 8) + ":" +
-         std::to_string(device_number & 0xFF) + " / " + mount_point + " rw,relatime - vfat " +
+  const DeviceParts parts = parts_of(device_number);
+  return std::to_string(id) + " 1 " + std::to_string(parts.major_number) + ":" +
+         std::to_string(parts.minor_number) + " / " + mount_point + " rw,relatime - vfat " +
          source + " rw\n";
 }
 
@@ -212,7 +219,7 @@ std::vector<DirectoryEntry> FakePlatform::list_directory(const std::string& dir)
 
 Result<const std::string*> FakePlatform::regular_file(const std::string& path) const {
   const std::string abs = absolute(path);
-  if (fifos.count(abs) != 0 || block_devices.count(abs) != 0) {
+  if (block_devices.count(abs) != 0) {
     return fail(EINVAL);
   }
   if (unreadable.count(abs) != 0) {
@@ -271,15 +278,11 @@ Status FakePlatform::remove_file(const std::string& path) {
   if (files.erase(abs) == 0) {
     return fail(is_directory(abs) ? EISDIR : ENOENT);
   }
-  mtimes.erase(abs);
   return {};
 }
 
 Result<Appended> FakePlatform::append_file(const std::string& path, std::string_view bytes) {
   const std::string abs = absolute(path);
-  if (fifos.count(abs) != 0) {
-    return fail(EINVAL);
-  }
   if (unappendable.count(abs) != 0) {
     return fail(EACCES);
   }
@@ -356,9 +359,6 @@ Status FakePlatform::copy_file(const std::string& source, const std::string& tar
     return fail(error);
   }
   files[to] = it->second;
-  if (const auto time = mtimes.find(from); time != mtimes.end()) {
-    mtimes[to] = time->second;
-  }
   return {};
 }
 
@@ -369,7 +369,7 @@ int FakePlatform::read_key() {
     action();
   }
   if (keys.empty()) {
-    return -1;
+    return key_none;
   }
   const int key = keys.front();
   keys.pop_front();
@@ -388,7 +388,6 @@ void FakePlatform::change_disk(const std::string& mount_point, FakeFloppy& flopp
     if (is_below(it->first, mount_point)) {
       old_disk[it->first.substr(mount_point.size() + (mount_point == "/" ? 0 : 1))] =
           std::move(it->second);
-      mtimes.erase(it->first);
       it = files.erase(it);
     } else {
       ++it;

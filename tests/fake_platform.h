@@ -39,8 +39,7 @@ class FakePlatform : public Platform {
   std::string exe = "/usr/bin/velm";
   std::string cwd = "/home/user";
   std::map<std::string, std::string> env;
-  std::map<std::string, std::string> files;    // path -> contents
-  std::map<std::string, std::int64_t> mtimes;  // path -> modification time
+  std::map<std::string, std::string> files;  // path -> contents
   std::map<std::string, std::uint64_t>
       reported_sizes;  // path -> size reported in place of the contents'
   std::set<std::string> directories;
@@ -48,19 +47,16 @@ class FakePlatform : public Platform {
   std::string mounts;                                  // mount table text (mountinfo lines)
   std::map<std::string, std::uint64_t> mount_devices;  // mount point -> device stat reports there
   std::map<std::string, FakeFloppy> floppies;          // mount point -> disk geometry
-  std::deque<int> keys;                                // scripted keys; -1 once used up
+  std::deque<int> keys;                                // scripted keys; key_none once used up
   std::deque<std::function<void()>> key_actions;       // what the user does at each key read
   std::string console;                                 // everything written to the console
 
   std::map<std::string, std::string> device_contents;  // block device path -> its bytes
   std::set<std::string> mounted_devices;               // block devices the system has mounted
-  std::set<std::string> fifos;                         // paths that name a FIFO
   std::set<std::string> unknown_kinds;                 // listed without their kind, like links
   std::string standard_input;                          // read by read_standard_input
   std::size_t piece_bytes = 1 << 16;                   // how much each read delivers
-  std::int64_t utc_offset_seconds = 0;                 // the run's time zone
-  std::int64_t clock_nanoseconds = 1'700'000'000'000'000'000;
-  std::string errors;  // everything written to standard error
+  std::string errors;                                  // everything written to standard error
 
   // Fault fields.
   std::map<std::string, int> failing_copies;  // source path -> errno of every copy of it
@@ -153,6 +149,8 @@ class FakePlatform : public Platform {
   std::map<int, OpenFile> open_files;
   static constexpr std::uint64_t fake_device = 1;  // the one file system of the model
 
+  // The directory that holds abs, an absolute path other than "/".
+  static std::string parent_of(const std::string& abs);
   bool is_directory(const std::string& abs) const;
   // The contents of a regular file that can be read; errno as a read fails.
   Result<const std::string*> regular_file(const std::string& path) const;

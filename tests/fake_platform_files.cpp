@@ -16,11 +16,10 @@ Result<FileHandle> FakePlatform::open_log(const std::string& path) {
   if (locked.count(abs) != 0) {
     return fail(EWOULDBLOCK);
   }
-  const std::string parent = abs.substr(0, abs.rfind('/'));
-  if (!parent.empty() && stat_path(parent).kind != FileKind::directory) {
+  if (!is_directory(parent_of(abs))) {
     return fail(ENOENT);
   }
-  if (stat_path(abs).kind == FileKind::directory) {
+  if (is_directory(abs)) {
     return fail(EISDIR);
   }
   files.try_emplace(abs);  // created, never cut here
@@ -34,14 +33,8 @@ Result<FileHandle> FakePlatform::open_log(const std::string& path) {
 Result<FileHandle> FakePlatform::open_locked(const std::string& path, OpenMode mode) {
   const std::string abs = absolute(path);
   if (mode == OpenMode::read_source) {
-    if (fifos.count(abs) != 0 || block_devices.count(abs) != 0) {
-      return fail(EINVAL);
-    }
-    if (unreadable.count(abs) != 0) {
-      return fail(EACCES);
-    }
-    if (files.count(abs) == 0) {
-      return fail(stat_path(abs).kind == FileKind::directory ? EISDIR : ENOENT);
+    if (const Result<const std::string*> file = regular_file(abs); !file) {
+      return fail(file.error());
     }
     const int id = ++last_handle_id;
     open_files[id] = OpenFile{abs, false, 0};
@@ -59,8 +52,7 @@ Result<FileHandle> FakePlatform::open_locked(const std::string& path, OpenMode m
       if (exists || stat_path(abs).kind != FileKind::absent) {
         return fail(EEXIST);
       }
-      const std::string parent = abs.substr(0, abs.rfind('/'));
-      if (!parent.empty() && stat_path(parent).kind != FileKind::directory) {
+      if (!is_directory(parent_of(abs))) {
         return fail(ENOENT);
       }
       break;
@@ -204,10 +196,10 @@ void FakePlatform::close_file(int id) {
 void FakePlatform::hold_signals(bool hold) { signals_held = hold; }
 
 LocalTime FakePlatform::local_time(std::int64_t seconds) {
-  // Days to a civil date (proleptic Gregorian calendar).
-  const std::int64_t local = seconds + utc_offset_seconds;
-  std::int64_t days = local / 86400;
-  std::int64_t rest = local % 86400;
+  // The model's time zone is UTC. Days to a civil date (proleptic Gregorian
+  // calendar).
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
   if (rest < 0) {
     rest += 86400;
     --days;
@@ -228,7 +220,9 @@ LocalTime FakePlatform::local_time(std::int64_t seconds) {
       static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
 }
 
-std::int64_t FakePlatform::now_nanoseconds() { return clock_nanoseconds; }
+std::int64_t FakePlatform::now_nanoseconds() {
+  return 1'700'000'000'000'000'000;  // November 2023
+}
 
 Status FakePlatform::flush_console() { return status_of(console_error); }
 

@@ -18,7 +18,8 @@ enum class Accepted {
 
 // Opens without waiting (a FIFO or a device could block the open or the
 // first read), checks with fstat that the file is of an accepted kind, then
-// clears O_NONBLOCK so that reads and writes go on as usual. EISDIR for a
+// clears O_NONBLOCK so that reads and writes go on as usual (the status
+// flags of `flags`, O_APPEND among them, stay). EISDIR for a
 // directory, EINVAL for any other kind, errno when the open fails. `info`,
 // when given, receives what fstat said.
 Result<UniqueFd> open_checked(const std::string& path, int flags,

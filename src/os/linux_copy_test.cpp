@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "os/child_process_test_helpers.h"
 #include "os/file_reading.h"
 #include "os/linux_platform.h"
 #include "scratch_directory.h"
@@ -152,24 +153,20 @@ TEST(LinuxCopy, FailureInMidCopyLeavesNoPartialFile) {
     ASSERT_EQ(mkdir((scratch / "disk").c_str(), 0700), 0);
     const std::string source = scratch.write("source", patterned_bytes(1024 * 1024, 3));
     const std::string target = scratch.write("disk/TARGET", "old data");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = wait_status_of_child([&] {
       // The file size limit stops the copy after 64 KiB; the layer must see
       // EFBIG instead of being killed by SIGXFSZ.
       LinuxPlatform platform;
       CopyBuffer buffer;
       const rlimit limit{64 * 1024, 64 * 1024};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-        _exit(255);
+        return 255;
       }
       const int error = transfer.transfer == DataTransfer::kernel_copy
                             ? platform.copy_file(source, target).error()
                             : copy_replacing(source, target, transfer.transfer, buffer).error();
-      _exit(error > 0 && error < 255 ? error : 254);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+      return error > 0 && error < 255 ? error : 254;
+    });
     ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), EFBIG);
     EXPECT_EQ(file_text(target), "old data");
@@ -208,23 +205,19 @@ TEST(LinuxCopy, AllocationFailureLeavesNoTemporaryFile) {
   const std::string source = scratch.write("source", patterned_bytes(1000, 4));
   const std::string target = scratch.write("disk/TARGET", "old data");
   constexpr int out_of_memory = 3;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = wait_status_of_child([&] {
     LinuxPlatform platform;  // a first copy: its buffer is still to be allocated
     const std::uint64_t room = 256 * 1024;
     const rlimit limit{mapped_bytes() + room, RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0) {
-      _exit(255);
+      return 255;
     }
     try {
-      _exit(platform.copy_file(source, target).ok() ? 0 : 1);
+      return platform.copy_file(source, target).ok() ? 0 : 1;
     } catch (const std::bad_alloc&) {
-      _exit(out_of_memory);
+      return out_of_memory;
     }
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  });
   ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), out_of_memory);
   EXPECT_EQ(file_text(target), "old data");

@@ -38,36 +38,6 @@ FileStatus file_status_of(const struct stat& info) {
   return status;
 }
 
-Result<std::string> read_all(int fd) {
-  // The size is only a hint: the file may grow, and files such as the mount
-  // table report 0.
-  struct stat info {};
-  std::size_t capacity = 4096;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    capacity = static_cast<std::size_t>(info.st_size) + 1;
-  }
-  std::string contents(capacity, '\0');
-  std::size_t used = 0;
-  for (;;) {
-    if (used == contents.size()) {
-      contents.resize(contents.size() * 2);
-    }
-    const ssize_t count = read(fd, contents.data() + used, contents.size() - used);
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return fail(errno);
-    }
-    if (count == 0) {
-      break;
-    }
-    used += static_cast<std::size_t>(count);
-  }
-  contents.resize(used);
-  return contents;
-}
-
 Status write_all(int fd, std::string_view bytes, std::optional<std::uint64_t> offset) {
   while (!bytes.empty()) {
     const ssize_t count = offset

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include <sys/stat.h>
@@ -19,9 +18,6 @@ bool kernel_copy_unsupported(int error);
 
 // What a stat call found, as the platform reports it.
 FileStatus file_status_of(const struct stat& info);
-
-// Everything from fd's position to its end; errno when a read fails.
-Result<std::string> read_all(int fd);
 
 // Writes all bytes, continuing after partial writes and interruptions, at
 // the descriptor's position or, when given, at offset; errno when a write

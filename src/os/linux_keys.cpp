@@ -15,12 +15,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr int escape_byte = 27;
-constexpr int no_byte = -1;
 // No real key sends more; a longer run is cut rather than waited for.
 constexpr int longest_sequence = 32;
 
-// The next byte, waited for also when fd is set to O_NONBLOCK; no_byte at
+// The next byte, waited for also when fd is set to O_NONBLOCK; key_none at
 // the end of input or on an error.
 int read_byte(int fd) {
   unsigned char byte = 0;
@@ -30,20 +28,20 @@ int read_byte(int fd) {
       return byte;
     }
     if (count == 0) {
-      return no_byte;
+      return key_none;
     }
     if (errno == EINTR) {
       continue;
     }
     if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait_for_input(fd, wait_forever)) {
-      return no_byte;
+      return key_none;
     }
   }
 }
 
-// The next byte if one arrives within the pause, else no_byte.
+// The next byte if one arrives within the pause, else key_none.
 int read_byte_soon(int fd, milliseconds pause) {
-  return wait_for_input(fd, static_cast<int>(pause.count())) ? read_byte(fd) : no_byte;
+  return wait_for_input(fd, static_cast<int>(pause.count())) ? read_byte(fd) : key_none;
 }
 
 int continuation_bytes(int lead) {
@@ -65,7 +63,7 @@ int continuation_bytes(int lead) {
 void finish_character(int fd, int lead, milliseconds pause) {
   for (int left = continuation_bytes(lead); left > 0; --left) {
     const int byte = read_byte_soon(fd, pause);
-    if (byte == no_byte || (byte & 0xC0) != 0x80) {
+    if (byte == key_none || (byte & 0xC0) != 0x80) {
       return;
     }
   }
@@ -75,7 +73,7 @@ void finish_character(int fd, int lead, milliseconds pause) {
 // the rest of the sequence is consumed and the key is key_special.
 int finish_escape(int fd, milliseconds pause) {
   const int second = read_byte_soon(fd, pause);
-  if (second == no_byte || second == escape_byte) {
+  if (second == key_none || second == key_escape) {
     return key_escape;  // ESC alone, or pressed twice
   }
   if (second == 'O') {
@@ -117,15 +115,15 @@ int read_terminal_key(int fd, const termios& settings, milliseconds pause) {
     }
   }
   int key = read_byte(fd);
-  if (key == escape_byte) {
+  if (key == key_escape) {
     key = finish_escape(fd, pause);
-  } else if (key != no_byte) {
+  } else if (key != key_none) {
     finish_character(fd, key, pause);
   }
   const BlockedSignals blocked;
   tcsetattr(fd, TCSANOW, &settings);
   clear_terminal_to_restore();
-  return key == no_byte ? key_none : key;
+  return key;
 }
 
 }  // namespace
@@ -135,8 +133,7 @@ int read_key_from(int fd, milliseconds pause) {
   if (isatty(fd) && tcgetattr(fd, &settings) == 0) {
     return read_terminal_key(fd, settings, pause);
   }
-  const int byte = read_byte(fd);
-  return byte == no_byte ? key_none : byte;
+  return read_byte(fd);
 }
 
 }  // namespace velm

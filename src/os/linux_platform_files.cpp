@@ -51,13 +51,10 @@ Status LinuxPlatform::read_standard_input(const PieceReader& read_piece) {
 }
 
 Result<std::string> LinuxPlatform::read_file_end(const std::string& path, std::size_t bytes) {
-  Result<UniqueFd> fd = open_checked(path, O_RDONLY);
+  struct stat info {};
+  Result<UniqueFd> fd = open_checked(path, O_RDONLY, Accepted::regular_file, 0666, &info);
   if (!fd) {
     return fail(fd.error());
-  }
-  struct stat info {};
-  if (fstat(fd->get(), &info) != 0) {
-    return fail(errno);
   }
   const auto size = static_cast<std::uint64_t>(info.st_size);
   const std::uint64_t start = size > bytes ? size - bytes : 0;
@@ -83,35 +80,25 @@ Result<std::string> LinuxPlatform::read_file_end(const std::string& path, std::s
 
 Result<Appended> LinuxPlatform::append_file(const std::string& path, std::string_view bytes) {
   Appended appended;
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid() && errno == ENOENT) {
-    fd.reset(
-        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    appended.created = fd.valid();
-  }
-  if (!fd.valid()) {
-    // A FIFO without a reader or a device without its hardware.
-    return fail(errno == ENXIO ? EINVAL : errno);
-  }
   struct stat before {};
-  if (fstat(fd.get(), &before) != 0) {
-    return fail(errno);
+  constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW;
+  Result<UniqueFd> fd = open_checked(path, flags, Accepted::regular_file, 0666, &before);
+  if (!fd && fd.error() == ENOENT) {
+    fd = open_checked(path, flags | O_CREAT | O_EXCL, Accepted::regular_file, 0666, &before);
+    appended.created = fd.ok();
   }
-  if (!S_ISREG(before.st_mode)) {
-    return fail(S_ISDIR(before.st_mode) ? EISDIR : EINVAL);
-  }
-  if (const int error = clear_nonblocking(fd.get()); error != 0) {
-    return fail(error);
+  if (!fd) {
+    return fail(fd.error());
   }
   appended.previous_length = static_cast<std::uint64_t>(before.st_size);
-  int error = write_all(fd.get(), bytes).error();
+  int error = write_all(fd->get(), bytes).error();
   if (error != 0) {
     // A disk that fills up in mid-line must not keep half a line.
-    if (ftruncate(fd.get(), before.st_size) != 0) {
+    if (ftruncate(fd->get(), before.st_size) != 0) {
       // Nothing more can be done; the write's error is the one to report.
     }
   }
-  if (const int closing = fd.close(); error == 0) {
+  if (const int closing = fd->close(); error == 0) {
     error = closing;
   }
   if (error != 0) {

@@ -59,7 +59,7 @@ Result<FileHandle> LinuxPlatform::open_locked(const std::string& path, OpenMode 
     return fail(fd.error());
   }
   if (flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
-    return fail(errno == EWOULDBLOCK ? EAGAIN : errno);
+    return fail(errno);
   }
   return keep_open(std::move(*fd));
 }

@@ -1,4 +1,5 @@
 #include "os/linux_platform.h"
+#include "os/child_process_test_helpers.h"
 #include "os/file_reading.h"
 
 #include <dirent.h>
@@ -219,19 +220,15 @@ TEST(LinuxPlatform, AppendFileFailures) {
 TEST(LinuxPlatform, AppendCutShortLeavesTheFileAsItWas) {
   ScratchDirectory scratch;
   const std::string path = scratch.write("DESCRIPT.ION", "A.TXT first\r\n");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = wait_status_of_child([&] {
     LinuxPlatform platform;
     const rlimit limit{20, 20};  // room for 7 more bytes
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-      _exit(255);
+      return 255;
     }
     const int error = platform.append_file(path, "B.TXT second line\r\n").error();
-    _exit(error > 0 && error < 255 ? error : 254);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+    return error > 0 && error < 255 ? error : 254;
+  });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), EFBIG);
   EXPECT_EQ(file_text(path), "A.TXT first\r\n");
