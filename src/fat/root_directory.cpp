@@ -135,14 +135,16 @@ void RootDirectory::index_file(const RootFile& file, std::u16string_view long_na
   ++files_;
   first_of_[file.slot] = file.first;
   const std::string short_name = short_name_text(short_name_of(bytes(file.slot)));
-  by_short_name_.try_emplace(short_name, file.slot);
   if (!long_name.empty()) {
     by_long_name_.try_emplace(encode_utf8(fold_case(decode_utf16(long_name))), file.slot);
   }
   // Other programs write short names of letters past ASCII in their code
-  // page; such a name is found as a long name would be.
+  // page; such a name is found as a long name would be, never by its bytes,
+  // which a UTF-8 name could spell.
   if (std::any_of(short_name.begin(), short_name.end(), [](char c) { return c & 0x80; })) {
     by_long_name_.try_emplace(encode_utf8(fold_case(decode_code_page_850(short_name))), file.slot);
+  } else {
+    by_short_name_.try_emplace(short_name, file.slot);
   }
 }
 
