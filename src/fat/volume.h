@@ -30,9 +30,12 @@ namespace velm::fat {
 struct AppendUndo {
   std::uint32_t previous_size = 0;
   bool created = false;  // the append made the file
-  // The file's modification time before the append.
+  // The file's modification time, access date and attributes (an append
+  // sets the archive bit) before the append.
   std::uint16_t previous_date = 0;
   std::uint16_t previous_time = 0;
+  std::uint16_t previous_access_date = 0;
+  std::uint8_t previous_attributes = 0;
 };
 
 class Volume {

@@ -46,7 +46,9 @@ Result<AppendUndo> Volume::append(std::string_view name, std::span<const std::ui
   const entry::Bytes entry_bytes = root_.bytes(file.entries.slot);
   const AppendUndo undo{.previous_size = file.size,
                         .previous_date = get16(entry_bytes, entry::write_date),
-                        .previous_time = get16(entry_bytes, entry::write_time)};
+                        .previous_time = get16(entry_bytes, entry::write_time),
+                        .previous_access_date = get16(entry_bytes, entry::access_date),
+                        .previous_attributes = entry_bytes[entry::attributes]};
   if (bytes.empty()) {
     return undo;
   }
@@ -113,6 +115,8 @@ Status Volume::cut_back(const FileEntry& file, const AppendUndo& undo) {
   const entry::Bytes bytes = root_.bytes(file.entries.slot);
   put16(bytes, entry::write_date, undo.previous_date);
   put16(bytes, entry::write_time, undo.previous_time);
+  put16(bytes, entry::access_date, undo.previous_access_date);
+  bytes[entry::attributes] = undo.previous_attributes;
   put32(bytes, entry::size, undo.previous_size);
   const std::uint32_t keep = layout_.clusters_for(undo.previous_size);
   if (keep == 0) {
