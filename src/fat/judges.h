@@ -21,13 +21,12 @@ struct ToolRun {
 
 // The full path of a program on PATH or in an sbin directory; "" when absent.
 std::string find_tool(const std::string& name);
-// Runs the program with these arguments in a UTF-8 locale and collects what it prints.
-ToolRun run_tool(const std::string& name, const std::vector<std::string>& arguments,
-                 std::span<const std::uint8_t> input = {});
+// Runs the program with these arguments in a UTF-8 locale, its input
+// /dev/null, and collects what it prints.
+ToolRun run_tool(const std::string& name, const std::vector<std::string>& arguments);
 
 void save_image(const std::string& path, std::span<const std::uint8_t> image);
 std::vector<std::uint8_t> load_image(const std::string& path);
-std::vector<std::uint8_t> bytes_of(const std::string& text);
 
 // fsck.fat -n on the image file: its report, exit code 0 when clean.
 ToolRun check_image(const std::string& path);
