@@ -23,11 +23,8 @@ Result<AppendUndo> Volume::append(std::string_view name, std::span<const std::ui
     return AppendUndo{.created = true};
   }
   const FileEntry& file = *found;
-  if ((file.attributes & entry::directory) != 0) {
-    return fail(EISDIR);
-  }
-  if ((file.attributes & entry::read_only) != 0) {
-    return fail(EACCES);
+  if (const Status allowed = writable(file); !allowed.ok()) {
+    return fail(allowed.error());
   }
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - file.size) {
     return fail(EFBIG);
@@ -78,11 +75,7 @@ Result<AppendUndo> Volume::append(std::string_view name, std::span<const std::ui
     fat_.record(*fresh, log_);
   }
 
-  entry_bytes[entry::attributes] |= entry::archive;
-  const FatStamp stamp = fat_stamp(time);
-  put16(entry_bytes, entry::write_time, stamp.time);
-  put16(entry_bytes, entry::write_date, stamp.date);
-  put16(entry_bytes, entry::access_date, stamp.date);
+  mark_written(entry_bytes, time);
   if (chain.empty() && !fresh->empty()) {
     put16(entry_bytes, entry::first_cluster, static_cast<std::uint16_t>(fresh->front()));
   }
@@ -95,9 +88,6 @@ Status Volume::take_back(std::string_view name, const AppendUndo& undo) {
   const Result<FileEntry> found = find_file(name);
   if (!found.ok()) {
     return fail(found.error());
-  }
-  if ((found->attributes & entry::directory) != 0) {
-    return fail(EISDIR);
   }
   if (undo.created) {
     remove(*found);
