@@ -14,15 +14,11 @@ constexpr std::uint8_t deleted_mark = 0xE5;
 bool lower(char c) { return c >= 'a' && c <= 'z'; }
 bool upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
-char to_upper(char c) { return lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool valid_part(std::string_view part, std::size_t longest, bool may_be_empty) {
   if (part.size() > longest || (part.empty() && !may_be_empty)) {
     return false;
   }
-  return std::all_of(part.begin(), part.end(), [](char c) {
-    return lower(c) || upper(c) || digit(c) || short_name_symbol(c);
-  });
+  return std::all_of(part.begin(), part.end(), short_name_character);
 }
 
 bool any_lower(std::string_view part) { return std::any_of(part.begin(), part.end(), lower); }
@@ -44,7 +40,11 @@ std::optional<std::pair<std::string_view, std::string_view>> split(std::string_v
 
 }  // namespace
 
-bool short_name_symbol(char c) { return symbols.find(c) != std::string_view::npos; }
+char to_upper(char c) { return lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool short_name_character(char c) {
+  return lower(c) || upper(c) || digit(c) || symbols.find(c) != std::string_view::npos;
+}
 
 bool valid_short_name(std::string_view name) { return split(name).has_value(); }
 
