@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fat/dir_entry.h"
+
 namespace velm::fat {
 namespace {
 
@@ -9,7 +11,6 @@ constexpr std::string_view symbols = "!#$%&'()-@^_`{}~";
 constexpr std::uint8_t padding = ' ';
 // A first byte of 0xE5 marks a free entry, so a name beginning so is stored with 0x05.
 constexpr std::uint8_t stored_e5 = 0x05;
-constexpr std::uint8_t deleted_mark = 0xE5;
 
 bool lower(char c) { return c >= 'a' && c <= 'z'; }
 bool upper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -84,7 +85,7 @@ std::string short_name_text(const ShortName& name) {
   }
   text.assign(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(base_end));
   if (!text.empty() && static_cast<std::uint8_t>(text[0]) == stored_e5) {
-    text[0] = static_cast<char>(deleted_mark);
+    text[0] = static_cast<char>(entry::deleted_mark);
   }
   if (extension_end > short_base_length) {
     text += '.';
