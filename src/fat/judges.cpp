@@ -181,11 +181,35 @@ std::optional<std::string> copy_out(const std::string& path, const std::string& 
   return std::move(run.output);
 }
 
+std::map<std::string, std::string> minfo_fields(const std::string& path) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(run_tool("minfo", {"-i", path, "::"}).output);
+  for (std::string line; std::getline(lines, line);) {
+    const auto colon = line.find(": ");
+    const auto equals = line.find('=');
+    if (colon != std::string::npos && equals == std::string::npos) {
+      fields[line.substr(0, colon)] = line.substr(colon + 2);
+    } else if (equals != std::string::npos && colon == std::string::npos) {
+      std::string value = line.substr(equals + 1);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+      }
+      fields[line.substr(0, equals)] = value;
+    }
+  }
+  return fields;
+}
+
 ::testing::AssertionResult holds_exactly(std::span<const std::uint8_t> image,
                                          const std::map<std::string, std::string>& files) {
   ScratchDirectory scratch;
   const std::string path = scratch / "disk.img";
   save_image(path, image);
+  return holds_exactly(path, files);
+}
+
+::testing::AssertionResult holds_exactly(const std::string& path,
+                                         const std::map<std::string, std::string>& files) {
   const ToolRun fsck = check_image(path);
   if (fsck.exit_code != 0) {
     return ::testing::AssertionFailure() << "fsck.fat -n: " << fsck.output << fsck.errors;
