@@ -22,10 +22,12 @@
 #include "fat/layout.h"
 #include "fat/names.h"
 #include "fat/volume.h"
+#include "fat/volume_testing.h"
 
 namespace {
 
 using velm::fat::Volume;
+using velm::fat::testing::bytes;
 
 void require(bool condition) {
   if (!condition) {
@@ -54,10 +56,6 @@ class Input {
   std::string_view bytes_;
 };
 
-std::span<const std::uint8_t> span_of(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 // Free clusters and root entries counted from the image bytes.
 std::uint32_t free_clusters(std::span<const std::uint8_t> image, const velm::fat::Layout& layout) {
   const auto fat = image.subspan(layout.fat_offset(0));
@@ -72,15 +70,28 @@ std::uint32_t free_entries(std::span<const std::uint8_t> image, const velm::fat:
   std::uint32_t count = 0;
   bool ended = false;
   for (std::uint32_t i = 0; i < layout.root_entries; ++i) {
-    const std::uint8_t first = image[layout.root_offset() + i * 32];
+    const std::uint8_t first = image[layout.root_offset() + i * velm::fat::directory_entry_bytes];
     ended = ended || first == velm::fat::entry::end_mark;
     count += ended || first == velm::fat::entry::deleted_mark;
   }
   return count;
 }
 
-void fuzz_image(std::string_view bytes) {
-  std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+// The directory entry of the file the name finds; empty when none.
+std::vector<std::uint8_t> entry_of(const Volume& volume, std::span<const std::uint8_t> image,
+                                   const velm::fat::Layout& layout, std::string_view name) {
+  const std::optional<std::uint32_t> slot = volume.slot_of(name);
+  if (!slot) {
+    return {};
+  }
+  const auto at = image.begin() +
+                  static_cast<std::ptrdiff_t>(
+                      layout.root_offset() + std::size_t{*slot} * velm::fat::directory_entry_bytes);
+  return {at, at + velm::fat::directory_entry_bytes};
+}
+
+void fuzz_image(std::string_view input) {
+  std::vector<std::uint8_t> image(input.begin(), input.end());
   velm::Result<Volume> opened = Volume::open(image);
   if (!opened.ok()) {
     require(opened.error() == EINVAL);
@@ -91,12 +102,12 @@ void fuzz_image(std::string_view bytes) {
   require(volume.free_clusters() == free_clusters(image, layout));
   require(volume.free_clusters() <= volume.total_clusters());
   const std::string contents = "velm was here";
-  if (volume.write_file("FUZZ.TXT", contents.size(), span_of(contents), when).ok()) {
+  if (volume.write_file("FUZZ.TXT", contents.size(), bytes(contents), when).ok()) {
     const auto back = volume.read_file("fuzz.txt");
     require(back.ok() && std::string(back->begin(), back->end()) == contents);
   }
   const velm::Result<velm::fat::AppendUndo> undo =
-      volume.append("DESCRIPT.ION", span_of(contents), when);
+      volume.append("DESCRIPT.ION", bytes(contents), when);
   if (undo.ok()) {
     require(volume.last_byte("DESCRIPT.ION").value_or(0) == contents.back());
     require(volume.take_back("DESCRIPT.ION", *undo).ok());
@@ -180,13 +191,20 @@ void fuzz_changes(Input in) {
   std::vector<std::uint8_t> shadow = image;  // what the reported writes give
   Volume volume = Volume::open(image).value();
   Model model;
-  std::optional<std::pair<std::string, velm::fat::AppendUndo>> last_append;
+  struct LastAppend {
+    std::string name;
+    velm::fat::AppendUndo undo;
+    std::vector<std::uint8_t> entry_before;  // empty when the append made the file
+  };
+  std::optional<LastAppend> last_append;
   const auto metadata_end = static_cast<std::ptrdiff_t>(layout.data_offset());
 
   for (int changes = 0; changes < 48 && !in.empty(); ++changes) {
     const std::uint8_t op = in.byte() % 4;
     const std::string name = name_from(in);
-    const std::uint32_t size = (in.byte() | in.byte() << 8) % (12 * 1024);
+    const std::uint8_t size_low = in.byte();
+    const std::uint8_t size_high = in.byte();
+    const std::uint32_t size = (size_low | size_high << 8) % (12 * 1024);
     const std::string data(size, static_cast<char>('a' + changes % 26));
     const std::vector<std::uint8_t> before(image.begin(), image.begin() + metadata_end);
     const velm::Status valid = velm::fat::check_name(name);
@@ -195,8 +213,7 @@ void fuzz_changes(Input in) {
     if (op <= 1) {
       const bool plan = op == 1;
       error =
-          volume
-              .write_file(name, size, plan ? std::span<const std::uint8_t>() : span_of(data), when)
+          volume.write_file(name, size, plan ? std::span<const std::uint8_t>() : bytes(data), when)
               .error();
       if (error == 0) {
         model.put(existing ? existing->name : name, size,
@@ -204,7 +221,8 @@ void fuzz_changes(Input in) {
       }
     } else if (op == 2) {
       const std::string line = data.substr(0, size % 700);
-      const auto undo = volume.append(name, span_of(line), when);
+      std::vector<std::uint8_t> entry_before = entry_of(volume, image, layout, name);
+      const auto undo = volume.append(name, bytes(line), when);
       error = undo.error();
       if (error == 0) {
         require(undo->created == (existing == nullptr));
@@ -217,16 +235,17 @@ void fuzz_changes(Input in) {
         } else {
           model.put(name, static_cast<std::uint32_t>(line.size()), line);
         }
-        last_append = {name, *undo};
+        last_append = {name, *undo, std::move(entry_before)};
       }
     } else if (last_append) {
-      const auto& [appended, undo] = *last_append;
+      const auto& [appended, undo, entry_before] = *last_append;
       require(volume.take_back(appended, undo).ok());
       ModelFile* file = model.find(appended);
       require(file != nullptr);
       if (undo.created) {
         model.remove(appended);
       } else {
+        require(entry_of(volume, image, layout, appended) == entry_before);
         file->size = undo.previous_size;
         if (file->contents) {
           file->contents->resize(undo.previous_size);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "fat/boot_sector.h"
@@ -25,16 +26,6 @@ TEST(FatFloppyFormat, LooksUpByCapacity) {
   EXPECT_EQ(floppy_format(1441), nullptr);
 }
 
-// The value minfo prints after "label: ", up to the end of its line.
-std::string minfo_field(const std::string& report, const std::string& label) {
-  const std::size_t at = report.find("\n" + label);
-  if (at == std::string::npos) {
-    return "<missing>";
-  }
-  const std::size_t start = at + 1 + label.size();
-  return report.substr(start, report.find('\n', start) - start);
-}
-
 class FatBlankImage : public JudgedTest {};
 
 TEST_F(FatBlankImage, EveryFormatIsWhatTheJudgesExpect) {
@@ -50,20 +41,18 @@ TEST_F(FatBlankImage, EveryFormatIsWhatTheJudgesExpect) {
               std::string::npos)
         << fsck.output;
 
-    const std::string info = testing::run_tool("minfo", {"-i", ours, "::"}).output;
-    EXPECT_EQ(minfo_field(info, "sectors per track: "), std::to_string(g.sectors_per_track));
-    EXPECT_EQ(minfo_field(info, "heads: "), std::to_string(g.heads));
-    EXPECT_EQ(minfo_field(info, "cluster size: "),
-              std::to_string(g.sectors_per_cluster) + " sectors");
-    EXPECT_EQ(minfo_field(info, "max available root directory slots: "),
-              std::to_string(g.root_entries));
-    EXPECT_EQ(minfo_field(info, "small size: "), std::to_string(g.total_sectors) + " sectors");
-    EXPECT_EQ(minfo_field(info, "sectors per fat: "), std::to_string(g.sectors_per_fat));
-    EXPECT_EQ(minfo_field(info, "fats: "), "2");
-    EXPECT_EQ(minfo_field(info, "reserved (boot) sectors: "), "1");
-    EXPECT_EQ(minfo_field(info, "hidden sectors: "), "0");
-    EXPECT_EQ(minfo_field(info, "serial number: "), "1D7981CC");
-    EXPECT_EQ(minfo_field(info, "disk type="), "\"FAT12   \"");
+    std::map<std::string, std::string> info = testing::minfo_fields(ours);
+    EXPECT_EQ(info["sectors per track"], std::to_string(g.sectors_per_track));
+    EXPECT_EQ(info["heads"], std::to_string(g.heads));
+    EXPECT_EQ(info["cluster size"], std::to_string(g.sectors_per_cluster) + " sectors");
+    EXPECT_EQ(info["max available root directory slots"], std::to_string(g.root_entries));
+    EXPECT_EQ(info["small size"], std::to_string(g.total_sectors) + " sectors");
+    EXPECT_EQ(info["sectors per fat"], std::to_string(g.sectors_per_fat));
+    EXPECT_EQ(info["fats"], "2");
+    EXPECT_EQ(info["reserved (boot) sectors"], "1");
+    EXPECT_EQ(info["hidden sectors"], "0");
+    EXPECT_EQ(info["serial number"], "1D7981CC");
+    EXPECT_EQ(info["disk type"], "FAT12   ");
 
     // mformat lays the disk out the same way: boot sector fields after the
     // OEM name, the FATs and the root all agree; the boot code is our own.

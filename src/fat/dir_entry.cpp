@@ -23,10 +23,6 @@ std::uint8_t checksum(const ShortName& name) {
   return sum;
 }
 
-std::size_t long_entries_for(std::size_t units) {
-  return (units + units_per_long_entry - 1) / units_per_long_entry;
-}
-
 void write_long_entries(std::span<std::uint8_t> entries, std::u16string_view units,
                         std::uint8_t short_checksum) {
   const std::size_t count = long_entries_for(units.size());

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "fat/names.h"
 #include "fat/short_name.h"
 
 namespace velm::fat::entry {
@@ -47,7 +48,6 @@ inline constexpr std::uint8_t last_long_entry = 0x40;
 inline constexpr std::size_t long_type = 12;
 inline constexpr std::size_t long_checksum = 13;
 inline constexpr std::size_t units_per_long_entry = 13;
-inline constexpr std::size_t max_long_entries = 20;  // 255 units
 inline constexpr char16_t name_end = 0x0000;
 inline constexpr char16_t name_padding = 0xFFFF;
 
@@ -56,7 +56,10 @@ using ConstBytes = std::span<const std::uint8_t, 32>;
 
 std::uint8_t checksum(const ShortName& name);
 // Long-name entries needed for a name of that many UTF-16 units.
-std::size_t long_entries_for(std::size_t units);
+constexpr std::size_t long_entries_for(std::size_t units) {
+  return (units + units_per_long_entry - 1) / units_per_long_entry;
+}
+inline constexpr std::size_t max_long_entries = long_entries_for(max_long_name_units);
 // Fills `count` consecutive entries, in disk order, with the long name.
 void write_long_entries(std::span<std::uint8_t> entries, std::u16string_view units,
                         std::uint8_t short_checksum);

@@ -8,8 +8,8 @@ namespace velm::fat {
 
 inline constexpr std::uint32_t first_cluster = 2;  // entries 0 and 1 hold the media byte and marks
 inline constexpr std::uint32_t max_fat12_clusters = 4084;
+// Any other value, 0xFF7 for a bad cluster among them, marks a cluster in use.
 inline constexpr std::uint16_t free_cluster = 0;
-inline constexpr std::uint16_t bad_cluster = 0xFF7;
 inline constexpr std::uint16_t end_of_chain = 0xFFF;  // what we write; 0xFF8 and up all end a chain
 inline constexpr std::uint16_t fat12_entry_mask = 0xFFF;
 inline constexpr std::uint16_t media_entry_high = 0xF00;  // entry 0 is this plus the media byte

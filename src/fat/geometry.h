@@ -26,11 +26,20 @@ struct Geometry {
   bool operator==(const Geometry&) const = default;
 };
 
-// Sectors before the data area: the boot sector, the FATs and the root
-// directory. A blank image holds zeros from there on.
+// Sectors before the data area: the reserved sectors (the boot sector
+// first), the FATs and the root directory, whose entries fill whole sectors.
+constexpr std::uint32_t sectors_before_data(std::uint32_t reserved_sectors, std::uint32_t fat_count,
+                                            std::uint32_t sectors_per_fat,
+                                            std::uint32_t root_entries) {
+  return reserved_sectors + fat_count * sectors_per_fat +
+         root_entries * directory_entry_bytes / sector_bytes;
+}
+
+// Where the data area of a format begins. A blank image holds zeros from
+// there on.
 constexpr std::uint32_t data_start_sector(const Geometry& g) {
-  return format_reserved_sectors + format_fat_count * g.sectors_per_fat +
-         g.root_entries * directory_entry_bytes / sector_bytes;
+  return sectors_before_data(format_reserved_sectors, format_fat_count, g.sectors_per_fat,
+                             g.root_entries);
 }
 
 // Every format, smallest first.

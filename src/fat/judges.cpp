@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -23,46 +24,37 @@ namespace {
 
 constexpr const char* judge_tools[] = {"fsck.fat", "mdir", "mcopy", "minfo", "mformat"};
 
-// Sends input to the child and reads its output and errors until both close.
-void exchange(int to_child, int from_child, int errors_from_child,
-              std::span<const std::uint8_t> input, ToolRun& run) {
-  std::size_t sent = 0;
-  if (input.empty()) {
-    close(to_child);
-    to_child = -1;
-  }
+// Reads the child's output and errors until both close, and closes them.
+void collect(int from_child, int errors_from_child, ToolRun& run) {
+  int* const fds[2] = {&from_child, &errors_from_child};
+  std::string* const sinks[2] = {&run.output, &run.errors};
   std::array<char, 65536> buffer;
   while (from_child >= 0 || errors_from_child >= 0) {
-    std::array<pollfd, 3> fds = {pollfd{from_child, POLLIN, 0},
-                                 pollfd{errors_from_child, POLLIN, 0},
-                                 pollfd{to_child, POLLOUT, 0}};
-    if (poll(fds.data(), fds.size(), -1) < 0) {
+    std::array<pollfd, 2> polled = {pollfd{from_child, POLLIN, 0},
+                                    pollfd{errors_from_child, POLLIN, 0}};
+    if (poll(polled.data(), polled.size(), -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
       break;
     }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd >= 0 && fds[i].revents != 0) {
-        const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
-        if (got <= 0) {
-          close(fds[i].fd);
-          (i == 0 ? from_child : errors_from_child) = -1;
-        } else {
-          (i == 0 ? run.output : run.errors).append(buffer.data(), static_cast<std::size_t>(got));
-        }
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+      if (*fds[i] < 0 || polled[i].revents == 0) {
+        continue;
       }
-    }
-    if (to_child >= 0 && fds[2].revents != 0) {
-      const ssize_t put = write(to_child, input.data() + sent, input.size() - sent);
-      if (put > 0) {
-        sent += static_cast<std::size_t>(put);
-      }
-      if (put <= 0 || sent == input.size()) {
-        close(to_child);
-        to_child = -1;
+      const ssize_t got = read(*fds[i], buffer.data(), buffer.size());
+      if (got > 0) {
+        sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(*fds[i]);
+        *fds[i] = -1;
       }
     }
   }
-  if (to_child >= 0) {
-    close(to_child);
+  for (const int* fd : fds) {
+    if (*fd >= 0) {
+      close(*fd);
+    }
   }
 }
 
@@ -81,8 +73,7 @@ std::string find_tool(const std::string& name) {
   return "";
 }
 
-ToolRun run_tool(const std::string& name, const std::vector<std::string>& arguments,
-                 std::span<const std::uint8_t> input) {
+ToolRun run_tool(const std::string& name, const std::vector<std::string>& arguments) {
   ToolRun run;
   const std::string program = find_tool(name);
   if (program.empty()) {
@@ -110,31 +101,38 @@ ToolRun run_tool(const std::string& name, const std::vector<std::string>& argume
   }
   envp.push_back(nullptr);
 
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    return run;
+  }
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
     return run;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   pid_t pid = -1;
   const int spawned =
       posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
   close(out[1]);
   close(err[1]);
   if (spawned != 0) {
-    close(in[1]);
     close(out[0]);
     close(err[0]);
     return run;
   }
-  exchange(in[1], out[0], err[0], input, run);
+  collect(out[0], err[0], run);
   int status = 0;
-  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+  pid_t waited = -1;
+  do {
+    waited = waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited == pid && WIFEXITED(status)) {
     run.exit_code = WEXITSTATUS(status);
   }
   return run;
@@ -150,10 +148,6 @@ std::vector<std::uint8_t> load_image(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>());
-}
-
-std::vector<std::uint8_t> bytes_of(const std::string& text) {
-  return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 ToolRun check_image(const std::string& path) { return run_tool("fsck.fat", {"-n", path}); }
@@ -187,11 +181,35 @@ std::optional<std::string> copy_out(const std::string& path, const std::string& 
   return std::move(run.output);
 }
 
+std::map<std::string, std::string> minfo_fields(const std::string& path) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(run_tool("minfo", {"-i", path, "::"}).output);
+  for (std::string line; std::getline(lines, line);) {
+    const auto colon = line.find(": ");
+    const auto equals = line.find('=');
+    if (colon != std::string::npos && equals == std::string::npos) {
+      fields[line.substr(0, colon)] = line.substr(colon + 2);
+    } else if (equals != std::string::npos && colon == std::string::npos) {
+      std::string value = line.substr(equals + 1);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+      }
+      fields[line.substr(0, equals)] = value;
+    }
+  }
+  return fields;
+}
+
 ::testing::AssertionResult holds_exactly(std::span<const std::uint8_t> image,
                                          const std::map<std::string, std::string>& files) {
   ScratchDirectory scratch;
   const std::string path = scratch / "disk.img";
   save_image(path, image);
+  return holds_exactly(path, files);
+}
+
+::testing::AssertionResult holds_exactly(const std::string& path,
+                                         const std::map<std::string, std::string>& files) {
   const ToolRun fsck = check_image(path);
   if (fsck.exit_code != 0) {
     return ::testing::AssertionFailure() << "fsck.fat -n: " << fsck.output << fsck.errors;

@@ -21,13 +21,12 @@ struct ToolRun {
 
 // The full path of a program on PATH or in an sbin directory; "" when absent.
 std::string find_tool(const std::string& name);
-// Runs the program with these arguments in a UTF-8 locale and collects what it prints.
-ToolRun run_tool(const std::string& name, const std::vector<std::string>& arguments,
-                 std::span<const std::uint8_t> input = {});
+// Runs the program with these arguments in a UTF-8 locale, its input
+// /dev/null, and collects what it prints.
+ToolRun run_tool(const std::string& name, const std::vector<std::string>& arguments);
 
 void save_image(const std::string& path, std::span<const std::uint8_t> image);
 std::vector<std::uint8_t> load_image(const std::string& path);
-std::vector<std::uint8_t> bytes_of(const std::string& text);
 
 // fsck.fat -n on the image file: its report, exit code 0 when clean.
 ToolRun check_image(const std::string& path);
@@ -35,10 +34,17 @@ ToolRun check_image(const std::string& path);
 std::vector<std::string> root_names(const std::string& path);
 // A file of the root copied out with mcopy; nothing when it fails.
 std::optional<std::string> copy_out(const std::string& path, const std::string& name);
+// What minfo says of the image file, "sectors per track" -> "18", "disk type"
+// -> "FAT12   " and so on; from the device section and the boot sector
+// section, the later one winning.
+std::map<std::string, std::string> minfo_fields(const std::string& path);
 
-// The image, written to a scratch file, passes fsck.fat -n, minfo reads its
-// geometry, mdir lists exactly these names in its root and mcopy gives back
-// each file byte for byte.
+// The image file passes fsck.fat -n, minfo reads its geometry, mdir lists
+// exactly these names in its root and mcopy gives back each file byte for
+// byte.
+::testing::AssertionResult holds_exactly(const std::string& path,
+                                         const std::map<std::string, std::string>& files);
+// The same of an image in memory, written to a scratch file.
 ::testing::AssertionResult holds_exactly(std::span<const std::uint8_t> image,
                                          const std::map<std::string, std::string>& files);
 

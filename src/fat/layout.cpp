@@ -52,10 +52,8 @@ Result<Layout> read_layout(std::span<const std::uint8_t> image) {
       std::uint64_t{layout.total_sectors} * sector_bytes > image.size()) {
     return fail(EINVAL);
   }
-  // All below fit in 32 bits: each term is at most 0xFFFF sectors.
-  const std::uint32_t data_sector = layout.reserved_sectors +
-                                    layout.fat_count * layout.sectors_per_fat +
-                                    root_bytes / sector_bytes;
+  // Fits in 32 bits: each term is at most 0xFFFF sectors.
+  const std::uint32_t data_sector = layout.data_sector();
   if (data_sector >= layout.total_sectors) {
     return fail(EINVAL);
   }
@@ -68,14 +66,9 @@ Result<Layout> read_layout(std::span<const std::uint8_t> image) {
 }
 
 unsigned format_kb(const Layout& layout) {
+  // The cluster count follows from the other fields, in the table as on a disk.
   for (const Geometry& geometry : floppy_formats()) {
-    const Layout row = layout_of(geometry);
-    if (layout.total_sectors == row.total_sectors &&
-        layout.sectors_per_cluster == row.sectors_per_cluster &&
-        layout.reserved_sectors == row.reserved_sectors && layout.fat_count == row.fat_count &&
-        layout.sectors_per_fat == row.sectors_per_fat && layout.root_entries == row.root_entries &&
-        layout.sectors_per_track == row.sectors_per_track && layout.heads == row.heads &&
-        layout.media == row.media) {
+    if (layout == layout_of(geometry)) {
       return geometry.kb;
     }
   }

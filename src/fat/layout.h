@@ -23,14 +23,17 @@ struct Layout {
   std::uint8_t media = 0;
   std::uint32_t clusters = 0;  // data clusters, numbered from first_cluster
 
+  bool operator==(const Layout&) const = default;
+
   std::uint32_t cluster_bytes() const { return sectors_per_cluster * sector_bytes; }
   std::size_t fat_offset(std::uint32_t copy) const {
     return std::size_t{reserved_sectors + copy * sectors_per_fat} * sector_bytes;
   }
   std::size_t root_offset() const { return fat_offset(fat_count); }
-  std::size_t data_offset() const {
-    return root_offset() + std::size_t{root_entries} * directory_entry_bytes;
+  std::uint32_t data_sector() const {
+    return sectors_before_data(reserved_sectors, fat_count, sectors_per_fat, root_entries);
   }
+  std::size_t data_offset() const { return std::size_t{data_sector()} * sector_bytes; }
   std::size_t cluster_offset(std::uint32_t cluster) const {
     return data_offset() + std::size_t{cluster - first_cluster} * cluster_bytes();
   }

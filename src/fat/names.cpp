@@ -1,9 +1,11 @@
 #include "fat/names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "fat/case_folding.h"
+#include "fat/short_name.h"
 #include "fat/utf.h"
 
 namespace velm::fat {
@@ -51,11 +53,7 @@ std::string long_name_key(std::string_view name) {
 
 std::string short_name_key(std::string_view name) {
   std::string key(name);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
+  std::transform(key.begin(), key.end(), key.begin(), to_upper);
   return key;
 }
 

@@ -26,7 +26,7 @@ bool long_entry(entry::ConstBytes bytes) {
 // and checked entry by entry against their order numbers and checksum.
 class LongNameReader {
  public:
-  void reset() { parts_ = 0; }
+  void reset() { reading_ = false; }
 
   void read(entry::ConstBytes bytes, std::uint32_t slot) {
     const std::uint8_t order = bytes[entry::order] & order_mask;
@@ -35,12 +35,12 @@ class LongNameReader {
         reset();
         return;
       }
-      parts_ = order;
+      reading_ = true;
       expected_ = order;
       checksum_ = bytes[entry::long_checksum];
       first_ = slot;
       units_.assign(std::size_t{order} * entry::units_per_long_entry, entry::name_padding);
-    } else if (parts_ == 0 || order == 0 || order + 1u != expected_ ||
+    } else if (!reading_ || order == 0 || order + 1u != expected_ ||
                bytes[entry::long_checksum] != checksum_) {
       reset();
       return;
@@ -54,7 +54,7 @@ class LongNameReader {
   // The long name of the short entry that follows the run: empty when the
   // run does not belong to it or spells no name.
   std::u16string_view name_for(entry::ConstBytes bytes, std::uint32_t& first) const {
-    if (parts_ == 0 || expected_ != 1 || entry::checksum(short_name_of(bytes)) != checksum_) {
+    if (!reading_ || expected_ != 1 || entry::checksum(short_name_of(bytes)) != checksum_) {
       return {};
     }
     first = first_;
@@ -63,7 +63,7 @@ class LongNameReader {
   }
 
  private:
-  std::uint32_t parts_ = 0;  // 0 while no run is being read
+  bool reading_ = false;  // within a run of long-name entries
   std::uint32_t expected_ = 0;
   std::uint8_t checksum_ = 0;
   std::uint32_t first_ = 0;
@@ -135,14 +135,16 @@ void RootDirectory::index_file(const RootFile& file, std::u16string_view long_na
   ++files_;
   first_of_[file.slot] = file.first;
   const std::string short_name = short_name_text(short_name_of(bytes(file.slot)));
-  by_short_name_.try_emplace(short_name, file.slot);
   if (!long_name.empty()) {
     by_long_name_.try_emplace(encode_utf8(fold_case(decode_utf16(long_name))), file.slot);
   }
   // Other programs write short names of letters past ASCII in their code
-  // page; such a name is found as a long name would be.
+  // page; such a name is found as a long name would be, never by its bytes,
+  // which a UTF-8 name could spell.
   if (std::any_of(short_name.begin(), short_name.end(), [](char c) { return c & 0x80; })) {
     by_long_name_.try_emplace(encode_utf8(fold_case(decode_code_page_850(short_name))), file.slot);
+  } else {
+    by_short_name_.try_emplace(short_name, file.slot);
   }
 }
 

@@ -28,10 +28,12 @@ class RootDirectory {
 
   // The file a lookup of the name finds: its folded long name is the name
   // folded, or its short name is the name with ASCII letters upper-cased (a
-  // short name with bytes past ASCII, in code page 850, is folded as a long
-  // name); the first such entry.
+  // short name with bytes past ASCII, in code page 850, is decoded and folded
+  // as a long name, and never matched byte for byte); the first such entry.
   std::optional<RootFile> find(std::string_view name) const;
-  // True when an entry has this short name (as short_name_text shows it).
+  // True when an entry has this short name (as short_name_text shows it) in
+  // ASCII; the aliases we make are ASCII, so no other short name is in
+  // their way.
   bool short_name_taken(const std::string& text) const;
   std::uint32_t free_entries() const { return free_; }
   bool has_files() const { return files_ > 0; }

@@ -12,12 +12,9 @@ constexpr char stand_in = '_';
 constexpr char tail_mark = '~';
 
 char basis_character(char32_t c) {
-  if (c >= 'a' && c <= 'z') {
-    return static_cast<char>(c - 'a' + 'A');
-  }
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-      (c < 0x80 && short_name_symbol(static_cast<char>(c)))) {
-    return static_cast<char>(c);
+  constexpr char32_t ascii_end = 0x80;
+  if (c < ascii_end && short_name_character(static_cast<char>(c))) {
+    return to_upper(static_cast<char>(c));
   }
   return stand_in;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fat/dir_entry.h"
+
 namespace velm::fat {
 namespace {
 
@@ -9,20 +11,15 @@ constexpr std::string_view symbols = "!#$%&'()-@^_`{}~";
 constexpr std::uint8_t padding = ' ';
 // A first byte of 0xE5 marks a free entry, so a name beginning so is stored with 0x05.
 constexpr std::uint8_t stored_e5 = 0x05;
-constexpr std::uint8_t deleted_mark = 0xE5;
 
 bool lower(char c) { return c >= 'a' && c <= 'z'; }
 bool upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
-char to_upper(char c) { return lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool valid_part(std::string_view part, std::size_t longest, bool may_be_empty) {
   if (part.size() > longest || (part.empty() && !may_be_empty)) {
     return false;
   }
-  return std::all_of(part.begin(), part.end(), [](char c) {
-    return lower(c) || upper(c) || digit(c) || short_name_symbol(c);
-  });
+  return std::all_of(part.begin(), part.end(), short_name_character);
 }
 
 bool any_lower(std::string_view part) { return std::any_of(part.begin(), part.end(), lower); }
@@ -44,7 +41,11 @@ std::optional<std::pair<std::string_view, std::string_view>> split(std::string_v
 
 }  // namespace
 
-bool short_name_symbol(char c) { return symbols.find(c) != std::string_view::npos; }
+char to_upper(char c) { return lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool short_name_character(char c) {
+  return lower(c) || upper(c) || digit(c) || symbols.find(c) != std::string_view::npos;
+}
 
 bool valid_short_name(std::string_view name) { return split(name).has_value(); }
 
@@ -84,7 +85,7 @@ std::string short_name_text(const ShortName& name) {
   }
   text.assign(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(base_end));
   if (!text.empty() && static_cast<std::uint8_t>(text[0]) == stored_e5) {
-    text[0] = static_cast<char>(deleted_mark);
+    text[0] = static_cast<char>(entry::deleted_mark);
   }
   if (extension_end > short_base_length) {
     text += '.';

@@ -24,8 +24,11 @@ struct ShortForm {
   std::uint8_t case_bits = 0;
 };
 
-// True for the characters a short name may hold besides letters and digits.
-bool short_name_symbol(char c);
+// The character with an ASCII letter upper-cased; any other as it is.
+char to_upper(char c);
+// True for the characters a short name may hold: ASCII letters, digits and
+// the symbols !#$%&'()-@^_`{}~.
+bool short_name_character(char c);
 // The entry of a name that one short entry holds: a valid 8.3 name whose
 // base and extension are each in one letter case; nothing for any other name.
 std::optional<ShortForm> short_form(std::string_view name);

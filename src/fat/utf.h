@@ -12,7 +12,6 @@ namespace velm::fat {
 // The code points of UTF-8 text; EILSEQ when it is not valid UTF-8
 // (overlong forms, surrogates and values past U+10FFFF included).
 Result<std::u32string> decode_utf8(std::string_view text);
-void append_utf8(std::string& text, char32_t c);
 std::string encode_utf8(std::u32string_view code_points);
 // UTF-16 with surrogate pairs.
 std::u16string encode_utf16(std::u32string_view code_points);

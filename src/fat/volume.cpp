@@ -43,19 +43,34 @@ Result<Volume::FileEntry> Volume::find_file(std::string_view name) const {
     return fail(ENOENT);
   }
   const entry::ConstBytes bytes = root_.bytes(found->slot);
+  if ((bytes[entry::attributes] & entry::directory) != 0) {
+    return fail(EISDIR);
+  }
   return FileEntry{.entries = *found,
                    .attributes = bytes[entry::attributes],
                    .start = get16(bytes, entry::first_cluster),
                    .size = get32(bytes, entry::size)};
 }
 
+Status Volume::writable(const FileEntry& file) {
+  if ((file.attributes & entry::read_only) != 0) {
+    return fail(EACCES);
+  }
+  return {};
+}
+
+void Volume::mark_written(entry::Bytes bytes, const LocalTime& time) {
+  const FatStamp stamp = fat_stamp(time);
+  bytes[entry::attributes] |= entry::archive;
+  put16(bytes, entry::write_time, stamp.time);
+  put16(bytes, entry::write_date, stamp.date);
+  put16(bytes, entry::access_date, stamp.date);
+}
+
 Result<std::vector<std::uint8_t>> Volume::read_file(std::string_view name) const {
   const Result<FileEntry> file = find_file(name);
   if (!file.ok()) {
     return fail(file.error());
-  }
-  if ((file->attributes & entry::directory) != 0) {
-    return fail(EISDIR);
   }
   const std::vector<std::uint32_t> chain = fat_.chain(file->start);
   if (chain.size() < layout_.clusters_for(file->size)) {
@@ -75,9 +90,6 @@ Result<std::uint8_t> Volume::last_byte(std::string_view name) const {
   const Result<FileEntry> file = find_file(name);
   if (!file.ok()) {
     return fail(file.error());
-  }
-  if ((file->attributes & entry::directory) != 0) {
-    return fail(EISDIR);
   }
   if (file->size == 0) {
     return fail(ENODATA);

@@ -30,9 +30,12 @@ namespace velm::fat {
 struct AppendUndo {
   std::uint32_t previous_size = 0;
   bool created = false;  // the append made the file
-  // The file's modification time before the append.
+  // The file's modification time, access date and attributes (an append
+  // sets the archive bit) before the append.
   std::uint16_t previous_date = 0;
   std::uint16_t previous_time = 0;
+  std::uint16_t previous_access_date = 0;
+  std::uint8_t previous_attributes = 0;
 };
 
 class Volume {
@@ -98,7 +101,13 @@ class Volume {
 
   Volume(std::span<std::uint8_t> image, const Layout& layout);
 
+  // The file the name finds: check_name's errors, ENOENT, EISDIR for a directory.
   Result<FileEntry> find_file(std::string_view name) const;
+  // Success unless the file is read-only (EACCES).
+  static Status writable(const FileEntry& file);
+  // Sets the archive bit, the modification time and the access date of a
+  // file that is written.
+  static void mark_written(entry::Bytes bytes, const LocalTime& time);
   Status create(std::string_view name, std::uint32_t size, std::span<const std::uint8_t> data,
                 const LocalTime& time);
   Status replace(const FileEntry& file, std::uint32_t size, std::span<const std::uint8_t> data,

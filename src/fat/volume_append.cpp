@@ -23,11 +23,8 @@ Result<AppendUndo> Volume::append(std::string_view name, std::span<const std::ui
     return AppendUndo{.created = true};
   }
   const FileEntry& file = *found;
-  if ((file.attributes & entry::directory) != 0) {
-    return fail(EISDIR);
-  }
-  if ((file.attributes & entry::read_only) != 0) {
-    return fail(EACCES);
+  if (const Status allowed = writable(file); !allowed.ok()) {
+    return fail(allowed.error());
   }
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - file.size) {
     return fail(EFBIG);
@@ -46,7 +43,9 @@ Result<AppendUndo> Volume::append(std::string_view name, std::span<const std::ui
   const entry::Bytes entry_bytes = root_.bytes(file.entries.slot);
   const AppendUndo undo{.previous_size = file.size,
                         .previous_date = get16(entry_bytes, entry::write_date),
-                        .previous_time = get16(entry_bytes, entry::write_time)};
+                        .previous_time = get16(entry_bytes, entry::write_time),
+                        .previous_access_date = get16(entry_bytes, entry::access_date),
+                        .previous_attributes = entry_bytes[entry::attributes]};
   if (bytes.empty()) {
     return undo;
   }
@@ -76,11 +75,7 @@ Result<AppendUndo> Volume::append(std::string_view name, std::span<const std::ui
     fat_.record(*fresh, log_);
   }
 
-  entry_bytes[entry::attributes] |= entry::archive;
-  const FatStamp stamp = fat_stamp(time);
-  put16(entry_bytes, entry::write_time, stamp.time);
-  put16(entry_bytes, entry::write_date, stamp.date);
-  put16(entry_bytes, entry::access_date, stamp.date);
+  mark_written(entry_bytes, time);
   if (chain.empty() && !fresh->empty()) {
     put16(entry_bytes, entry::first_cluster, static_cast<std::uint16_t>(fresh->front()));
   }
@@ -93,9 +88,6 @@ Status Volume::take_back(std::string_view name, const AppendUndo& undo) {
   const Result<FileEntry> found = find_file(name);
   if (!found.ok()) {
     return fail(found.error());
-  }
-  if ((found->attributes & entry::directory) != 0) {
-    return fail(EISDIR);
   }
   if (undo.created) {
     remove(*found);
@@ -113,6 +105,8 @@ Status Volume::cut_back(const FileEntry& file, const AppendUndo& undo) {
   const entry::Bytes bytes = root_.bytes(file.entries.slot);
   put16(bytes, entry::write_date, undo.previous_date);
   put16(bytes, entry::write_time, undo.previous_time);
+  put16(bytes, entry::access_date, undo.previous_access_date);
+  bytes[entry::attributes] = undo.previous_attributes;
   put32(bytes, entry::size, undo.previous_size);
   const std::uint32_t keep = layout_.clusters_for(undo.previous_size);
   if (keep == 0) {

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <string>
 
+#include "fat/dir_entry.h"
 #include "fat/judges.h"
+#include "fat/layout.h"
 #include "fat/volume.h"
 #include "fat/volume_testing.h"
 #include "scratch_directory.h"
@@ -28,6 +30,7 @@ TEST_F(FatVolumeAppend, GrowsTheListAndTakesEachAppendBack) {
     unsigned kb;
     std::string before;  // the list before; "<absent>" for none
     std::string appended;
+    bool archived = true;  // the list has its archive bit, as our files do
   };
   const Case cases[] = {
       {.name = "creates the list", .kb = 1440, .before = "<absent>", .appended = "A.TXT a\r\n"},
@@ -54,6 +57,11 @@ TEST_F(FatVolumeAppend, GrowsTheListAndTakesEachAppendBack) {
        .before = std::string(1000, 'a'),
        .appended = patterned_bytes(3000, 2)},
       {.name = "nothing", .kb = 720, .before = "A.TXT a\r\n", .appended = ""},
+      {.name = "to a list a backup has cleared the archive bit of",
+       .kb = 1440,
+       .before = "A.TXT a\r\n",
+       .appended = "B.TXT b\r\n",
+       .archived = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,6 +75,18 @@ TEST_F(FatVolumeAppend, GrowsTheListAndTakesEachAppendBack) {
     ASSERT_TRUE(testing::write(volume, "LAST.TXT", "last").ok());
     const std::uint32_t free_clusters = volume.free_clusters();
     const std::uint32_t free_entries = volume.free_root_entries();
+    // The list's directory entry, when there is one.
+    std::span<std::uint8_t> entry_bytes;
+    if (!absent) {
+      entry_bytes =
+          std::span(image).subspan(layout_of(*floppy_format(c.kb)).root_offset() +
+                                       *volume.slot_of("DESCRIPT.ION") * directory_entry_bytes,
+                                   directory_entry_bytes);
+      if (!c.archived) {
+        entry_bytes[entry::attributes] &= ~entry::archive;
+      }
+    }
+    const std::vector<std::uint8_t> entry_before(entry_bytes.begin(), entry_bytes.end());
 
     const Result<AppendUndo> undo = volume.append("DESCRIPT.ION", bytes(c.appended), later);
     ASSERT_TRUE(undo.ok()) << undo.error();
@@ -78,6 +98,7 @@ TEST_F(FatVolumeAppend, GrowsTheListAndTakesEachAppendBack) {
         image, {{"FIRST.TXT", "first"}, {"DESCRIPT.ION", after}, {"LAST.TXT", "last"}}));
 
     ASSERT_TRUE(volume.take_back("Descript.Ion", *undo).ok());
+    EXPECT_EQ(std::vector<std::uint8_t>(entry_bytes.begin(), entry_bytes.end()), entry_before);
     EXPECT_EQ(volume.free_clusters(), free_clusters);
     EXPECT_EQ(volume.free_root_entries(), free_entries);
     std::map<std::string, std::string> files = {{"FIRST.TXT", "first"}, {"LAST.TXT", "last"}};

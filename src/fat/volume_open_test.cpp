@@ -239,6 +239,40 @@ TEST_F(FatForeignImage, FilesOfOtherToolsAreFoundReplacedAndAppendedTo) {
   }
 }
 
+// The short name of "\xC3\xBC.TXT" in code page 850 is "├╝.TXT"; its bytes
+// spell "ü.TXT" in UTF-8, which is another name.
+TEST_F(FatForeignImage, ShortNamesInCodePage850AreFoundOnlyByTheirLetters) {
+  std::vector<std::uint8_t> image = blank(1440);
+  {
+    Volume volume = open_volume(image);
+    ASSERT_TRUE(testing::write(volume, "FOREIGN.TXT", "foreign").ok());
+  }
+  const std::size_t root = layout_of(*floppy_format(1440)).root_offset();
+  std::copy_n("\xC3\xBC      TXT", short_name_length, image.begin() + root);
+  Volume volume = open_volume(image);
+
+  struct Lookup {
+    const char* name;
+    std::string found;  // "<error>" for none
+  };
+  const Lookup lookups[] = {
+      {.name = "├╝.TXT", .found = "foreign"}, {.name = "├╝.txt", .found = "foreign"},
+      {.name = "ü.TXT", .found = "<error>"},  {.name = "ü.txt", .found = "<error>"},
+      {.name = "Ü.TXT", .found = "<error>"},
+  };
+  for (const Lookup& c : lookups) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(testing::read(volume, c.name), c.found);
+  }
+
+  const std::uint32_t free_entries = volume.free_root_entries();
+  ASSERT_TRUE(testing::write(volume, "ü.txt", "new").ok());
+  EXPECT_EQ(volume.free_root_entries(), free_entries - 2);  // a long name and its alias
+  EXPECT_EQ(testing::read(volume, "├╝.TXT"), "foreign");
+  EXPECT_EQ(testing::read(volume, "ü.TXT"), "new");
+  EXPECT_TRUE(testing::holds_exactly(image, {{"├╝.TXT", "foreign"}, {"ü.txt", "new"}}));
+}
+
 TEST_F(FatForeignImage, Fat16IsRefused) {
   ScratchDirectory scratch;
   const std::string path = scratch / "fat16.img";

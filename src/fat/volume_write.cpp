@@ -8,15 +8,6 @@
 #include "fat/volume.h"
 
 namespace velm::fat {
-namespace {
-
-void put_write_time(entry::Bytes bytes, const FatStamp& stamp) {
-  put16(bytes, entry::write_time, stamp.time);
-  put16(bytes, entry::write_date, stamp.date);
-  put16(bytes, entry::access_date, stamp.date);
-}
-
-}  // namespace
 
 Status Volume::write_file(std::string_view name, std::uint32_t size,
                           std::span<const std::uint8_t> data, const LocalTime& time) {
@@ -67,13 +58,12 @@ Status Volume::create(std::string_view name, std::uint32_t size, std::span<const
   const entry::Bytes bytes = root_.bytes(slot);
   std::fill(bytes.begin(), bytes.end(), 0);
   std::copy(form.name.begin(), form.name.end(), bytes.begin());
-  bytes[entry::attributes] = entry::archive;
   bytes[entry::case_bits] = form.case_bits;
   const FatStamp stamp = fat_stamp(time);
   bytes[entry::creation_hundredths] = stamp.hundredths;
   put16(bytes, entry::creation_time, stamp.time);
   put16(bytes, entry::creation_date, stamp.date);
-  put_write_time(bytes, stamp);
+  mark_written(bytes, time);
   put16(bytes, entry::first_cluster,
         clusters->empty() ? 0 : static_cast<std::uint16_t>(clusters->front()));
   put32(bytes, entry::size, size);
@@ -83,11 +73,8 @@ Status Volume::create(std::string_view name, std::uint32_t size, std::span<const
 
 Status Volume::replace(const FileEntry& file, std::uint32_t size,
                        std::span<const std::uint8_t> data, const LocalTime& time) {
-  if ((file.attributes & entry::directory) != 0) {
-    return fail(EISDIR);
-  }
-  if ((file.attributes & entry::read_only) != 0) {
-    return fail(EACCES);
+  if (const Status allowed = writable(file); !allowed.ok()) {
+    return allowed;
   }
   // The new clusters share no FAT byte with the old ones: those bytes are
   // written before the entry switches, the old ones after.
@@ -109,8 +96,7 @@ Status Volume::replace(const FileEntry& file, std::uint32_t size,
   fat_.record(*clusters, log_);
 
   const entry::Bytes bytes = root_.bytes(file.entries.slot);
-  bytes[entry::attributes] |= entry::archive;
-  put_write_time(bytes, fat_stamp(time));
+  mark_written(bytes, time);
   put16(bytes, entry::first_cluster,
         clusters->empty() ? 0 : static_cast<std::uint16_t>(clusters->front()));
   put32(bytes, entry::size, size);

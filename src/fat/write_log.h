@@ -26,7 +26,6 @@ class WriteLog {
   void add(std::uint64_t offset, std::uint64_t length, StepKind kind);
   // The steps so far, oldest first; the log is empty afterwards.
   std::vector<WriteStep> take();
-  bool empty() const { return steps_.empty(); }
   // A log that is off records nothing: for an image that is never written
   // back, such as a plan's.
   void turn_off() { on_ = false; }

@@ -38,7 +38,7 @@ TEST(FatWriteLog, JoinsOnlyWhatFollowsOnInOrder) {
       log.add(step.offset, step.length, step.kind);
     }
     EXPECT_EQ(log.take(), c.steps);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.take().empty());
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -41,50 +40,11 @@ std::vector<std::vector<std::string>> disks_in_log(const std::string& log) {
 }
 
 ::testing::AssertionResult image_holds_exactly(const std::string& image, const Files& files) {
-  const ::testing::AssertionResult held =
-      fat::testing::holds_exactly(fat::testing::load_image(image), files);
+  const ::testing::AssertionResult held = fat::testing::holds_exactly(image, files);
   if (!held) {
     return ::testing::AssertionFailure() << image << ": " << held.message();
   }
   return held;
-}
-
-::testing::AssertionResult image_lists_exactly(const std::string& image,
-                                               std::vector<std::string> names) {
-  const ToolRun fsck = fat::testing::check_image(image);
-  if (fsck.exit_code != 0) {
-    return ::testing::AssertionFailure()
-           << image << ": fsck.fat -n: " << fsck.output << fsck.errors;
-  }
-  std::sort(names.begin(), names.end());
-  const std::vector<std::string> listed = fat::testing::root_names(image);
-  if (listed != names) {
-    std::string shown;
-    for (const std::string& name : listed) {
-      shown += " [" + name + "]";
-    }
-    return ::testing::AssertionFailure() << image << ": mdir lists" << shown;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-std::map<std::string, std::string> minfo_fields(const std::string& image) {
-  std::map<std::string, std::string> fields;
-  std::istringstream lines(run_tool("minfo", {"-i", image, "::"}).output);
-  for (std::string line; std::getline(lines, line);) {
-    const auto colon = line.find(": ");
-    const auto equals = line.find('=');
-    if (colon != std::string::npos && equals == std::string::npos) {
-      fields[line.substr(0, colon)] = line.substr(colon + 2);
-    } else if (equals != std::string::npos && colon == std::string::npos) {
-      std::string value = line.substr(equals + 1);
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-      }
-      fields[line.substr(0, equals)] = value;
-    }
-  }
-  return fields;
 }
 
 ::testing::AssertionResult make_image_with_mtools(

@@ -23,18 +23,10 @@ std::string memory_parent();
 // failed copy keeps its warning. Fails the test on a log of another shape.
 std::vector<std::vector<std::string>> disks_in_log(const std::string& log);
 
-// The image file passes fsck.fat -n, mdir lists exactly these names in its
-// root and mcopy gives back each file byte for byte.
+// The image file passes fat::testing::holds_exactly; a failure names the file.
 ::testing::AssertionResult image_holds_exactly(const std::string& image, const Files& files);
 
-// The image file passes fsck.fat -n and mdir lists these names in its root.
-::testing::AssertionResult image_lists_exactly(const std::string& image,
-                                               std::vector<std::string> names);
-
-// What minfo says of the image, "sectors per track" -> "18", "disk type" ->
-// "FAT12   " and so on; from the device section and the boot sector section, the
-// later one winning.
-std::map<std::string, std::string> minfo_fields(const std::string& image);
+using fat::testing::minfo_fields;
 
 // mformat -f KB -C makes a blank image and mcopy puts the files on it, in
 // this order: the image a user brings.
