@@ -88,11 +88,13 @@ class DiskLoop {
   std::uint64_t unused_before_ = 0;  // the figure of the disk before this one
   std::int64_t failed_copies_ = 0;
   std::int64_t disks_taking_files_ = 0;
+  bool disk_unfinished_ = false;  // a disk whose writes could not be made safe
 
   // The disk in the drive.
   DiskFacts facts_;
   bool header_written_ = false;
   bool took_files_ = false;
+  std::int64_t copies_here_ = 0;
   // The files this run copied onto the disk, by the key the disk finds their name under.
   std::unordered_map<std::string, FileIdentity> copied_here_;
 };
@@ -127,6 +129,7 @@ int DiskLoop::run() {
     facts_ = drive_.facts();
     header_written_ = false;
     took_files_ = false;
+    copies_here_ = 0;
     copied_here_.clear();  // keeps its buckets for the next disk
     plan_.start_disk();
     Room room{packing_unit(ready->bytes_per_cluster), free_clusters_of(*ready), 0};
@@ -143,7 +146,10 @@ int DiskLoop::run() {
     last_unused_ = unused_bytes(room);
     disks_taking_files_ += took_files_ ? 1 : 0;
     if (const Status finished = drive_.finish_disk(); !finished) {
+      // The copies may not have reached the disk: none of them counts as done.
       report_.not_ready(settings_.letter, drive_.mapping(), finished.error());
+      failed_copies_ += copies_here_;
+      disk_unfinished_ = true;
     }
   } while (remaining_ != 0);
   return finish_run();
@@ -232,6 +238,7 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   if (copied) {
     report_.copied(target.name);
     took_files_ = true;
+    ++copies_here_;
     copied_here_[facts_.keys_follow_files ? drive_.name_key(target.name) : std::move(key)] =
         identity;
   } else {
@@ -269,7 +276,8 @@ int DiskLoop::end_series(bool fits_on_no_disk) {
 
 int DiskLoop::finish_run() {
   report_.summary(last_unused_, total_unused_, failed_copies_, disks_taking_files_);
-  return failed_copies_ == 0 && !report_.log_failed() ? exit_success : exit_failure;
+  return failed_copies_ == 0 && !disk_unfinished_ && !report_.log_failed() ? exit_success
+                                                                           : exit_failure;
 }
 
 }  // namespace

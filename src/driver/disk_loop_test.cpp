@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "drives/make_drive.h"
 #include "drives/mounted_drive.h"
 #include "expected_texts.h"
 #include "fake_platform.h"
@@ -444,6 +445,51 @@ TEST_F(DiskLoop, TargetNameFromTheFullName) {
   EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"x.h"});
   EXPECT_EQ(platform.log(), "\nDisk number 1\nx.h\n");
+}
+
+// An image whose writes cannot be flushed is reported as not ready, its
+// copies count as not copied and the run fails, on the last disk as on
+// any other.
+TEST(DiskLoopOntoImages, ImageThatCannotBeFlushed) {
+  struct Case {
+    const char* name;
+    std::string failing;
+    std::string console;
+  };
+  // A.BIN leaves 847 clusters of the blank 1440 KB image; B.BIN then needs 1600.
+  const std::vector<Case> cases = {
+      {.name = "the first of two",
+       .failing = "/work/d1.img",
+       .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
+                  not_ready("d%d.img", EIO) + next_disk(847 * 512, 1) + disk_image(2, "d2.img") +
+                  copying("/d/B.BIN") + summary(1247 * 512, 847 * 512, 1)},
+      {.name = "the last",
+       .failing = "/work/d2.img",
+       .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
+                  next_disk(847 * 512, 1) + disk_image(2, "d2.img") + copying("/d/B.BIN") +
+                  not_ready("d%d.img", EIO) + summary(1247 * 512, 847 * 512, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.add_directory("/work");
+    platform.cwd = "/work";
+    platform.env["VELM_DRIVE_A"] = "d%d.img";
+    platform.failing_syncs[c.failing] = EIO;
+    const std::vector<FileRow> rows = {{"/d/A.BIN", 1000 * kb, ""}, {"/d/B.BIN", 800 * kb, ""}};
+    store_files(platform, rows);
+    FileTable table = make_table(rows);
+    Result<std::unique_ptr<Drive>> drive = make_drive(platform, 'A', 1440, false);
+    ASSERT_TRUE(drive.ok());
+    CopyLog log;
+    Report report(platform, log);
+
+    EXPECT_EQ(run_disk_loop(table, **drive, LoopSettings{'A', 1440}, platform, report), 1);
+
+    EXPECT_EQ(platform.console, c.console);
+    EXPECT_EQ(platform.syncs[c.failing], 1);
+    EXPECT_EQ(table.waiting, 0);
+  }
 }
 
 }  // namespace
