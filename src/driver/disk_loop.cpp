@@ -54,8 +54,7 @@ class DiskLoop {
         platform_(platform),
         report_(report),
         working_directory_(platform.current_directory()),
-        plan_(table),
-        remaining_(plan_.waiting()) {}
+        plan_(table) {}
 
   int run();
 
@@ -82,7 +81,6 @@ class DiskLoop {
   const std::string working_directory_;
   PackingPlan plan_;
 
-  std::int64_t remaining_;
   std::uint64_t total_unused_ = 0;
   std::uint64_t last_unused_ = 0;
   std::uint64_t unused_before_ = 0;  // the figure of the disk before this one
@@ -100,12 +98,12 @@ class DiskLoop {
 };
 
 int DiskLoop::run() {
-  report_.starting_copy(remaining_);
+  report_.starting_copy(plan_.waiting());
   std::int64_t number = 0;
   do {
     ++number;
     if (number > 1) {
-      report_.disk_finished(last_unused_, remaining_);
+      report_.disk_finished(last_unused_, plan_.waiting());
       total_unused_ += last_unused_;
       unused_before_ = last_unused_;
       last_unused_ = 0;
@@ -137,7 +135,7 @@ int DiskLoop::run() {
     // A blank disk of the run's own format on which nothing was even tried:
     // the files left fit on no disk of the series.
     if (!header_written_ && arrival.kind != DiskArrival::inserted_by_user && facts_.was_blank &&
-        facts_.of_run_format && remaining_ != 0) {
+        facts_.of_run_format && plan_.waiting() != 0) {
       return end_series(true);
     }
     if (!header_written_) {
@@ -151,7 +149,7 @@ int DiskLoop::run() {
       failed_copies_ += copies_here_;
       disk_unfinished_ = true;
     }
-  } while (remaining_ != 0);
+  } while (plan_.waiting() != 0);
   return finish_run();
 }
 
@@ -218,7 +216,6 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
       refusal = append.error();
     }
   }
-  remaining_ -= 1;
   report_.copying(source, settings_.letter);
 
   Status copied = refusal != 0 ? Status(fail(refusal)) : target.named;
@@ -231,7 +228,6 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
       (void)drive_.take_back_entry();
     }
     report_.no_room(source, copied.error());
-    remaining_ += 1;
     return false;
   }
   plan_.place(row);
@@ -269,7 +265,7 @@ int DiskLoop::end_series(bool fits_on_no_disk) {
   // the total, is the last figure again.
   total_unused_ -= unused_before_;
   last_unused_ = unused_before_;
-  failed_copies_ += remaining_;
+  failed_copies_ += plan_.waiting();
   finish_run();
   return exit_failure;
 }
