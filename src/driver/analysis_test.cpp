@@ -171,7 +171,7 @@ TEST(AnalyseFiles, MemoryFullForTheTable) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_file("/src/A.C", "a");
-    EXPECT_FALSE(analyse_files(fake, {"/src/A.C", "/src/B.C"}, std::nullopt, c.failing).table);
+    EXPECT_FALSE(analyse_files(fake, {"/src/A.C", "/src/B.C"}, {}, c.failing).table);
     EXPECT_EQ(fake.console, c.console);
   }
 }

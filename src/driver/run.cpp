@@ -82,10 +82,7 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!log) {
     return exit_failure;
   }
-  const FileStatus log_file = log->file_status();
-  Analysis analysis = analyse_files(
-      platform, std::move(line.path_words),
-      log_file.kind == FileKind::absent ? std::nullopt : std::optional<FileStatus>(log_file));
+  Analysis analysis = analyse_files(platform, std::move(line.path_words), log->file_status());
   if (!analysis.table) {
     return exit_failure;
   }
