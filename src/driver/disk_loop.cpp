@@ -59,10 +59,8 @@ class DiskLoop {
   int run();
 
  private:
-  enum class DiskEnd { full, refused };
-
-  // The disk `number` in the drive and ready, or the exit code when the run
-  // stops at its prompt.
+  // The disk `number` in the drive and ready, or nullopt when the run stops
+  // at its prompt.
   std::optional<DiskRoom> wait_for_disk(std::int64_t number);
   // Fills the disk until nothing more goes on it.
   void fill_disk(std::int64_t number, Room& room);

@@ -23,7 +23,7 @@ constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
 // What the command line settles before anything is printed or opened: the
-// drive and the path words of a file list. nullopt after an error message.
+// drive and the path words of a file list. nullptr after an error message.
 std::unique_ptr<Drive> prepare(Platform& platform, CommandLine& line) {
   Result<std::unique_ptr<Drive>> drive =
       make_drive(platform, line.drive_letter, line.format_kb, line.dry_run);
