@@ -9,22 +9,22 @@
 #include "expected_texts.h"
 #include "fake_platform.h"
 #include "file_rows.h"
+#include "os/keys.h"
 
 namespace velm {
 namespace {
 
 using namespace expected;
 
-constexpr int esc = 27;
 constexpr std::uint64_t kb = 1024;
 
 class DiskLoop : public testing::Test {
  protected:
   // Drive A: (or B:) is a floppy at /mnt/a (/mnt/b); the log is open.
   void prepare(const std::vector<FileRow>& rows, std::uint64_t cluster_bytes,
-               std::uint64_t clusters, std::deque<int> keys, int target_drive = 1) {
-    letter = target_drive == 2 ? 'B' : 'A';
-    mount = target_drive == 2 ? "/mnt/b" : "/mnt/a";
+               std::uint64_t clusters, std::deque<int> keys, char drive_letter = 'A') {
+    letter = drive_letter;
+    mount = drive_letter == 'B' ? "/mnt/b" : "/mnt/a";
     platform.add_floppy(letter, mount, cluster_bytes, clusters);
     store_files(platform, rows);
     platform.keys = std::move(keys);
@@ -123,7 +123,7 @@ TEST_F(DiskLoop, ThreeDisksWithTotals) {
 }
 
 TEST_F(DiskLoop, EscAtTheFirstPrompt) {
-  prepare({{"/d/A.TXT", 100, ""}}, 512, 2847, {esc});
+  prepare({{"/d/A.TXT", 100, ""}}, 512, 2847, {key_escape});
   EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console, start(1) + prompt() + stopped);
   EXPECT_EQ(platform.log(), "");
@@ -131,7 +131,7 @@ TEST_F(DiskLoop, EscAtTheFirstPrompt) {
 }
 
 TEST_F(DiskLoop, EscAtALaterPrompt) {
-  prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, {' ', esc});
+  prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, {' ', key_escape});
   insert_empty_disks(1);
   EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console,
@@ -192,7 +192,7 @@ TEST_F(DiskLoop, FileTooLargeForAnyDisk) {
     std::string end;
   };
   const std::vector<Case> cases = {
-      {"stopped by ESC", {' ', ' ', esc}, stopped},
+      {"stopped by ESC", {' ', ' ', key_escape}, stopped},
       {"stopped by the end of input", {' ', ' '}, no_key},
   };
   for (const Case& c : cases) {
@@ -258,8 +258,8 @@ TEST_F(DiskLoop, FunctionKeyAtAPrompt) {
     std::string end;
   };
   const std::vector<Case> cases = {
-      {"a second key", {0, ' '}, 0, copying("/d/B.DAT") + summary(4 * kb, 4 * kb)},
-      {"no second key", {0}, 1, no_key},
+      {"a second key", {key_special, ' '}, 0, copying("/d/B.DAT") + summary(4 * kb, 4 * kb)},
+      {"no second key", {key_special}, 1, no_key},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,7 +287,7 @@ TEST_F(DiskLoop, TheRoadOfOneFile) {
     SCOPED_TRACE(c.name);
     log = CopyLog();  // closed before the machine it was opened on goes
     platform = FakePlatform();
-    prepare({{"/src/MAIN.C", 3000, entry}}, 512, c.clusters, {' '}, 2);
+    prepare({{"/src/MAIN.C", 3000, entry}}, 512, c.clusters, {' '}, 'B');
     EXPECT_EQ(table.descriptions[0].description_length, 21);
 
     EXPECT_EQ(run_loop(), 1 - int{c.copied});
