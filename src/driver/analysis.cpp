@@ -47,6 +47,8 @@ Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
       return analysis;
     case TableArray::sector_units:
     case TableArray::descriptions:
+    case TableArray::bytes:
+    case TableArray::identities:
       platform.write_console(messages::memory_full_later());
       return analysis;
   }

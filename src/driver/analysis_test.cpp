@@ -166,6 +166,8 @@ TEST(AnalyseFiles, MemoryFullForTheTable) {
       {"kb_units", TableArray::kb_units, "\nSorry! Memory full.\n"},
       {"sector_units", TableArray::sector_units, "\nSorry Memory full.\n"},
       {"descriptions", TableArray::descriptions, "\nSorry Memory full.\n"},
+      {"bytes", TableArray::bytes, "\nSorry Memory full.\n"},
+      {"identities", TableArray::identities, "\nSorry Memory full.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
