@@ -26,7 +26,7 @@ void PackingPlan::index_for(std::uint64_t unit) {
       unit == small_unit ? table_.sector_units : table_.kb_units;
   const auto bytes = static_cast<std::int64_t>(unit);
   std::size_t row = 0;
-  index_.build(static_cast<std::size_t>(table_.waiting), state_.size(), bytes,
+  index_.build(size, static_cast<std::size_t>(table_.waiting), bytes,
                [&]() -> std::optional<IndexedRow> {
                  while (row < state_.size() && state_[row] == RowState::gone) {
                    ++row;
@@ -37,8 +37,7 @@ void PackingPlan::index_for(std::uint64_t unit) {
                  const std::size_t r = row++;
                  return IndexedRow{
                      .row = r,
-                     .key = packing_key(size[r], table_.descriptions[r].description_length, bytes),
-                     .own_units = size[r]};
+                     .key = packing_key(size[r], table_.descriptions[r].description_length, bytes)};
                });
   indexed_unit_ = unit;
   for (const std::uint32_t passed : passed_over_) {
