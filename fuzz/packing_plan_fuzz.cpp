@@ -2,8 +2,8 @@
 // random tables (sizes in several shapes and orders, entries of every
 // length, rows not found), disks of either unit, rooms that shrink as the
 // files go on or jump anywhere, rows passed over, copies refused, counts
-// up to 2^62. Every pick must be the same row, and waiting() the table's
-// count.
+// up to 2^62. Every pick must be the same row, and waiting() the count of
+// rows found and not yet placed.
 //
 // The input chooses the shapes and seeds a generator for the rest. Each
 // input drives one run of at most VELM_FUZZ_PICKS picks (from the
@@ -196,6 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fill_sizes(table, shape, g);
   velm::PackingPlan plan(table);
+  // Rows found and not yet placed, counted here apart from the table.
+  std::int64_t waiting = 0;
+  for (std::size_t row = 0; row < rows; ++row) {
+    waiting += table.is_waiting(row) ? 1 : 0;
+  }
   std::vector<bool> passed_over(rows, false);
   const bool huge_counts = shape.sizes == Sizes::huge || shape.entries == Entries::huge;
   const std::int64_t budget = pick_budget();
@@ -213,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++picked;
       ++picks.compared;
       require(row == expected);
-      require(plan.waiting() == table.waiting);
+      require(plan.waiting() == waiting);
       if (!row) {
         break;
       }
@@ -232,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::int64_t own = small ? table.sector_units[*row] : table.kb_units[*row];
       room.description_bytes += table.descriptions[*row].description_length;
       plan.place(*row);
+      --waiting;
       require(!table.is_waiting(*row));
       placed_any = true;
       // What the disk reports next: the file's units gone, sometimes a

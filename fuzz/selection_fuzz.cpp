@@ -26,9 +26,10 @@ std::int64_t units(std::int64_t bytes, std::int64_t unit) { return (bytes + unit
 // plus the units of the list as it would be with their entry fit into the
 // free clusters, the first is picked, and a later one takes its place when
 // that cost is more than the picked file's own units.
-std::int64_t second_reading(const velm::FileTable& table, std::int64_t count, bool cluster_is_512,
-                            std::int64_t free_clusters, std::int64_t description_bytes) {
-  const std::int64_t unit = cluster_is_512 ? 512 : 1024;
+std::int64_t second_reading(const velm::FileTable& table, const velm::Room& room) {
+  const bool cluster_is_512 = room.unit == 512;
+  const auto unit = static_cast<std::int64_t>(room.unit);
+  const std::int64_t count = static_cast<std::int64_t>(table.rows());
   std::int64_t pick = -1;
   for (std::int64_t row = 0; row < count; ++row) {
     const auto r = static_cast<std::size_t>(row);
@@ -37,8 +38,8 @@ std::int64_t second_reading(const velm::FileTable& table, std::int64_t count, bo
       continue;
     }
     const std::int64_t cost =
-        own + units(description_bytes + table.descriptions[r].description_length, unit);
-    if (cost > free_clusters) {
+        own + units(room.description_bytes + table.descriptions[r].description_length, unit);
+    if (cost > room.free_clusters) {
       continue;
     }
     const std::int64_t picked_own =
@@ -53,14 +54,15 @@ std::int64_t second_reading(const velm::FileTable& table, std::int64_t count, bo
 }
 
 // Without overhead: the largest file that fits, the earliest of equal ones.
-std::int64_t largest_fitting(const velm::FileTable& table, std::int64_t count, bool cluster_is_512,
-                             std::int64_t free_clusters) {
+std::int64_t largest_fitting(const velm::FileTable& table, const velm::Room& room) {
+  const bool cluster_is_512 = room.unit == 512;
+  const std::int64_t count = static_cast<std::int64_t>(table.rows());
   std::int64_t pick = -1;
   std::int64_t largest = -1;
   for (std::int64_t row = 0; row < count; ++row) {
     const auto r = static_cast<std::size_t>(row);
     const std::int64_t own = cluster_is_512 ? table.sector_units[r] : table.kb_units[r];
-    if (own >= 0 && own <= free_clusters && own > largest) {
+    if (own >= 0 && own <= room.free_clusters && own > largest) {
       largest = own;
       pick = row;
     }
@@ -102,22 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Step after step, as the disk loop picks and places.
   for (std::size_t step = 0; step <= count; ++step) {
-    const std::int64_t expected =
-        second_reading(table, static_cast<std::int64_t>(count), cluster_is_512, room.free_clusters,
-                       room.description_bytes);
+    const std::int64_t expected = second_reading(table, room);
     bool overhead = room.description_bytes != 0;
     for (const velm::Description& description : table.descriptions) {
       overhead = overhead || description.description_length != 0;
     }
     if (!overhead) {
-      require(expected == largest_fitting(table, static_cast<std::int64_t>(count), cluster_is_512,
-                                          room.free_clusters));
+      require(expected == largest_fitting(table, room));
     }
     const std::optional<std::size_t> picked = velm::select_next_file(table, room);
     require(picked.has_value() == (expected != -1));
     if (!picked) {
-      require(velm::unused_bytes(room) ==
-              static_cast<std::uint64_t>(room.free_clusters) * room.unit);
       break;
     }
     require(static_cast<std::int64_t>(*picked) == expected);

@@ -97,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
+  if (line.files_from) {
+    return 0;  // a list would give the path words
+  }
   // The words after the options (and one "--").
   std::size_t first = 1;
   while (first < words.size() && (words[first].rfind("--", 0) == 0 || words[first] == "-h") &&
@@ -104,9 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (words[first++] == "--") {
       break;
     }
-  }
-  if (first > 1 && line.files_from) {
-    return 0;  // a list would give the path words
   }
   const std::string& last = words.back();
   const bool drive_word = last == "a:" || last == "A:" || last == "b:" || last == "B:";

@@ -65,6 +65,7 @@ class FakePlatform : public Platform {
   std::set<std::string> unappendable;         // files whose append fails
   std::set<std::string> locked;               // files locked by another process
   std::map<std::string, int> failing_writes;  // path -> errno of every write to it
+  std::map<std::string, int> failing_syncs;   // path -> errno of every sync of it
   bool log_writes_fail = false;
   std::deque<int> allocation_errors;  // errno of the next queries (0 = succeeds)
   int console_error = 0;              // errno that flushing the console reports

@@ -182,7 +182,11 @@ Status FakePlatform::sync_file(const FileHandle& file) {
   if (bytes_of(file) == nullptr) {
     return fail(EBADF);
   }
-  ++syncs[open_files.at(file.id()).path];
+  const std::string& path = open_files.at(file.id()).path;
+  ++syncs[path];
+  if (const auto failing = failing_syncs.find(path); failing != failing_syncs.end()) {
+    return fail(failing->second);
+  }
   return {};
 }
 

@@ -1,7 +1,6 @@
 #include "driver/analysis.h"
 
 #include <array>
-#include <new>
 
 #include "descriptions/description_lookup.h"
 #include "driver/messages.h"
@@ -37,7 +36,7 @@ std::size_t classify(std::int64_t kb_units, std::int64_t sector_units) {
 }  // namespace
 
 Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
-                       const std::optional<FileStatus>& avoid, TableArray failing) {
+                       const FileStatus& avoid, TableArray failing) {
   Analysis analysis;
   FileTable table;
   switch (create_file_table(table, path_words.size(), failing)) {
@@ -48,6 +47,8 @@ Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
       return analysis;
     case TableArray::sector_units:
     case TableArray::descriptions:
+    case TableArray::bytes:
+    case TableArray::identities:
       platform.write_console(messages::memory_full_later());
       return analysis;
   }
@@ -62,7 +63,7 @@ Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
       set_file_missing(table, row);
       continue;
     }
-    analysis.reads_avoided = analysis.reads_avoided || (avoid && same_file(*file, *avoid));
+    analysis.reads_avoided = analysis.reads_avoided || same_file(*file, avoid);
     set_file_size(table, row, file->size, FileIdentity{file->device, file->inode});
     present[classify(table.kb_units[row], table.sector_units[row])] = true;
     found_rows.push_back(row);
@@ -73,9 +74,8 @@ Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
       platform, table.paths, found_rows,
       [&](std::size_t row, std::string entry) { set_description(table, row, std::move(entry)); },
       lists);
-  std::vector<std::size_t>().swap(found_rows);
   for (const FileStatus& list : lists) {
-    analysis.reads_avoided = analysis.reads_avoided || (avoid && same_file(list, *avoid));
+    analysis.reads_avoided = analysis.reads_avoided || same_file(list, avoid);
   }
   for (std::size_t format = 0; format < formats.size(); ++format) {
     if (present[format]) {

@@ -20,10 +20,9 @@ struct Analysis {
 
 // A table with one row per path word, in order: its size, or missing when
 // the file is not found, and its entry from its directory's list. Prints the
-// analysis message and at most one format warning. `failing` makes that
-// array of the table fail.
+// analysis message and at most one format warning. An `avoid` of kind
+// absent is no file. `failing` makes that array of the table fail.
 Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
-                       const std::optional<FileStatus>& avoid = std::nullopt,
-                       TableArray failing = TableArray::none);
+                       const FileStatus& avoid = {}, TableArray failing = TableArray::none);
 
 }  // namespace velm

@@ -166,12 +166,14 @@ TEST(AnalyseFiles, MemoryFullForTheTable) {
       {"kb_units", TableArray::kb_units, "\nSorry! Memory full.\n"},
       {"sector_units", TableArray::sector_units, "\nSorry Memory full.\n"},
       {"descriptions", TableArray::descriptions, "\nSorry Memory full.\n"},
+      {"bytes", TableArray::bytes, "\nSorry Memory full.\n"},
+      {"identities", TableArray::identities, "\nSorry Memory full.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_file("/src/A.C", "a");
-    EXPECT_FALSE(analyse_files(fake, {"/src/A.C", "/src/B.C"}, std::nullopt, c.failing).table);
+    EXPECT_FALSE(analyse_files(fake, {"/src/A.C", "/src/B.C"}, {}, c.failing).table);
     EXPECT_EQ(fake.console, c.console);
   }
 }

@@ -14,10 +14,6 @@ constexpr std::string_view option_prefix = "--";
 constexpr std::string_view format_option = "--format=";
 constexpr std::string_view files_from_option = "--files-from=";
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool is_drive_word(const CommandWord& word) {
   return !word.expanded &&
          (word.text == "a:" || word.text == "A:" || word.text == "b:" || word.text == "B:");
@@ -41,11 +37,11 @@ bool read_option(const std::string& word, CommandLine& line) {
     line.null_separated = true;
     return true;
   }
-  if (starts_with(word, files_from_option)) {
+  if (word.starts_with(files_from_option)) {
     line.files_from = word.substr(files_from_option.size());
     return true;
   }
-  if (starts_with(word, format_option)) {
+  if (word.starts_with(format_option)) {
     const std::string_view value = std::string_view(word).substr(format_option.size());
     unsigned kb = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), kb);
@@ -70,7 +66,7 @@ CommandLine parse_command_line(const std::vector<CommandWord>& words) {
   std::size_t first = 1;
   for (; first < words.size(); ++first) {
     const CommandWord& word = words[first];
-    if (word.expanded || !(starts_with(word.text, option_prefix) || word.text == "-h")) {
+    if (word.expanded || !(word.text.starts_with(option_prefix) || word.text == "-h")) {
       break;
     }
     if (word.text == option_prefix) {
@@ -84,7 +80,7 @@ CommandLine parse_command_line(const std::vector<CommandWord>& words) {
   if (first >= words.size()) {
     return line;
   }
-  if (!words[first].expanded && starts_with(words[first].text, log_option)) {
+  if (!words[first].expanded && words[first].text.starts_with(log_option)) {
     line.log_name = words[first].text.substr(words[first].text.find(':') + 1);
     if (first + 1 == words.size()) {
       line.shape = LineShape::usage_after_banner;

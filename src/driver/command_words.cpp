@@ -4,6 +4,7 @@
 
 #include "descriptions/list_file.h"
 #include "driver/source_files.h"
+#include "names/paths.h"
 #include "names/pattern.h"
 
 namespace velm {
@@ -11,9 +12,7 @@ namespace velm {
 namespace {
 
 void expand_word(Platform& platform, const std::string& word, std::vector<CommandWord>& words) {
-  const auto slash = word.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? std::string() : word.substr(0, slash + 1);
+  const std::string directory = split_path(word).directory;
   const std::string_view pattern = std::string_view(word).substr(directory.size());
   std::vector<std::string> names;
   for (DirectoryEntry& entry : platform.list_directory(directory)) {

@@ -54,16 +54,13 @@ class DiskLoop {
         platform_(platform),
         report_(report),
         working_directory_(platform.current_directory()),
-        plan_(table),
-        remaining_(plan_.waiting()) {}
+        plan_(table) {}
 
   int run();
 
  private:
-  enum class DiskEnd { full, refused };
-
-  // The disk `number` in the drive and ready, or the exit code when the run
-  // stops at its prompt.
+  // The disk `number` in the drive and ready, or nullopt when the run stops
+  // at its prompt.
   std::optional<DiskRoom> wait_for_disk(std::int64_t number);
   // Fills the disk until nothing more goes on it.
   void fill_disk(std::int64_t number, Room& room);
@@ -82,28 +79,29 @@ class DiskLoop {
   const std::string working_directory_;
   PackingPlan plan_;
 
-  std::int64_t remaining_;
   std::uint64_t total_unused_ = 0;
   std::uint64_t last_unused_ = 0;
   std::uint64_t unused_before_ = 0;  // the figure of the disk before this one
   std::int64_t failed_copies_ = 0;
   std::int64_t disks_taking_files_ = 0;
+  bool disk_unfinished_ = false;  // a disk whose writes could not be made safe
 
   // The disk in the drive.
   DiskFacts facts_;
   bool header_written_ = false;
   bool took_files_ = false;
+  std::int64_t copies_here_ = 0;
   // The files this run copied onto the disk, by the key the disk finds their name under.
   std::unordered_map<std::string, FileIdentity> copied_here_;
 };
 
 int DiskLoop::run() {
-  report_.starting_copy(remaining_);
+  report_.starting_copy(plan_.waiting());
   std::int64_t number = 0;
   do {
     ++number;
     if (number > 1) {
-      report_.disk_finished(last_unused_, remaining_);
+      report_.disk_finished(last_unused_, plan_.waiting());
       total_unused_ += last_unused_;
       unused_before_ = last_unused_;
       last_unused_ = 0;
@@ -127,6 +125,7 @@ int DiskLoop::run() {
     facts_ = drive_.facts();
     header_written_ = false;
     took_files_ = false;
+    copies_here_ = 0;
     copied_here_.clear();  // keeps its buckets for the next disk
     plan_.start_disk();
     Room room{packing_unit(ready->bytes_per_cluster), free_clusters_of(*ready), 0};
@@ -134,7 +133,7 @@ int DiskLoop::run() {
     // A blank disk of the run's own format on which nothing was even tried:
     // the files left fit on no disk of the series.
     if (!header_written_ && arrival.kind != DiskArrival::inserted_by_user && facts_.was_blank &&
-        facts_.of_run_format && remaining_ != 0) {
+        facts_.of_run_format && plan_.waiting() != 0) {
       return end_series(true);
     }
     if (!header_written_) {
@@ -143,9 +142,12 @@ int DiskLoop::run() {
     last_unused_ = unused_bytes(room);
     disks_taking_files_ += took_files_ ? 1 : 0;
     if (const Status finished = drive_.finish_disk(); !finished) {
+      // The copies may not have reached the disk: none of them counts as done.
       report_.not_ready(settings_.letter, drive_.mapping(), finished.error());
+      failed_copies_ += copies_here_;
+      disk_unfinished_ = true;
     }
-  } while (remaining_ != 0);
+  } while (plan_.waiting() != 0);
   return finish_run();
 }
 
@@ -212,7 +214,6 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
       refusal = append.error();
     }
   }
-  remaining_ -= 1;
   report_.copying(source, settings_.letter);
 
   Status copied = refusal != 0 ? Status(fail(refusal)) : target.named;
@@ -225,13 +226,13 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
       (void)drive_.take_back_entry();
     }
     report_.no_room(source, copied.error());
-    remaining_ += 1;
     return false;
   }
   plan_.place(row);
   if (copied) {
     report_.copied(target.name);
     took_files_ = true;
+    ++copies_here_;
     copied_here_[facts_.keys_follow_files ? drive_.name_key(target.name) : std::move(key)] =
         identity;
   } else {
@@ -262,14 +263,15 @@ int DiskLoop::end_series(bool fits_on_no_disk) {
   // the total, is the last figure again.
   total_unused_ -= unused_before_;
   last_unused_ = unused_before_;
-  failed_copies_ += remaining_;
+  failed_copies_ += plan_.waiting();
   finish_run();
   return exit_failure;
 }
 
 int DiskLoop::finish_run() {
   report_.summary(last_unused_, total_unused_, failed_copies_, disks_taking_files_);
-  return failed_copies_ == 0 && !report_.log_failed() ? exit_success : exit_failure;
+  return failed_copies_ == 0 && !disk_unfinished_ && !report_.log_failed() ? exit_success
+                                                                           : exit_failure;
 }
 
 }  // namespace

@@ -4,26 +4,27 @@
 
 #include <cerrno>
 
+#include "drives/make_drive.h"
 #include "drives/mounted_drive.h"
 #include "expected_texts.h"
 #include "fake_platform.h"
 #include "file_rows.h"
+#include "os/keys.h"
 
 namespace velm {
 namespace {
 
 using namespace expected;
 
-constexpr int esc = 27;
 constexpr std::uint64_t kb = 1024;
 
 class DiskLoop : public testing::Test {
  protected:
   // Drive A: (or B:) is a floppy at /mnt/a (/mnt/b); the log is open.
   void prepare(const std::vector<FileRow>& rows, std::uint64_t cluster_bytes,
-               std::uint64_t clusters, std::deque<int> keys, int target_drive = 1) {
-    letter = target_drive == 2 ? 'B' : 'A';
-    mount = target_drive == 2 ? "/mnt/b" : "/mnt/a";
+               std::uint64_t clusters, std::deque<int> keys, char drive_letter = 'A') {
+    letter = drive_letter;
+    mount = drive_letter == 'B' ? "/mnt/b" : "/mnt/a";
     platform.add_floppy(letter, mount, cluster_bytes, clusters);
     store_files(platform, rows);
     platform.keys = std::move(keys);
@@ -122,7 +123,7 @@ TEST_F(DiskLoop, ThreeDisksWithTotals) {
 }
 
 TEST_F(DiskLoop, EscAtTheFirstPrompt) {
-  prepare({{"/d/A.TXT", 100, ""}}, 512, 2847, {esc});
+  prepare({{"/d/A.TXT", 100, ""}}, 512, 2847, {key_escape});
   EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console, start(1) + prompt() + stopped);
   EXPECT_EQ(platform.log(), "");
@@ -130,7 +131,7 @@ TEST_F(DiskLoop, EscAtTheFirstPrompt) {
 }
 
 TEST_F(DiskLoop, EscAtALaterPrompt) {
-  prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, {' ', esc});
+  prepare({{"/d/A.DAT", 6 * kb, ""}, {"/d/B.DAT", 6 * kb, ""}}, 1024, 10, {' ', key_escape});
   insert_empty_disks(1);
   EXPECT_EQ(run_loop(), 1);
   EXPECT_EQ(platform.console,
@@ -191,7 +192,7 @@ TEST_F(DiskLoop, FileTooLargeForAnyDisk) {
     std::string end;
   };
   const std::vector<Case> cases = {
-      {"stopped by ESC", {' ', ' ', esc}, stopped},
+      {"stopped by ESC", {' ', ' ', key_escape}, stopped},
       {"stopped by the end of input", {' ', ' '}, no_key},
   };
   for (const Case& c : cases) {
@@ -257,8 +258,8 @@ TEST_F(DiskLoop, FunctionKeyAtAPrompt) {
     std::string end;
   };
   const std::vector<Case> cases = {
-      {"a second key", {0, ' '}, 0, copying("/d/B.DAT") + summary(4 * kb, 4 * kb)},
-      {"no second key", {0}, 1, no_key},
+      {"a second key", {key_special, ' '}, 0, copying("/d/B.DAT") + summary(4 * kb, 4 * kb)},
+      {"no second key", {key_special}, 1, no_key},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,7 +287,7 @@ TEST_F(DiskLoop, TheRoadOfOneFile) {
     SCOPED_TRACE(c.name);
     log = CopyLog();  // closed before the machine it was opened on goes
     platform = FakePlatform();
-    prepare({{"/src/MAIN.C", 3000, entry}}, 512, c.clusters, {' '}, 2);
+    prepare({{"/src/MAIN.C", 3000, entry}}, 512, c.clusters, {' '}, 'B');
     EXPECT_EQ(table.descriptions[0].description_length, 21);
 
     EXPECT_EQ(run_loop(), 1 - int{c.copied});
@@ -444,6 +445,51 @@ TEST_F(DiskLoop, TargetNameFromTheFullName) {
   EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"x.h"});
   EXPECT_EQ(platform.log(), "\nDisk number 1\nx.h\n");
+}
+
+// An image whose writes cannot be flushed is reported as not ready, its
+// copies count as not copied and the run fails, on the last disk as on
+// any other.
+TEST(DiskLoopOntoImages, ImageThatCannotBeFlushed) {
+  struct Case {
+    const char* name;
+    std::string failing;
+    std::string console;
+  };
+  // A.BIN leaves 847 clusters of the blank 1440 KB image; B.BIN then needs 1600.
+  const std::vector<Case> cases = {
+      {.name = "the first of two",
+       .failing = "/work/d1.img",
+       .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
+                  not_ready("d%d.img", EIO) + next_disk(847 * 512, 1) + disk_image(2, "d2.img") +
+                  copying("/d/B.BIN") + summary(1247 * 512, 847 * 512, 1)},
+      {.name = "the last",
+       .failing = "/work/d2.img",
+       .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
+                  next_disk(847 * 512, 1) + disk_image(2, "d2.img") + copying("/d/B.BIN") +
+                  not_ready("d%d.img", EIO) + summary(1247 * 512, 847 * 512, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.add_directory("/work");
+    platform.cwd = "/work";
+    platform.env["VELM_DRIVE_A"] = "d%d.img";
+    platform.failing_syncs[c.failing] = EIO;
+    const std::vector<FileRow> rows = {{"/d/A.BIN", 1000 * kb, ""}, {"/d/B.BIN", 800 * kb, ""}};
+    store_files(platform, rows);
+    FileTable table = make_table(rows);
+    Result<std::unique_ptr<Drive>> drive = make_drive(platform, 'A', 1440, false);
+    ASSERT_TRUE(drive.ok());
+    CopyLog log;
+    Report report(platform, log);
+
+    EXPECT_EQ(run_disk_loop(table, **drive, LoopSettings{'A', 1440}, platform, report), 1);
+
+    EXPECT_EQ(platform.console, c.console);
+    EXPECT_EQ(platform.syncs[c.failing], 1);
+    EXPECT_EQ(table.waiting, 0);
+  }
 }
 
 }  // namespace

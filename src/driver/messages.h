@@ -16,7 +16,7 @@ std::string default_drive();
 
 // The analysis.
 std::string memory_full();        // the file table's first array
-std::string memory_full_later();  // its second or third array
+std::string memory_full_later();  // any later one
 std::string analyzing();
 // The format advice for the largest file: ED 3.5, HD 3.5, HD 5.25 or DD 3.5.
 enum class FloppyFormat { ed_35, hd_35, hd_525, dd_35 };

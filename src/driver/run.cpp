@@ -23,7 +23,7 @@ constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
 // What the command line settles before anything is printed or opened: the
-// drive and the path words of a file list. nullopt after an error message.
+// drive and the path words of a file list. nullptr after an error message.
 std::unique_ptr<Drive> prepare(Platform& platform, CommandLine& line) {
   Result<std::unique_ptr<Drive>> drive =
       make_drive(platform, line.drive_letter, line.format_kb, line.dry_run);
@@ -82,10 +82,7 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!log) {
     return exit_failure;
   }
-  const FileStatus log_file = log->file_status();
-  Analysis analysis = analyse_files(
-      platform, std::move(line.path_words),
-      log_file.kind == FileKind::absent ? std::nullopt : std::optional<FileStatus>(log_file));
+  Analysis analysis = analyse_files(platform, std::move(line.path_words), log->file_status());
   if (!analysis.table) {
     return exit_failure;
   }

@@ -1,7 +1,6 @@
 // Finding the files that velm may distribute.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 

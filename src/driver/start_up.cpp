@@ -1,12 +1,18 @@
 #include "driver/start_up.h"
 
+#include <string_view>
+
 #include "driver/messages.h"
 
 namespace velm {
 
+namespace {
+
 void print_usage(Platform& platform, std::string_view program) {
   platform.write_console(messages::usage(program));
 }
+
+}  // namespace
 
 std::optional<CopyLog> start_up(Platform& platform, const CommandLine& line) {
   if (line.shape == LineShape::usage) {

@@ -2,15 +2,12 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 
 #include "driver/command_line.h"
 #include "driver/copy_log.h"
 #include "os/platform.h"
 
 namespace velm {
-
-void print_usage(Platform& platform, std::string_view program);
 
 // Prints the banner, creates or opens the log when the line asks for one
 // (an old log is not cut here) and prints the usage text when the line ends

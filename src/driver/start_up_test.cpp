@@ -18,67 +18,78 @@ struct Case {
   const char* name;
   std::vector<std::string> arguments;
   std::string console;
-  std::optional<int> exit_code;  // nothing: the run goes on
-  int target_drive = 0;          // 1 = A:, 2 = B:
-  int option_words = 0;          // 1 when a log was asked for
+  bool ends = false;          // the run ends here with exit code 1
+  std::string log_path = "";  // the log created, if any
+  // Checked when the run goes on:
+  char letter = 'A';
+  bool log = false;  // a log was asked for
   std::int64_t count = 0;
-  std::string log_path;  // the log created, if any
 };
 
 TEST(StartUp, CommandLineTable) {
+  using expected::cannot_create_log;
+  using expected::creating_log;
   const std::vector<Case> cases = {
-      {"no arguments", {}, usage, 1, 0, 0, 0, ""},
-      {"log option alone", {"-log:out.txt"}, banner + usage, 1, 0, 0, 0, ""},
-      {"drive word alone", {"a:"}, banner + usage, 1, 1, 0, 0, ""},
-      {"path only", {"x.c"}, banner + assumed_a, std::nullopt, 1, 0, 1, ""},
-      {"c: is a path word", {"x.c", "c:"}, banner + assumed_a, std::nullopt, 1, 0, 2, ""},
-      {"drive b:", {"x.c", "b:"}, banner, std::nullopt, 2, 0, 1, ""},
-      {"drive B:", {"x.c", "y.c", "B:"}, banner, std::nullopt, 2, 0, 2, ""},
-      {"drive A:", {"x.c", "A:"}, banner, std::nullopt, 1, 0, 1, ""},
-      {"drive word only counts last", {"a:", "x.c"}, banner + assumed_a, std::nullopt, 1, 0, 2, ""},
-      {"option is case-sensitive", {"-LOG:x.txt", "a.c", "b:"}, banner, std::nullopt, 2, 0, 2, ""},
-      {"log and path",
-       {"-log:out.txt", "a.c"},
-       banner + "Creation of log file:out.txt during file(s) copy ...\n" + assumed_a,
-       std::nullopt,
-       1,
-       1,
-       1,
-       "/home/user/out.txt"},
-      {"log name after the first colon",
-       {"-log:logs/r:1.log", "a.c", "a:"},
-       banner + "Creation of log file:logs/r:1.log during file(s) copy ...\n",
-       std::nullopt,
-       1,
-       1,
-       1,
-       "/home/user/logs/r:1.log"},
-      {"log and drive but no path",
-       {"-log:out.txt", "a:"},
-       banner + "Creation of log file:out.txt during file(s) copy ...\n" + usage,
-       1,
-       1,
-       1,
-       0,
-       "/home/user/out.txt"},
-      {"log cannot be created",
-       {"-log:missing/out.txt", "a.c"},
-       banner + "Creation of log file:missing/out.txt during file(s) copy ...\n"
-                "\nError: Cannot create log file:missing/out.txt\n",
-       1,
-       0,
-       0,
-       0,
-       ""},
-      {"empty log name",
-       {"-log:", "a.c"},
-       banner + "Creation of log file: during file(s) copy ...\n\nError: Cannot create log file:\n",
-       1,
-       0,
-       0,
-       0,
-       ""},
-      {"dash word is a path word", {"-v", "a.c", "a:"}, banner, std::nullopt, 1, 0, 2, ""},
+      {.name = "no arguments", .arguments = {}, .console = usage, .ends = true},
+      {.name = "log option alone",
+       .arguments = {"-log:out.txt"},
+       .console = banner + usage,
+       .ends = true},
+      {.name = "drive word alone", .arguments = {"a:"}, .console = banner + usage, .ends = true},
+      {.name = "path only", .arguments = {"x.c"}, .console = banner + assumed_a, .count = 1},
+      {.name = "c: is a path word",
+       .arguments = {"x.c", "c:"},
+       .console = banner + assumed_a,
+       .count = 2},
+      {.name = "drive b:",
+       .arguments = {"x.c", "b:"},
+       .console = banner,
+       .letter = 'B',
+       .count = 1},
+      {.name = "drive B:",
+       .arguments = {"x.c", "y.c", "B:"},
+       .console = banner,
+       .letter = 'B',
+       .count = 2},
+      {.name = "drive A:", .arguments = {"x.c", "A:"}, .console = banner, .count = 1},
+      {.name = "drive word only counts last",
+       .arguments = {"a:", "x.c"},
+       .console = banner + assumed_a,
+       .count = 2},
+      {.name = "option is case-sensitive",
+       .arguments = {"-LOG:x.txt", "a.c", "b:"},
+       .console = banner,
+       .letter = 'B',
+       .count = 2},
+      {.name = "log and path",
+       .arguments = {"-log:out.txt", "a.c"},
+       .console = banner + creating_log("out.txt") + assumed_a,
+       .log_path = "/home/user/out.txt",
+       .log = true,
+       .count = 1},
+      {.name = "log name after the first colon",
+       .arguments = {"-log:logs/r:1.log", "a.c", "a:"},
+       .console = banner + creating_log("logs/r:1.log"),
+       .log_path = "/home/user/logs/r:1.log",
+       .log = true,
+       .count = 1},
+      {.name = "log and drive but no path",
+       .arguments = {"-log:out.txt", "a:"},
+       .console = banner + creating_log("out.txt") + usage,
+       .ends = true,
+       .log_path = "/home/user/out.txt"},
+      {.name = "log cannot be created",
+       .arguments = {"-log:missing/out.txt", "a.c"},
+       .console = banner + creating_log("missing/out.txt") + cannot_create_log("missing/out.txt"),
+       .ends = true},
+      {.name = "empty log name",
+       .arguments = {"-log:", "a.c"},
+       .console = banner + creating_log("") + cannot_create_log(""),
+       .ends = true},
+      {.name = "dash word is a path word",
+       .arguments = {"-v", "a.c", "a:"},
+       .console = banner,
+       .count = 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,13 +99,13 @@ TEST(StartUp, CommandLineTable) {
     words.insert(words.end(), c.arguments.begin(), c.arguments.end());
     const CommandLine line = parse_command_line(command_words(fake, words));
     const std::optional<CopyLog> log = start_up(fake, line);
-    EXPECT_EQ(log ? std::nullopt : std::optional<int>(1), c.exit_code);
+    EXPECT_EQ(!log.has_value(), c.ends);
     EXPECT_EQ(fake.console, c.console);
     EXPECT_EQ(line.program, "/usr/bin/velm");
     EXPECT_EQ(fake.log_path, c.log_path);
-    if (!c.exit_code) {
-      EXPECT_EQ(line.drive_letter, c.target_drive == 2 ? 'B' : 'A');
-      EXPECT_EQ(line.log_name.has_value(), c.option_words == 1);
+    if (!c.ends) {
+      EXPECT_EQ(line.drive_letter, c.letter);
+      EXPECT_EQ(line.log_name.has_value(), c.log);
       EXPECT_EQ(static_cast<std::int64_t>(line.path_words.size()), c.count);
       EXPECT_EQ(line.drive_given, c.arguments.size() > 0 &&
                                       (c.arguments.back() == "a:" || c.arguments.back() == "A:" ||
@@ -118,9 +129,8 @@ TEST(StartUp, LockedLogCannotBeCreated) {
   fake.locked.insert("/home/user/out.txt");
   EXPECT_FALSE(
       start_up(fake, parse_command_line(typed({"velm", "-log:out.txt", "a.c"}))).has_value());
-  EXPECT_EQ(fake.console, banner +
-                              "Creation of log file:out.txt during file(s) copy ...\n"
-                              "\nError: Cannot create log file:out.txt\n");
+  EXPECT_EQ(fake.console,
+            banner + expected::creating_log("out.txt") + expected::cannot_create_log("out.txt"));
 }
 
 }  // namespace

@@ -30,27 +30,34 @@ void release(std::vector<T>& array) {
 }  // namespace
 
 TableArray create_file_table(FileTable& table, std::size_t rows, TableArray failing) {
-  if (!make_array(table.kb_units, rows, failing == TableArray::kb_units)) {
-    return TableArray::kb_units;
+  const auto make = [&](auto& array, TableArray which) {
+    return make_array(array, rows, failing == which);
+  };
+  TableArray failed = TableArray::none;
+  if (!make(table.kb_units, TableArray::kb_units)) {
+    failed = TableArray::kb_units;
+  } else if (!make(table.sector_units, TableArray::sector_units)) {
+    failed = TableArray::sector_units;
+  } else if (!make(table.descriptions, TableArray::descriptions)) {
+    failed = TableArray::descriptions;
+  } else if (!make(table.bytes, TableArray::bytes)) {
+    failed = TableArray::bytes;
+  } else if (!make(table.identities, TableArray::identities)) {
+    failed = TableArray::identities;
   }
-  if (!make_array(table.sector_units, rows, failing == TableArray::sector_units)) {
-    release(table.kb_units);
-    return TableArray::sector_units;
-  }
-  if (!make_array(table.descriptions, rows, failing == TableArray::descriptions)) {
+  if (failed != TableArray::none) {
     release(table.kb_units);
     release(table.sector_units);
-    return TableArray::descriptions;
+    release(table.descriptions);
+    release(table.bytes);
+    release(table.identities);
+    return failed;
   }
   table.waiting = static_cast<std::int64_t>(rows);
   return TableArray::none;
 }
 
 void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes, FileIdentity identity) {
-  if (table.bytes.size() < table.rows()) {
-    table.bytes.resize(table.rows());
-    table.identities.resize(table.rows());
-  }
   table.bytes[row] = bytes;
   table.identities[row] = identity;
   table.kb_units[row] = static_cast<std::int64_t>(round_up(bytes, large_unit));

@@ -20,15 +20,14 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// Three parallel arrays; -1 in both size columns means not found, or placed.
-// Beside them, the path word and the measured bytes of each row, and the
-// count of waiting rows.
+// Parallel arrays, one entry per row; -1 in both size columns means not
+// found, or placed. Beside them, the count of waiting rows.
 struct FileTable {
   std::vector<std::int64_t> kb_units;      // size in 1024-byte units, rounded up
   std::vector<std::int64_t> sector_units;  // size in 512-byte units, rounded up
   std::vector<Description> descriptions;
-  std::vector<std::string> paths;
-  std::vector<std::uint64_t> bytes;
+  std::vector<std::string> paths;    // the path words, put in by whoever makes the table
+  std::vector<std::uint64_t> bytes;  // as measured
   std::vector<FileIdentity> identities;
   std::int64_t waiting = 0;  // rows found and not yet placed
 
@@ -51,11 +50,12 @@ constexpr std::uint64_t packing_unit(std::uint64_t bytes_per_cluster) {
 }
 
 // The table's arrays, in the order they are made.
-enum class TableArray { none, kb_units, sector_units, descriptions };
+enum class TableArray { none, kb_units, sector_units, descriptions, bytes, identities };
 
-// Sizes the arrays for `rows` rows, every row waiting with 0 bytes. Returns
-// the array for which memory ran out (the ones made before it are released
-// again), or none. `failing` makes that array fail as if memory were short.
+// Sizes the arrays but paths for `rows` rows, every row waiting with 0
+// bytes. Returns the array for which memory ran out (the ones made before
+// it are released again), or none. `failing` makes that array fail as if
+// memory were short.
 TableArray create_file_table(FileTable& table, std::size_t rows,
                              TableArray failing = TableArray::none);
 

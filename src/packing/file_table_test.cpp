@@ -14,12 +14,16 @@ TEST(CreateFileTable, SizesTheArrays) {
   EXPECT_EQ(table.kb_units.size(), 3u);
   EXPECT_EQ(table.sector_units.size(), 3u);
   EXPECT_EQ(table.descriptions.size(), 3u);
+  EXPECT_EQ(table.bytes.size(), 3u);
+  EXPECT_EQ(table.identities.size(), 3u);
+  EXPECT_TRUE(table.paths.empty());
   EXPECT_EQ(table.waiting, 3);
 }
 
 TEST(CreateFileTable, MemoryFull) {
   for (const TableArray failing :
-       {TableArray::kb_units, TableArray::sector_units, TableArray::descriptions}) {
+       {TableArray::kb_units, TableArray::sector_units, TableArray::descriptions, TableArray::bytes,
+        TableArray::identities}) {
     SCOPED_TRACE(static_cast<int>(failing));
     FileTable table;
     EXPECT_EQ(create_file_table(table, 4, failing), failing);
@@ -27,6 +31,8 @@ TEST(CreateFileTable, MemoryFull) {
     EXPECT_EQ(table.kb_units.capacity(), 0u);
     EXPECT_EQ(table.sector_units.capacity(), 0u);
     EXPECT_EQ(table.descriptions.capacity(), 0u);
+    EXPECT_EQ(table.bytes.capacity(), 0u);
+    EXPECT_EQ(table.identities.capacity(), 0u);
   }
 }
 

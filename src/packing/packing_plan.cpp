@@ -1,7 +1,6 @@
 #include "packing/packing_plan.h"
 
 #include <stdexcept>
-#include <utility>
 
 #include "packing/packing_key.h"
 
@@ -15,7 +14,6 @@ PackingPlan::PackingPlan(FileTable& table) : table_(table) {
   for (std::size_t row = 0; row < table.rows(); ++row) {
     if (table.is_waiting(row)) {
       state_[row] = RowState::waiting;
-      ++waiting_;
     }
   }
 }
@@ -28,7 +26,7 @@ void PackingPlan::index_for(std::uint64_t unit) {
       unit == small_unit ? table_.sector_units : table_.kb_units;
   const auto bytes = static_cast<std::int64_t>(unit);
   std::size_t row = 0;
-  index_.build(static_cast<std::size_t>(waiting_), state_.size(), bytes,
+  index_.build(size, static_cast<std::size_t>(table_.waiting), bytes,
                [&]() -> std::optional<IndexedRow> {
                  while (row < state_.size() && state_[row] == RowState::gone) {
                    ++row;
@@ -39,8 +37,7 @@ void PackingPlan::index_for(std::uint64_t unit) {
                  const std::size_t r = row++;
                  return IndexedRow{
                      .row = r,
-                     .key = packing_key(size[r], table_.descriptions[r].description_length, bytes),
-                     .own_units = size[r]};
+                     .key = packing_key(size[r], table_.descriptions[r].description_length, bytes)};
                });
   indexed_unit_ = unit;
   for (const std::uint32_t passed : passed_over_) {
@@ -51,7 +48,7 @@ void PackingPlan::index_for(std::uint64_t unit) {
 }
 
 std::optional<std::size_t> PackingPlan::next(const Room& room) {
-  if (waiting_ == 0) {
+  if (table_.waiting == 0) {
     return std::nullopt;
   }
   index_for(room.unit);
@@ -69,7 +66,6 @@ void PackingPlan::place(std::size_t row) {
   // once it is gone.
   state_[row] = RowState::gone;
   place_row(table_, row);
-  --waiting_;
 }
 
 void PackingPlan::pass_over(std::size_t row) {

@@ -42,8 +42,8 @@ class PackingPlan {
   // A new disk: the rows passed over come back.
   void start_disk();
 
-  // Rows found and not yet placed, passed over or not.
-  std::int64_t waiting() const { return waiting_; }
+  // Rows found and not yet placed, passed over or not: the table's count.
+  std::int64_t waiting() const { return table_.waiting; }
 
   // The bytes the plan holds beside the table.
   std::size_t memory_bytes() const;
@@ -56,8 +56,7 @@ class PackingPlan {
   FileTable& table_;
   std::vector<RowState> state_;
   std::vector<std::uint32_t> passed_over_;  // on this disk, in the order they were
-  std::int64_t waiting_ = 0;
-  std::uint64_t indexed_unit_ = 0;  // 0: no index yet
+  std::uint64_t indexed_unit_ = 0;          // 0: no index yet
   PickIndex index_;
 };
 

@@ -11,7 +11,6 @@ namespace velm {
 namespace {
 
 constexpr std::int64_t no_slack = std::numeric_limits<std::int64_t>::min();
-constexpr std::uint32_t not_indexed = std::numeric_limits<std::uint32_t>::max();
 constexpr int row_bits = 32;
 constexpr std::uint64_t row_mask = (std::uint64_t{1} << row_bits) - 1;
 
@@ -27,17 +26,17 @@ constexpr std::size_t split(std::size_t first, std::size_t last) {
 
 }  // namespace
 
-void PickIndex::build(std::size_t count, std::size_t table_rows, std::int64_t unit,
+void PickIndex::build(std::span<const std::int64_t> own_units, std::size_t count, std::int64_t unit,
                       const std::function<std::optional<IndexedRow>()>& next_row) {
   unit_ = unit;
+  own_units_ = own_units;
   keys_.clear();
   keys_.reserve(count);
-  rank_of_row_.assign(table_rows, not_indexed);
-  own_units_.assign(table_rows, 0);
+  // Only indexed rows are ever looked up.
+  rank_of_row_.assign(own_units.size(), 0);
   while (const std::optional<IndexedRow> row = next_row()) {
     const auto remainder = static_cast<std::uint64_t>(row->key.remainder);
     keys_.push_back({row->key.units, (remainder << row_bits) | (row_mask - row->row)});
-    own_units_[row->row] = row->own_units;
   }
   std::sort(keys_.begin(), keys_.end());
   const std::size_t ranks = keys_.size();
@@ -280,8 +279,7 @@ void PickIndex::set_present(std::size_t row, bool present) {
 
 std::size_t PickIndex::memory_bytes() const {
   return keys_.capacity() * sizeof(RankKey) + rank_of_row_.capacity() * sizeof(std::uint32_t) +
-         own_units_.capacity() * sizeof(std::int64_t) + top_.capacity() * sizeof(std::uint32_t) +
-         halves_.capacity() * sizeof(std::int64_t);
+         top_.capacity() * sizeof(std::uint32_t) + halves_.capacity() * sizeof(std::int64_t);
 }
 
 }  // namespace velm

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,6 @@ namespace velm {
 struct IndexedRow {
   std::size_t row = 0;
   PackingKey key{};
-  std::int64_t own_units = 0;
 };
 
 class PickIndex {
@@ -42,10 +42,12 @@ class PickIndex {
   static constexpr std::size_t max_rows = 0xFFFF'FFFEu;
 
   // Indexes the rows that `next_row` gives one after another until it gives
-  // nullopt: `count` rows below table_rows <= max_rows, each once, in any
-  // order, all present. For disks of `unit` bytes (1 to 2^31). Holds no
-  // more memory on the way than when done.
-  void build(std::size_t count, std::size_t table_rows, std::int64_t unit,
+  // nullopt: `count` rows below own_units.size() <= max_rows, each once, in
+  // any order, all present. For disks of `unit` bytes (1 to 2^31).
+  // `own_units` is the table's size column for the unit, read while the
+  // index lives: the entries of present rows must not change. Holds no more
+  // memory on the way than when done.
+  void build(std::span<const std::int64_t> own_units, std::size_t count, std::int64_t unit,
              const std::function<std::optional<IndexedRow>()>& next_row);
 
   // The row the rule picks with `free_clusters` free and `description_bytes`
@@ -96,9 +98,9 @@ class PickIndex {
   std::size_t row_at(std::size_t rank) const;
 
   std::int64_t unit_ = 1;
-  std::vector<RankKey> keys_;               // by rank
-  std::vector<std::uint32_t> rank_of_row_;  // by the table's row
-  std::vector<std::int64_t> own_units_;     // by the table's row
+  std::vector<RankKey> keys_;                // by rank
+  std::vector<std::uint32_t> rank_of_row_;   // by the table's row
+  std::span<const std::int64_t> own_units_;  // by the table's row
   // Per node: the furthest present row plus one, 0 for none.
   std::vector<std::uint32_t> top_;
   // Per inner node, by its split point: the slack described above, or

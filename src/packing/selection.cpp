@@ -4,10 +4,8 @@
 
 namespace velm {
 
-namespace {
-
-template <typename Skip>
-std::optional<std::size_t> linear_pass(const FileTable& table, const Room& room, Skip skip) {
+std::optional<std::size_t> select_next_file(const FileTable& table, const Room& room,
+                                            const std::vector<bool>& passed_over) {
   const std::vector<std::int64_t>& size =
       room.unit == small_unit ? table.sector_units : table.kb_units;
 
@@ -16,7 +14,7 @@ std::optional<std::size_t> linear_pass(const FileTable& table, const Room& room,
   std::int64_t best = -1;
   std::optional<std::size_t> pick;
   for (std::size_t row = 0; row < size.size(); ++row) {
-    if (size[row] < 0 || skip(row)) {
+    if (size[row] < 0 || (row < passed_over.size() && passed_over[row])) {
       continue;
     }
     const std::int64_t t = room.description_bytes + table.descriptions[row].description_length;
@@ -30,19 +28,6 @@ std::optional<std::size_t> linear_pass(const FileTable& table, const Room& room,
     best = size[row];
   }
   return pick;
-}
-
-}  // namespace
-
-std::optional<std::size_t> select_next_file(const FileTable& table, const Room& room) {
-  return linear_pass(table, room, [](std::size_t) { return false; });
-}
-
-std::optional<std::size_t> select_next_file(const FileTable& table, const Room& room,
-                                            const std::vector<bool>& passed_over) {
-  return linear_pass(table, room, [&passed_over](std::size_t row) {
-    return row < passed_over.size() && passed_over[row];
-  });
 }
 
 }  // namespace velm

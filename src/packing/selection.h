@@ -21,13 +21,10 @@ struct Room {
 // whole projected size of this disk's description list (its own entry
 // included), in units, is at most free_clusters; the first fitting file is
 // picked, and a later one replaces the pick when that cost exceeds the
-// pick's own units. nullopt when nothing fits.
-std::optional<std::size_t> select_next_file(const FileTable& table, const Room& room);
-
-// The same pass, leaving out the rows marked in `passed_over` (rows beyond
-// its end are not passed over).
+// pick's own units. nullopt when nothing fits. The rows marked in
+// `passed_over` are left out (rows beyond its end are not passed over).
 std::optional<std::size_t> select_next_file(const FileTable& table, const Room& room,
-                                            const std::vector<bool>& passed_over);
+                                            const std::vector<bool>& passed_over = {});
 
 // The bytes a disk leaves unused when nothing more fits.
 constexpr std::uint64_t unused_bytes(const Room& room) {
