@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/run_output.h"
-#include "e2e/standard_streams.h"
 #include "e2e/velm_process.h"
 
 namespace velm::e2e {
@@ -21,14 +21,11 @@ class StandardStreams : public DriveA {
     DriveA::SetUp();
     write_file(source + "/A.TXT", "a file");
   }
-  StreamRun run_of(Stream output, Stream errors) const {
-    const ProcessOptions o = options({"-log:copy.log", "src/A.TXT", "a:"}, "k");
-    return {.arguments = o.arguments,
-            .env = o.env,
-            .directory = o.directory,
-            .input = o.input,
-            .output = output,
-            .errors = errors};
+  ProcessOptions run_of(Stream output, Stream errors) const {
+    ProcessOptions o = options({"-log:copy.log", "src/A.TXT", "a:"}, "k");
+    o.output = output;
+    o.errors = errors;
+    return o;
   }
 };
 
@@ -68,7 +65,7 @@ TEST_F(StandardStreams, LogAndExitCodeWhateverTheStreams) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(disk);
     std::filesystem::create_directory(disk);
-    const StreamOutcome outcome = run_with_streams(run_of(c.output, c.errors));
+    const ProcessResult outcome = run_velm(run_of(c.output, c.errors));
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_EQ(outcome.errors, c.errors_text);
