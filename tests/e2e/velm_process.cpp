@@ -102,11 +102,21 @@ Ends stream_ends(Stream stream) {
   return {ends[1], ends[0]};
 }
 
-// In the child: descriptor n becomes sources[n], or is closed for -1.
-void give_standard_descriptors(const int (&sources)[3]) {
+// In the child: descriptor n becomes sources[n], or is closed for -1. A test
+// started with 0, 1 or 2 closed gets its own descriptors there: a source
+// that is its own target only drops close-on-exec (dup2 onto itself would
+// leave it set), any other below 3 first moves out of the way.
+void give_standard_descriptors(int (&sources)[3]) {
+  for (int target = 0; target < 3; ++target) {
+    if (sources[target] >= 0 && sources[target] < 3 && sources[target] != target) {
+      sources[target] = fcntl(sources[target], F_DUPFD_CLOEXEC, 3);
+    }
+  }
   for (int target = 0; target < 3; ++target) {
     if (sources[target] < 0) {
       close(target);
+    } else if (sources[target] == target) {
+      fcntl(target, F_SETFD, 0);
     } else {
       dup2(sources[target], target);
     }
@@ -156,8 +166,7 @@ RunningVelm start_velm(const ProcessOptions& options) {
   }
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
-    const int standard[3] = {options.terminal >= 0 ? options.terminal : in[0], out.child,
-                             err.child};
+    int standard[3] = {options.terminal >= 0 ? options.terminal : in[0], out.child, err.child};
     give_standard_descriptors(standard);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
       _exit(126);
