@@ -26,30 +26,14 @@ for i in range(int(sys.argv[1])):
 PY
 printf k >key
 
-# Best of $rounds: wall and user seconds of one run; the target is emptied first.
-best() {
-  best_wall=""
-  best_user=""
-  i=0
-  while [ "$i" -lt "$rounds" ]; do
-    rm -rf target && mkdir target
-    /usr/bin/time -f "%e %U" -o time.out "$@" <key >/dev/null 2>&1 || true
-
-    read -r wall user <time.out
-    if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then
-      best_wall=$wall
-      best_user=$user
-    fi
-    i=$((i + 1))
-  done
-  echo "$best_wall $best_user"
-}
-
-set -- $(best env VELM_DRIVE_A="$work/target" "$velm" 'src/*' a:)
-velm_wall=$1
-velm_user=$2
-set -- $(best sh -c 'rmdir target && exec cp -r src target')
-cp_wall=$1
+# Wall and user seconds of the fastest run; the target is emptied first.
+prepare() { rm -rf target && mkdir target; }
+input=key
+figures=$(best_of "%e %U" env VELM_DRIVE_A="$work/target" "$velm" 'src/*' a:)
+velm_wall=${figures% *}
+velm_user=${figures#* }
+grep -q "All files copied." run.out || { echo "velm did not copy every file:" >&2; tail run.out >&2; exit 1; }
+cp_wall=$(best_of "%e" sh -c 'rmdir target && exec cp -r src target')
 echo "$files files into a directory drive on $(df -T . | awk 'NR == 2 { print $2 }'), best of $rounds"
 printf '%-28s %8s %10s\n' "run" "seconds" "user CPU"
 printf '%-28s %8s %10s\n' "velm 'src/*' a:" "$velm_wall" "$velm_user"

@@ -6,39 +6,24 @@
 #     and one mcopy -i diskN.img FILE :: per file, in the placement of velm's log;
 # and tells how much of velm's time the packing rule takes: a dry run of the
 # same files (analysis and packing, no copy) and, where perf works, the share
-# of the samples in the selection.
+# of the samples in the packing plan.
 #
 #   bench/image_series.sh [VELM] [FILES] [SEED] [ROUNDS]
 #
-# VELM defaults to build/velm (cmake --preset default && cmake --build build).
-# Needs mtools (mformat, mcopy) and perl; perf is optional. Not a test: it
-# prints figures and gates nothing.
+# VELM defaults to build-release/velm (cmake --preset release && cmake
+# --build --preset release). Needs mtools (mformat, mcopy), perl and GNU
+# time (/usr/bin/time); perf is optional. Not a test: it prints figures and
+# gates nothing.
 set -eu
 
 cd "$(dirname "$0")/.."
-velm=$(realpath "${1:-build/velm}")
+velm=$(realpath "${1:-build-release/velm}")
 files=${2:-10000}
 seed=${3:-1}
 rounds=${4:-3}
 
-needs="mformat mcopy perl"
+needs="mformat mcopy perl /usr/bin/time"
 . bench/scratch.sh
-
-now() { date +%s.%N; }
-# Best wall time of $rounds runs of a command; `prepare` runs untimed before each.
-best_of() {
-  best=""
-  i=0
-  while [ "$i" -lt "$rounds" ]; do
-    prepare
-    start=$(now)
-    "$@"
-    end=$(now)
-    best=$(echo "$start $end ${best:-}" | awk '{t = $2 - $1; if ($3 != "" && $3 < t) t = $3; printf "%.3f", t}')
-    i=$((i + 1))
-  done
-  echo "$best"
-}
 
 # The files: sizes uniform in [100, 65536], bytes cut from one seeded block.
 mkdir src
@@ -55,34 +40,32 @@ perl -e '
   }' "$files" "$seed"
 bytes=$(du -sb src | cut -f1)
 
-run_velm() { VELM_DRIVE_A="$work/v/disk%03d.img" "$velm" -log:velm.log 'src/*' a: >velm.out; }
-prepare() { rm -rf v; mkdir v; }
-velm_s=$(best_of run_velm)
+prepare() { rm -rf v && mkdir v; }
+velm_s=$(best_of "%e" env VELM_DRIVE_A="$work/v/disk%03d.img" "$velm" -log:velm.log 'src/*' a:)
 images=$(ls v | wc -l)
-grep -q "All files copied." velm.out || { echo "velm did not copy every file:" >&2; tail velm.out >&2; exit 1; }
+grep -q "All files copied." run.out || { echo "velm did not copy every file:" >&2; tail run.out >&2; exit 1; }
 
-run_cp() { cp -r src c; }
 prepare() { rm -rf c; }
-cp_s=$(best_of run_cp)
+cp_s=$(best_of "%e" cp -r src c)
 
-run_dry() { "$velm" --dry-run 'src/*' a: >dry.out; }
 prepare() { :; }
-dry_s=$(best_of run_dry)
+dry_s=$(best_of "%e" "$velm" --dry-run 'src/*' a:)
 
 # The user's script, in velm's placement.
 awk '
   /^Disk number / { n = $3; printf "mformat -f 1440 -C -i s/disk%03d.img ::\n", n; next }
   NF { printf "mcopy -i s/disk%03d.img src/%s ::\n", n, $0 }
 ' velm.log >script.sh
-run_script() { MTOOLS_SKIP_CHECK=1 sh script.sh; }
-prepare() { rm -rf s; mkdir s; }
+prepare() { rm -rf s && mkdir s; }
 rounds_kept=$rounds
 rounds=1
-script_s=$(best_of run_script)
+script_s=$(best_of "%e" env MTOOLS_SKIP_CHECK=1 sh script.sh)
 rounds=$rounds_kept
 [ "$(ls s | wc -l)" -eq "$images" ] || { echo "the script made other images than velm" >&2; exit 1; }
 
-# The selection's share of velm's samples.
+# The packing rule's share of velm's samples: the disk loop picks through
+# PackingPlan and its PickIndex (the plan's own methods are mostly inlined
+# into the loop) and places with place_row.
 packing_share="n/a (no perf)"
 if command -v perf >/dev/null; then
   rm -rf v
@@ -90,7 +73,7 @@ if command -v perf >/dev/null; then
   if VELM_DRIVE_A="$work/v/disk%03d.img" perf record -q -F 4999 -o perf.data -- \
     "$velm" 'src/*' a: >/dev/null 2>perf.err; then
     packing_share=$(perf report -i perf.data --stdio --no-children --sort symbol 2>/dev/null |
-      awk '/select_next_file|place_row/ { gsub("%", "", $1); s += $1 } END { printf "%.1f %%", s }')
+      awk '/PackingPlan|PickIndex|place_row/ { gsub("%", "", $1); s += $1 } END { printf "%.1f %%", s }')
   else
     packing_share="n/a (perf record failed)"
   fi
@@ -100,10 +83,10 @@ awk -v files="$files" -v bytes="$bytes" -v images="$images" -v velm="$velm_s" -v
   -v script="$script_s" -v dry="$dry_s" -v share="$packing_share" -v rounds="$rounds" 'BEGIN {
   printf "%d files, %.1f MiB, into %d images of 1440 KB (best of %d; script once)\n\n", files, bytes / 1048576, images, rounds
   printf "%-44s %9s\n", "run", "seconds"
-  printf "%-44s %9.3f\n", "velm, numbered 1440 KB series", velm
-  printf "%-44s %9.3f\n", "cp -r into a directory", cp
-  printf "%-44s %9.3f\n", "mformat + one mcopy per file", script
-  printf "%-44s %9.3f\n", "velm --dry-run (analysis and packing)", dry
+  printf "%-44s %9.2f\n", "velm, numbered 1440 KB series", velm
+  printf "%-44s %9.2f\n", "cp -r into a directory", cp
+  printf "%-44s %9.2f\n", "mformat + one mcopy per file", script
+  printf "%-44s %9.2f\n", "velm --dry-run (analysis and packing)", dry
   printf "\n%-44s %9.2f\n", "velm / cp", velm / cp
   printf "%-44s %9.1f\n", "script / velm", script / velm
   printf "%-44s %8.1f %%\n", "dry run / velm", 100 * dry / velm

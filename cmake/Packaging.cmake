@@ -8,12 +8,13 @@ set(VELM_PACKAGE_MAINTAINER "velm developers <velm@localhost>"
 set(CPACK_PACKAGE_CONTACT "${VELM_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fill floppy disks with files, using as few disks as it can")
 set(CPACK_PACKAGE_DESCRIPTION
-    "velm distributes a set of files over as few floppy disks as it can. It asks
-for one disk after another, fills each with the largest remaining files that
-still fit, keeps each file's line of its directory's DESCRIPT.ION list beside
-it, writes an optional copy log and reports the space left unused. Drives A:
-and B: map to directories or block devices, so floppy images attached to loop
-devices can be filled as well.")
+    "velm distributes a set of files over as few floppy disks as it can. It fills
+disk after disk with the largest remaining files that still fit, keeps each
+file's line of its directory's DESCRIPT.ION list beside it, writes an
+optional copy log and reports the space left unused. A drive
+is a FAT12 floppy image file that velm writes itself (no root, no mount), a
+numbered series of such images, a USB floppy drive, or any mounted disk or
+directory; a dry run plans the disks without writing any.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -11,6 +11,7 @@
 
 #include "e2e/image_run.h"
 #include "e2e/velm_process.h"
+#include "expected_texts.h"
 
 namespace velm::e2e {
 namespace {
@@ -25,7 +26,7 @@ std::string as_series(std::string planned, const std::string& image_pattern) {
     series.append(begin, match[0].first);
     std::string image = image_pattern;
     image.replace(image.find("%d"), 2, match[1].str());
-    series += "\nDisk " + match[1].str() + ": image " + image + "\n";
+    series += expected::disk_image(std::stoll(match[1].str()), image);
     begin = match[0].second;
   }
   series.append(begin, planned.cend());
@@ -105,7 +106,6 @@ TEST_F(DryRun, PlansWhatTheSeriesDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(source);
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
       std::filesystem::remove_all(entry.path());
     }

@@ -10,6 +10,7 @@
 
 #include "e2e/image_run.h"
 #include "e2e/run_output.h"
+#include "e2e/series_checks.h"
 #include "e2e/velm_process.h"
 
 namespace velm::e2e {
@@ -79,6 +80,7 @@ TEST_F(ImageNames, TwoSpellingsOfOneFatNameGoOntoDifferentDisks) {
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
   const std::vector<std::vector<std::string>> logged = disks_in_log(log());
+  const std::vector<Files> disks = expected_disks(logged, files);
   for (std::size_t d = 0; d < logged.size(); ++d) {
     const std::set<std::string> on_disk(logged[d].begin(), logged[d].end());
     for (const auto& [first, second] : pairs) {
@@ -86,18 +88,9 @@ TEST_F(ImageNames, TwoSpellingsOfOneFatNameGoOntoDifferentDisks) {
           << first << " and " << second << " are one name on a FAT disk, yet velm put both on disk "
           << d + 1 << ", where the later copy replaced the earlier one";
     }
-    Files expected;
-    for (const std::string& name : logged[d]) {
-      expected[name] = files.count(name) != 0 ? files[name] : "<not a source>";
-    }
-    EXPECT_TRUE(image_holds_exactly(path("d" + std::to_string(d + 1) + ".img"), expected));
+    EXPECT_TRUE(image_holds_exactly(path("d" + std::to_string(d + 1) + ".img"), disks[d]));
   }
-  std::multiset<std::string> placed;
-  for (const std::vector<std::string>& names : logged) {
-    placed.insert(names.begin(), names.end());
-  }
-  EXPECT_EQ(placed,
-            (std::multiset<std::string>{"README.TXT", "readme.txt", "ÜBER.TXT", "über.txt"}));
+  EXPECT_TRUE(each_placed_once(logged, files));
 }
 
 // "Long name.txt" goes on first and gets the short alias LONGNA~1.TXT; the
@@ -112,12 +105,9 @@ TEST_F(ImageNames, NameLikeTheAliasOfAnEarlierLongNameReplacesNothing) {
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
   const std::vector<std::vector<std::string>> logged = disks_in_log(log());
+  const std::vector<Files> disks = expected_disks(logged, files);
   for (std::size_t d = 0; d < logged.size(); ++d) {
-    Files expected;
-    for (const std::string& name : logged[d]) {
-      expected[name] = files.count(name) != 0 ? files.at(name) : "<not a source>";
-    }
-    EXPECT_TRUE(image_holds_exactly(path("d" + std::to_string(d + 1) + ".img"), expected))
+    EXPECT_TRUE(image_holds_exactly(path("d" + std::to_string(d + 1) + ".img"), disks[d]))
         << "velm logged " << logged[d].size() << " files on disk " << d + 1
         << ", but LONGNA~1.TXT, the alias of Long name.txt there, replaced that file";
   }

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "e2e/image_run.h"
 #include "e2e/run_output.h"
+#include "e2e/series_checks.h"
 #include "e2e/velm_process.h"
 
 namespace velm::e2e {
@@ -23,48 +23,6 @@ std::string numbered(const char* pattern, std::size_t number) {
   char name[64];
   std::snprintf(name, sizeof name, pattern, static_cast<int>(number));
   return name;
-}
-
-// The files of each disk as the log names them, with the contents of the
-// sources and, when any of them has an entry, the disk's description list:
-// the entries in the order the files went onto the disk.
-std::vector<Files> expected_disks(const std::vector<std::vector<std::string>>& logged,
-                                  const Files& sources, const Files& entries) {
-  std::vector<Files> disks;
-  for (const std::vector<std::string>& names : logged) {
-    Files disk;
-    std::string list;
-    for (const std::string& name : names) {
-      const auto source = sources.find(name);
-      disk[name] = source == sources.end() ? "<not a source: " + name + ">" : source->second;
-      if (const auto entry = entries.find(name); entry != entries.end()) {
-        list += entry->second;
-      }
-    }
-    if (!list.empty()) {
-      disk["DESCRIPT.ION"] = list;
-    }
-    disks.push_back(disk);
-  }
-  return disks;
-}
-
-// Every source is named once in the log, under one disk or another.
-::testing::AssertionResult each_placed_once(const std::vector<std::vector<std::string>>& logged,
-                                            const Files& sources) {
-  std::multiset<std::string> placed;
-  for (const std::vector<std::string>& names : logged) {
-    placed.insert(names.begin(), names.end());
-  }
-  std::multiset<std::string> all;
-  for (const auto& [name, bytes] : sources) {
-    all.insert(name);
-  }
-  if (placed != all) {
-    return ::testing::AssertionFailure() << "the log names " << placed.size() << " files for "
-                                         << all.size() << " sources, or other ones";
-  }
-  return ::testing::AssertionSuccess();
 }
 
 class ImageSeries : public ImageRun {

@@ -74,6 +74,55 @@ bool read_some(RunningVelm& velm, int timeout_ms, int extra_fd = -1, short extra
   return true;
 }
 
+// A stream of the program: the descriptor the child gets (-1: none) and the
+// end the test reads (-1 when the stream is not captured).
+struct Ends {
+  int child = -1;
+  int test = -1;
+};
+
+Ends stream_ends(Stream stream) {
+  if (stream == Stream::closed) {
+    return {};
+  }
+  if (stream == Stream::full_device) {
+    const int device = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (device < 0) {
+      throw std::runtime_error("cannot open /dev/full");
+    }
+    return {device, -1};
+  }
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  if (stream == Stream::broken_pipe) {
+    close_quietly(ends[0]);
+  }
+  return {ends[1], ends[0]};
+}
+
+// In the child: descriptor n becomes sources[n], or is closed for -1. A test
+// started with 0, 1 or 2 closed gets its own descriptors there: a source
+// that is its own target only drops close-on-exec (dup2 onto itself would
+// leave it set), any other below 3 first moves out of the way.
+void give_standard_descriptors(int (&sources)[3]) {
+  for (int target = 0; target < 3; ++target) {
+    if (sources[target] >= 0 && sources[target] < 3 && sources[target] != target) {
+      sources[target] = fcntl(sources[target], F_DUPFD_CLOEXEC, 3);
+    }
+  }
+  for (int target = 0; target < 3; ++target) {
+    if (sources[target] < 0) {
+      close(target);
+    } else if (sources[target] == target) {
+      fcntl(target, F_SETFD, 0);
+    } else {
+      dup2(sources[target], target);
+    }
+  }
+}
+
 }  // namespace
 
 RunningVelm start_velm(const ProcessOptions& options) {
@@ -81,12 +130,11 @@ RunningVelm start_velm(const ProcessOptions& options) {
   // test down with it.
   signal(SIGPIPE, SIG_IGN);
   int in[2] = {-1, -1};
-  int out[2];
-  int err[2];
-  if ((options.terminal < 0 && pipe2(in, O_CLOEXEC) != 0) || pipe2(out, O_CLOEXEC) != 0 ||
-      pipe2(err, O_CLOEXEC) != 0) {
+  if (options.terminal < 0 && pipe2(in, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  Ends out = stream_ends(options.output);
+  Ends err = stream_ends(options.errors);
   std::vector<std::string> argv_text = options.wrapper;
   argv_text.push_back(VELM_BINARY);
   argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
@@ -118,9 +166,8 @@ RunningVelm start_velm(const ProcessOptions& options) {
   }
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
-    dup2(options.terminal >= 0 ? options.terminal : in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
+    int standard[3] = {options.terminal >= 0 ? options.terminal : in[0], out.child, err.child};
+    give_standard_descriptors(standard);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
       _exit(126);
     }
@@ -136,13 +183,13 @@ RunningVelm start_velm(const ProcessOptions& options) {
     _exit(127);
   }
   close_quietly(in[0]);
-  close(out[1]);
-  close(err[1]);
+  close_quietly(out.child);
+  close_quietly(err.child);
   RunningVelm velm;
   velm.pid = pid;
   velm.input = in[1];
-  velm.output = out[0];
-  velm.errors = err[0];
+  velm.output = out.test;
+  velm.errors = err.test;
   velm.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   return velm;
 }
@@ -183,8 +230,20 @@ ProcessResult finish_velm(RunningVelm& velm) {
   }
   close_quietly(velm.output);
   close_quietly(velm.errors);
+  // A program whose streams are not captured, or that closed them, may
+  // still run: it is killed at the deadline too.
   int status = 0;
-  while (waitpid(velm.pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    const pid_t ended = waitpid(velm.pid, &status, velm.result.timed_out ? 0 : WNOHANG);
+    if (ended == velm.pid || (ended < 0 && errno != EINTR)) {
+      break;
+    }
+    if (ended == 0 && milliseconds_left(velm) == 0) {
+      velm.result.timed_out = true;
+      kill(velm.pid, SIGKILL);
+    } else if (ended == 0) {
+      usleep(1000);
+    }
   }
   if (WIFEXITED(status)) {
     velm.result.exit_code = WEXITSTATUS(status);

@@ -20,6 +20,14 @@ struct ProcessResult {
   std::string errors;  // standard error
 };
 
+// How standard output or standard error is given to the program.
+enum class Stream {
+  captured,     // a pipe the test reads
+  closed,       // the descriptor is not open
+  full_device,  // /dev/full: every write fails with ENOSPC
+  broken_pipe,  // a pipe whose read end is closed: every write fails with EPIPE
+};
+
 struct ProcessOptions {
   std::vector<std::string> arguments;  // after the program name
   std::map<std::string, std::string>
@@ -34,6 +42,8 @@ struct ProcessOptions {
   // When 0 or more, the child takes this user and group, with no others, before it starts.
   int user = -1;
   int group = -1;
+  Stream output = Stream::captured;  // what is not captured comes back as ""
+  Stream errors = Stream::captured;
 };
 
 ProcessResult run_velm(const ProcessOptions& options);
@@ -42,8 +52,8 @@ ProcessResult run_velm(const ProcessOptions& options);
 // until finish_velm (or is a terminal the test holds).
 struct RunningVelm {
   pid_t pid = -1;
-  int input = -1;  // write end of standard input, -1 once closed
-  int output = -1;
+  int input = -1;   // write end of standard input, -1 once closed
+  int output = -1;  // -1 when not captured or once closed
   int errors = -1;
   std::chrono::steady_clock::time_point deadline;
   ProcessResult result;  // output and errors read so far
