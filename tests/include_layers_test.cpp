@@ -20,7 +20,7 @@ const std::map<std::string, std::set<std::string>> allowed = {
     {"driver", {"drives", "packing", "descriptions", "names", "os", "result"}},
     {"drives", {"descriptions", "fat", "names", "os", "result"}},
     {"descriptions", {"names", "os", "result"}},
-    {"fat", {"names", "result"}},
+    {"fat", {"result"}},
     {"packing", {"result"}},
     {"names", {"result"}},
     {"os", {"result"}},
