@@ -4,6 +4,8 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "descriptions/list_file.h"
 #include "descriptions/list_scanner.h"
@@ -33,56 +35,7 @@ FileStatus scan_list(Platform& platform, const std::optional<std::string>& list,
   return status;
 }
 
-std::size_t longest_of(const auto& names) {
-  std::size_t longest = 0;
-  for (const auto& name : names) {
-    longest = std::max(longest, std::string_view(name).size());
-  }
-  return longest;
-}
-
 }  // namespace
-
-DescriptionCache::DescriptionCache(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    PathParts parts = split_path(path);
-    wanted[parts.directory].insert(parts.base + parts.extension);
-  }
-}
-
-DescriptionEntry find_description(Platform& platform, DescriptionCache& cache,
-                                  const std::string& path) {
-  const PathParts parts = split_path(path);
-  const std::string& directory = parts.directory;
-  const std::string name = parts.base + parts.extension;
-  auto it = cache.directories.find(directory);
-  if (it == cache.directories.end()) {
-    std::unordered_set<std::string>& wanted = cache.wanted[directory];
-    wanted.insert(name);
-    DescriptionIndex index;
-    ListScanner scanner(
-        longest_of(wanted),
-        [&](const std::string& line_name) {
-          return wanted.count(line_name) != 0 && index.entries.count(line_name) == 0;
-        },
-        [&](std::string line_name, std::string entry) {
-          index.entries.try_emplace(std::move(line_name), std::move(entry));
-        });
-    index.list = scan_list(platform, find_description_list(platform, directory), scanner);
-    index.list_found = index.list.kind != FileKind::absent;
-    it = cache.directories.emplace(directory, std::move(index)).first;
-    cache.wanted.erase(directory);
-  }
-  const DescriptionIndex& index = it->second;
-  if (!index.list_found) {
-    return {EntryLookup::no_list, {}};
-  }
-  const auto found = index.entries.find(name);
-  if (found == index.entries.end()) {
-    return {EntryLookup::not_listed, {}};
-  }
-  return {EntryLookup::found, found->second};
-}
 
 void read_descriptions(Platform& platform, const std::vector<std::string>& paths,
                        const std::vector<std::size_t>& rows,
