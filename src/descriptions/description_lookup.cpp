@@ -15,19 +15,26 @@ namespace velm {
 
 namespace {
 
-// Reads the list with the scanner; the list file, or kind absent when it
-// cannot be read.
+// Reads the list with the scanner; the list file, or kind absent when none
+// of it could be read.
 FileStatus scan_list(Platform& platform, const std::optional<std::string>& list,
                      ListScanner& scanner) {
   if (!list) {
     return {};
   }
-  const Status read =
-      platform.read_pieces(*list, [&](std::string_view piece) { return scanner.feed(piece); });
-  if (!read) {
+  bool any_read = false;
+  const Status read = platform.read_pieces(*list, [&](std::string_view piece) {
+    any_read = any_read || !piece.empty();
+    return scanner.feed(piece);
+  });
+  if (!read && !any_read) {
     return {};  // unreadable, or not a regular file: no list
   }
-  scanner.finish();
+  // A read that failed midway has handed out the entries of the lines before
+  // it: the list counts as read. Its last line may be cut: no entry of it.
+  if (read) {
+    scanner.finish();
+  }
   FileStatus status = platform.stat_path(*list);
   if (status.kind == FileKind::absent) {
     status.kind = FileKind::regular;  // read, though gone since

@@ -215,6 +215,42 @@ TEST(ReadDescriptions, ListIsReadOncePerDirectory) {
   EXPECT_EQ(lists.size(), 1u);
 }
 
+// A read that fails midway has handed out the entries of the lines before
+// the failure: that list was read (the analysis checks the log against the
+// lists read). A line the failure cuts gives no entry.
+TEST(ReadDescriptions, ReadCutShortCountsAsRead) {
+  struct Case {
+    const char* name;
+    std::size_t bytes_read;
+    std::map<std::size_t, std::string> entries;
+    std::size_t lists;
+  };
+  const std::vector<Case> cases = {
+      {.name = "nothing read", .bytes_read = 0, .entries = {}, .lists = 0},
+      {.name = "first line read", .bytes_read = 10, .entries = {{0, "A.C first"}}, .lists = 1},
+      {.name = "cut inside the second line",
+       .bytes_read = 14,
+       .entries = {{0, "A.C first"}},
+       .lists = 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_file("/src/DESCRIPT.ION", "A.C first\nB.C b\n");
+    fake.reads_cut_short["/src/DESCRIPT.ION"] = c.bytes_read;
+    std::map<std::size_t, std::string> entries;
+    std::vector<FileStatus> lists;
+    read_descriptions(
+        fake, {"/src/A.C", "/src/B.C"}, {0, 1},
+        [&](std::size_t row, std::string entry) { entries[row] = entry; }, lists);
+    EXPECT_EQ(entries, c.entries);
+    ASSERT_EQ(lists.size(), c.lists);
+    if (c.lists != 0) {
+      EXPECT_EQ(lists[0].kind, FileKind::regular);
+    }
+  }
+}
+
 // Many rows at once: each list read once, every row of a name given its
 // entry (the first line of the name), and only the lines of those names.
 TEST(ReadDescriptions, EveryRowOfAListedName) {
