@@ -48,12 +48,13 @@ void read_descriptions(Platform& platform, const std::vector<std::string>& paths
                        const std::vector<std::size_t>& rows,
                        const std::function<void(std::size_t row, std::string entry)>& found,
                        std::vector<FileStatus>& lists_read) {
-  std::unordered_map<std::string, std::vector<std::size_t>> rows_by_directory;
+  // By directory as written in the path words, viewed in paths.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> rows_by_directory;
   for (const std::size_t row : rows) {
-    rows_by_directory[split_path(paths[row]).directory].push_back(row);
+    rows_by_directory[directory_of(paths[row])].push_back(row);
   }
   for (auto& [directory, directory_rows] : rows_by_directory) {
-    const std::optional<std::string> list = find_description_list(platform, directory);
+    const std::optional<std::string> list = find_description_list(platform, std::string(directory));
     if (!list) {
       continue;
     }
@@ -63,8 +64,7 @@ void read_descriptions(Platform& platform, const std::vector<std::string>& paths
     std::vector<std::pair<std::size_t, std::size_t>> more_rows;
     std::size_t longest = 0;
     for (const std::size_t row : directory_rows) {
-      const PathParts parts = split_path(paths[row]);
-      std::string name = parts.base + parts.extension;
+      std::string name = file_name_of(paths[row]);
       longest = std::max(longest, name.size());
       const auto [it, first] = first_rows.try_emplace(std::move(name), row);
       if (!first) {

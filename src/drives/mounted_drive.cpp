@@ -4,20 +4,9 @@
 
 #include "drives/drive_mapping.h"
 #include "names/letter_case.h"
+#include "names/paths.h"
 
 namespace velm {
-
-namespace {
-
-std::string in_directory(std::string directory, std::string_view name) {
-  if (directory.empty() || directory.back() != '/') {
-    directory += '/';
-  }
-  directory += name;
-  return directory;
-}
-
-}  // namespace
 
 MountedDrive::MountedDrive(Platform& platform, char letter)
     : platform_(platform), letter_(letter) {}
@@ -73,7 +62,7 @@ Status MountedDrive::copy_in(const SourceFile& source, const std::string& name) 
   if (!directory) {
     return fail(directory.error());
   }
-  const std::string target = in_directory(std::move(*directory), name);
+  const std::string target = join_path(*directory, name);
   // The drive's directory may be the source's own: the file is there
   // already. Only a source on the drive's file system can be.
   FileStatus from{FileKind::regular, source.bytes, source.device, source.inode};
