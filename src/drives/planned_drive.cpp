@@ -21,11 +21,12 @@ constexpr std::uint32_t plan_serial = 0;
 }  // namespace
 
 PlannedDrive::PlannedDrive(unsigned format_kb)
-    : format_kb_(format_kb),
-      blank_(fat::blank_image(*fat::floppy_format(format_kb), plan_serial)),
-      disk_(blank_) {
+    : format_kb_(format_kb), disk_(fat::blank_image(*fat::floppy_format(format_kb), plan_serial)) {
   const fat::Geometry& geometry = *fat::floppy_format(format_kb);
-  metadata_bytes_ = std::size_t{fat::data_start_sector(geometry)} * fat::sector_bytes;
+  const std::size_t metadata_bytes =
+      std::size_t{fat::data_start_sector(geometry)} * fat::sector_bytes;
+  blank_metadata_.assign(disk_.begin(),
+                         disk_.begin() + static_cast<std::ptrdiff_t>(metadata_bytes));
 }
 
 DiskArrival PlannedDrive::arrival(std::int64_t) { return {DiskArrival::planned, {}, format_kb_}; }
@@ -34,8 +35,7 @@ Result<DiskRoom> PlannedDrive::load_disk(std::int64_t) {
   volume_.reset();
   last_append_.reset();
   // A plan writes no data, so the data area of the last disk can stay.
-  std::copy(blank_.begin(), blank_.begin() + static_cast<std::ptrdiff_t>(metadata_bytes_),
-            disk_.begin());
+  std::copy(blank_metadata_.begin(), blank_metadata_.end(), disk_.begin());
   Result<fat::Volume> volume = fat::Volume::open(disk_);
   if (!volume) {
     return fail(volume.error());
