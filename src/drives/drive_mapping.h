@@ -5,7 +5,6 @@
 // after the prompt is found. Unset, A: is /dev/fd0 and B: is /dev/fd1.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "os/platform.h"

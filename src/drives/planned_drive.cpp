@@ -8,7 +8,6 @@
 #include "descriptions/list_file.h"
 #include "fat/blank_image.h"
 #include "fat/geometry.h"
-#include "fat/names.h"
 
 namespace velm {
 
