@@ -1,11 +1,11 @@
 #include "drives/planned_drive.h"
 
 #include "drives/fat_name_key.h"
+#include "drives/volume_list.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "descriptions/list_file.h"
 #include "fat/blank_image.h"
 #include "fat/geometry.h"
 
@@ -47,24 +47,14 @@ Result<DiskRoom> PlannedDrive::load_disk(std::int64_t) {
 DiskFacts PlannedDrive::facts() { return {true, true, true}; }
 
 Status PlannedDrive::append_entry(std::string_view entry) {
-  const std::string line = description_line(entry);
-  Result<fat::AppendUndo> appended =
-      volume_->append(description_list_name,
-                      {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}, plan_time);
-  if (!appended) {
-    return fail(appended.error());
-  }
-  last_append_ = *appended;
-  return {};
+  return append_list_line(*volume_, entry, plan_time, last_append_);
 }
 
 Status PlannedDrive::take_back_entry() {
-  if (!last_append_) {
+  if (!volume_) {
     return fail(ENOENT);
   }
-  const Status taken = volume_->take_back(description_list_name, *last_append_);
-  last_append_.reset();
-  return taken;
+  return take_back_list_line(*volume_, last_append_);
 }
 
 Status PlannedDrive::copy_in(const SourceFile& source, const std::string& name) {
