@@ -59,9 +59,11 @@ void lookup_without_cache(benchmark::State& state) {
   std::vector<std::string> paths;
   set_up(fake, paths, state.range(0));
   for (auto _ : state) {
-    for (const std::string& path : paths) {
-      velm::DescriptionCache fresh;
-      benchmark::DoNotOptimize(velm::find_description(fake, fresh, path));
+    for (std::size_t row = 0; row < paths.size(); ++row) {
+      std::vector<velm::FileStatus> lists;
+      velm::read_descriptions(
+          fake, paths, {row},
+          [](std::size_t, std::string entry) { benchmark::DoNotOptimize(entry.data()); }, lists);
     }
   }
   state.SetComplexityN(state.range(0));

@@ -1,4 +1,4 @@
-// find_description on arbitrary list bytes and an arbitrary key, checked
+// read_descriptions on arbitrary list bytes and an arbitrary key, checked
 // against a plain model of the lookup rules.
 //
 // Input: one byte choosing the list (its letter case, none, or unreadable),
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "descriptions/description_lookup.h"
 #include "fake_platform.h"
@@ -14,7 +15,7 @@
 namespace {
 
 struct Lookup {
-  int result = 0;
+  int result = 0;  // 0: found; 1: a list was read, without the key; 2: no list
   std::string entry;
 };
 
@@ -119,11 +120,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Lookup expected = model(choice < 3, list, name);
 
-  velm::DescriptionCache cache;
-  for (int pass = 0; pass < 2; ++pass) {  // the second from the cache
-    const velm::DescriptionEntry found = velm::find_description(fake, cache, "/src/" + name);
-    const int result = static_cast<int>(found.outcome);
-    if (result != expected.result || found.entry != (result == 0 ? expected.entry : "")) {
+  // Two files of the name: both get the entry of its first line.
+  const std::string path = "/src/" + name;
+  std::string entries[2];
+  bool found[2] = {false, false};
+  std::vector<velm::FileStatus> lists;
+  velm::read_descriptions(
+      fake, {path, path}, {0, 1},
+      [&](std::size_t row, std::string entry) {
+        if (found[row]) {
+          std::abort();  // one entry per row
+        }
+        found[row] = true;
+        entries[row] = std::move(entry);
+      },
+      lists);
+  if (lists.size() > 1) {
+    std::abort();
+  }
+  for (std::size_t row = 0; row < 2; ++row) {
+    const int result = found[row] ? 0 : lists.empty() ? 2 : 1;
+    if (result != expected.result || entries[row] != (result == 0 ? expected.entry : "")) {
       std::abort();
     }
   }

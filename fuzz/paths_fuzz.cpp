@@ -1,5 +1,5 @@
-// Path splitting and joining: a split path joins back to itself, and parts
-// joined into a path split into the same parts again.
+// A path's directory and name: a path split joins back to itself, and a
+// directory and a name joined split into the same directory and name again.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,48 +9,10 @@
 
 namespace {
 
-bool is_separator(char c) { return c == '/'; }
-
 void require(bool condition) {
   if (!condition) {
     std::abort();
   }
-}
-
-bool same(const velm::PathParts& a, const velm::PathParts& b) {
-  return a.directory == b.directory && a.base == b.base && a.extension == b.extension;
-}
-
-// Parts from arbitrary text: the bytes are dealt out to the three parts at
-// the zero bytes, then made into parts that a path can hold (a base without
-// separators, an extension without dots or separators after its first dot).
-velm::PathParts parts_from(std::string_view input) {
-  std::string pieces[4];
-  int which = 1;
-  for (const char c : input) {
-    if (c == '\0') {
-      which = which % 3 + 1;
-    } else {
-      pieces[which] += c;
-    }
-  }
-  velm::PathParts parts;
-  parts.directory = pieces[1];
-  for (const char c : pieces[3]) {
-    if (!is_separator(c) && c != '.') {
-      parts.extension += c;
-    }
-  }
-  for (const char c : pieces[2]) {
-    // A dot in the base would start the extension when there is none.
-    if (!is_separator(c) && (c != '.' || !parts.extension.empty())) {
-      parts.base += c;
-    }
-  }
-  if (!pieces[3].empty() && pieces[3][0] == '.') {
-    parts.extension = "." + parts.extension;
-  }
-  return parts;
 }
 
 }  // namespace
@@ -59,27 +21,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   // Any text: split and joined again, it is the same text.
-  const velm::PathParts split = velm::split_path(input);
-  require(velm::join_path(split) == input);
-  require(split.directory.empty() || is_separator(split.directory.back()));
-  require(split.extension.empty() || split.extension.front() == '.');
-  require(split.base.find('/') == std::string::npos);
-  require(split.extension.find('/') == std::string::npos);
-  require(split.extension.empty() || split.extension.find('.', 1) == std::string::npos);
-  require(velm::file_name_of(input) == split.base + split.extension);
+  const std::string_view directory = velm::directory_of(input);
+  const std::string name = velm::file_name_of(input);
+  require(velm::join_path(directory, name) == input);
+  require(directory.empty() || directory.back() == '/');
+  require(input.substr(0, directory.size()) == directory);
+  require(name.find('/') == std::string::npos);
 
-  // Parts: joined, they split into the same parts, with the separator and
-  // the dot that joining adds.
-  const velm::PathParts parts = parts_from(input);
-  const std::string joined = velm::join_path(parts);
-  velm::PathParts expected = parts;
-  if (!expected.directory.empty() && !is_separator(expected.directory.back())) {
-    expected.directory += '/';
+  // A directory and a name (the bytes up to the first zero byte, and the
+  // rest without its slashes): joined, they split into the directory, with
+  // the slash joining adds, and the name.
+  const std::size_t zero = input.find('\0');
+  const std::string_view some_directory = input.substr(0, zero);
+  std::string some_name;
+  if (zero != std::string_view::npos) {
+    for (const char c : input.substr(zero + 1)) {
+      if (c != '/') {
+        some_name += c;
+      }
+    }
   }
-  if (!expected.extension.empty() && expected.extension.front() != '.') {
-    expected.extension = "." + expected.extension;
+  const std::string joined = velm::join_path(some_directory, some_name);
+  std::string expected(some_directory);
+  if (!expected.empty() && expected.back() != '/') {
+    expected += '/';
   }
-  require(same(velm::split_path(joined), expected));
-  require(velm::join_path(velm::split_path(joined)) == joined);
+  require(velm::directory_of(joined) == expected);
+  require(velm::file_name_of(joined) == some_name);
   return 0;
 }

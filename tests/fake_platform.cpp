@@ -238,12 +238,15 @@ Status FakePlatform::read_pieces(const std::string& path, const PieceReader& rea
     return fail(file.error());
   }
   const std::string contents = **file;  // the reader may change the files
-  for (std::size_t at = 0; at < contents.size(); at += piece_bytes) {
-    if (!read(std::string_view(contents).substr(at, piece_bytes))) {
-      break;
+  const auto cut = reads_cut_short.find(absolute(path));
+  const std::size_t end =
+      cut == reads_cut_short.end() ? contents.size() : std::min(cut->second, contents.size());
+  for (std::size_t at = 0; at < end; at += piece_bytes) {
+    if (!read(std::string_view(contents).substr(at, std::min(piece_bytes, end - at)))) {
+      return {};
     }
   }
-  return {};
+  return cut == reads_cut_short.end() ? Status() : fail(EIO);
 }
 
 Status FakePlatform::read_standard_input(const PieceReader& read) {

@@ -66,6 +66,8 @@ class FakePlatform : public Platform {
   std::set<std::string> locked;               // files locked by another process
   std::map<std::string, int> failing_writes;  // path -> errno of every write to it
   std::map<std::string, int> failing_syncs;   // path -> errno of every sync of it
+  // path -> the bytes read_pieces gives of it before its read fails with EIO
+  std::map<std::string, std::size_t> reads_cut_short;
   bool log_writes_fail = false;
   std::deque<int> allocation_errors;  // errno of the next queries (0 = succeeds)
   int console_error = 0;              // errno that flushing the console reports

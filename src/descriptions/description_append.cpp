@@ -3,18 +3,14 @@
 #include <optional>
 
 #include "descriptions/list_file.h"
+#include "names/paths.h"
 
 namespace velm {
 
 Result<ListAppend> append_description(Platform& platform, const std::string& root,
                                       std::string_view entry) {
   const std::optional<std::string> existing = find_description_list(platform, root);
-  std::string path = root;
-  if (!path.empty() && path.back() != '/') {
-    path += '/';
-  }
-  path += description_list_name;
-  ListAppend append{existing.value_or(path), {}};
+  ListAppend append{existing ? *existing : join_path(root, description_list_name), {}};
   Result<Appended> appended = append_text_line(platform, append.path, entry);
   if (!appended) {
     return fail(appended.error());

@@ -4,6 +4,8 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "descriptions/list_file.h"
 #include "descriptions/list_scanner.h"
@@ -13,19 +15,26 @@ namespace velm {
 
 namespace {
 
-// Reads the list with the scanner; the list file, or kind absent when it
-// cannot be read.
+// Reads the list with the scanner; the list file, or kind absent when none
+// of it could be read.
 FileStatus scan_list(Platform& platform, const std::optional<std::string>& list,
                      ListScanner& scanner) {
   if (!list) {
     return {};
   }
-  const Status read =
-      platform.read_pieces(*list, [&](std::string_view piece) { return scanner.feed(piece); });
-  if (!read) {
+  bool any_read = false;
+  const Status read = platform.read_pieces(*list, [&](std::string_view piece) {
+    any_read = any_read || !piece.empty();
+    return scanner.feed(piece);
+  });
+  if (!read && !any_read) {
     return {};  // unreadable, or not a regular file: no list
   }
-  scanner.finish();
+  // A read that failed midway has handed out the entries of the lines before
+  // it: the list counts as read. Its last line may be cut: no entry of it.
+  if (read) {
+    scanner.finish();
+  }
   FileStatus status = platform.stat_path(*list);
   if (status.kind == FileKind::absent) {
     status.kind = FileKind::regular;  // read, though gone since
@@ -33,67 +42,19 @@ FileStatus scan_list(Platform& platform, const std::optional<std::string>& list,
   return status;
 }
 
-std::size_t longest_of(const auto& names) {
-  std::size_t longest = 0;
-  for (const auto& name : names) {
-    longest = std::max(longest, std::string_view(name).size());
-  }
-  return longest;
-}
-
 }  // namespace
-
-DescriptionCache::DescriptionCache(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    PathParts parts = split_path(path);
-    wanted[parts.directory].insert(parts.base + parts.extension);
-  }
-}
-
-DescriptionEntry find_description(Platform& platform, DescriptionCache& cache,
-                                  const std::string& path) {
-  const PathParts parts = split_path(path);
-  const std::string& directory = parts.directory;
-  const std::string name = parts.base + parts.extension;
-  auto it = cache.directories.find(directory);
-  if (it == cache.directories.end()) {
-    std::unordered_set<std::string>& wanted = cache.wanted[directory];
-    wanted.insert(name);
-    DescriptionIndex index;
-    ListScanner scanner(
-        longest_of(wanted),
-        [&](const std::string& line_name) {
-          return wanted.count(line_name) != 0 && index.entries.count(line_name) == 0;
-        },
-        [&](std::string line_name, std::string entry) {
-          index.entries.try_emplace(std::move(line_name), std::move(entry));
-        });
-    index.list = scan_list(platform, find_description_list(platform, directory), scanner);
-    index.list_found = index.list.kind != FileKind::absent;
-    it = cache.directories.emplace(directory, std::move(index)).first;
-    cache.wanted.erase(directory);
-  }
-  const DescriptionIndex& index = it->second;
-  if (!index.list_found) {
-    return {EntryLookup::no_list, {}};
-  }
-  const auto found = index.entries.find(name);
-  if (found == index.entries.end()) {
-    return {EntryLookup::not_listed, {}};
-  }
-  return {EntryLookup::found, found->second};
-}
 
 void read_descriptions(Platform& platform, const std::vector<std::string>& paths,
                        const std::vector<std::size_t>& rows,
                        const std::function<void(std::size_t row, std::string entry)>& found,
                        std::vector<FileStatus>& lists_read) {
-  std::unordered_map<std::string, std::vector<std::size_t>> rows_by_directory;
+  // By directory as written in the path words, viewed in paths.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> rows_by_directory;
   for (const std::size_t row : rows) {
-    rows_by_directory[split_path(paths[row]).directory].push_back(row);
+    rows_by_directory[directory_of(paths[row])].push_back(row);
   }
   for (auto& [directory, directory_rows] : rows_by_directory) {
-    const std::optional<std::string> list = find_description_list(platform, directory);
+    const std::optional<std::string> list = find_description_list(platform, std::string(directory));
     if (!list) {
       continue;
     }
@@ -103,8 +64,7 @@ void read_descriptions(Platform& platform, const std::vector<std::string>& paths
     std::vector<std::pair<std::size_t, std::size_t>> more_rows;
     std::size_t longest = 0;
     for (const std::size_t row : directory_rows) {
-      const PathParts parts = split_path(paths[row]);
-      std::string name = parts.base + parts.extension;
+      std::string name = file_name_of(paths[row]);
       longest = std::max(longest, name.size());
       const auto [it, first] = first_rows.try_emplace(std::move(name), row);
       if (!first) {

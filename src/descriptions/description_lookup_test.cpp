@@ -13,9 +13,33 @@ namespace velm {
 namespace {
 
 using namespace std::string_literals;
+
+enum class EntryLookup {
+  found,       // the entry is there
+  not_listed,  // the list was read but has no line for the file
+  no_list,     // there is no readable list
+};
 constexpr EntryLookup found = EntryLookup::found;
 constexpr EntryLookup not_listed = EntryLookup::not_listed;
 constexpr EntryLookup no_list = EntryLookup::no_list;
+
+struct DescriptionEntry {
+  EntryLookup outcome = EntryLookup::no_list;
+  std::string entry;  // "" unless found
+};
+
+// The entry of the file path names, as read_descriptions gives it for that
+// file alone.
+DescriptionEntry look_up(FakePlatform& fake, const std::string& path) {
+  std::optional<std::string> entry;
+  std::vector<FileStatus> lists;
+  read_descriptions(
+      fake, {path}, {0}, [&](std::size_t, std::string found) { entry = std::move(found); }, lists);
+  if (entry) {
+    return {EntryLookup::found, *entry};
+  }
+  return {lists.empty() ? EntryLookup::no_list : EntryLookup::not_listed, {}};
+}
 
 struct LookupCase {
   const char* name;
@@ -28,7 +52,7 @@ struct LookupCase {
 const std::string long_text(446, 'x');
 const std::string long_line = "A.C " + long_text;  // 450 characters
 
-TEST(FindDescription, LookupRules) {
+TEST(ReadDescriptions, LookupRules) {
   const std::vector<LookupCase> cases = {
       {"name first on its line", "A.C the file\n"s, "A.C", found, "A.C the file"},
       {"name inside another name", "DATA.C data\nA.C mine\n"s, "A.C", found, "A.C mine"},
@@ -86,14 +110,13 @@ TEST(FindDescription, LookupRules) {
     if (c.list) {
       fake.add_file("/src/DESCRIPT.ION", *c.list);
     }
-    DescriptionCache cache;
-    const DescriptionEntry found = find_description(fake, cache, "/src/" + c.key);
+    const DescriptionEntry found = look_up(fake, "/src/" + c.key);
     EXPECT_EQ(found.outcome, c.result);
     EXPECT_EQ(found.entry, c.result == EntryLookup::found ? c.entry : "");
   }
 }
 
-TEST(FindDescription, ListNameAndDirectory) {
+TEST(ReadDescriptions, ListNameAndDirectory) {
   struct Case {
     const char* name;
     std::string list_path;
@@ -114,8 +137,7 @@ TEST(FindDescription, ListNameAndDirectory) {
     FakePlatform fake;
     fake.add_file(c.path, "data");
     fake.add_file(c.list_path, "A.C the file\n");
-    DescriptionCache cache;
-    const DescriptionEntry found = find_description(fake, cache, c.path);
+    const DescriptionEntry found = look_up(fake, c.path);
     EXPECT_EQ(found.outcome, c.result);
     if (c.result == EntryLookup::found) {
       EXPECT_EQ(found.entry, "A.C the file");
@@ -124,7 +146,7 @@ TEST(FindDescription, ListNameAndDirectory) {
 }
 
 // A list that cannot be read, or a directory by the list's name, is no list.
-TEST(FindDescription, UnusableListIsNoList) {
+TEST(ReadDescriptions, UnusableListIsNoList) {
   struct Case {
     const char* name;
     bool unreadable;  // else a directory stands at the list's name
@@ -140,14 +162,13 @@ TEST(FindDescription, UnusableListIsNoList) {
     } else {
       fake.add_directory("/src/DESCRIPT.ION");
     }
-    DescriptionCache cache;
-    EXPECT_EQ(find_description(fake, cache, "/src/A.C").outcome, EntryLookup::no_list);
+    EXPECT_EQ(look_up(fake, "/src/A.C").outcome, EntryLookup::no_list);
   }
 }
 
-// One cache over many lookups in several directories gives what a fresh
-// read of the list gives for every single lookup.
-TEST(FindDescription, CacheGivesTheResultsOfFreshReads) {
+// One read over many files in several directories gives every file what a
+// read for that file alone gives it, each list read once.
+TEST(ReadDescriptions, SharedReadGivesTheResultsOfSingleReads) {
   FakePlatform fake;
   fake.add_file("/one/DESCRIPT.ION",
                 "A.C first\nDATA.C data about A.C\n\nA.C second\n\"B C.TXT\" b\n");
@@ -157,27 +178,77 @@ TEST(FindDescription, CacheGivesTheResultsOfFreshReads) {
                                           "/two/A.C", "/two/E.C",    "/two/DATA.C",  "/three/A.C",
                                           "A.C",      "/one/A.C",    "/two/A.C",     "/three/A.C",
                                           "X.C"};
-  // The run names its files before their lists are read.
-  DescriptionCache shared(paths);
-  for (const std::string& path : paths) {
-    SCOPED_TRACE(path);
-    DescriptionCache single;
-    const DescriptionEntry cached = find_description(fake, shared, path);
-    const DescriptionEntry fresh = find_description(fake, single, path);
-    EXPECT_EQ(cached.outcome, fresh.outcome);
-    EXPECT_EQ(cached.entry, fresh.entry);
+  std::vector<std::size_t> rows;
+  for (std::size_t row = 0; row < paths.size(); ++row) {
+    rows.push_back(row);
   }
-  EXPECT_EQ(shared.directories.size(), 4u);
+  std::map<std::size_t, std::string> shared;
+  std::vector<FileStatus> lists;
+  read_descriptions(
+      fake, paths, rows, [&](std::size_t row, std::string entry) { shared[row] = entry; }, lists);
+  for (const std::size_t row : rows) {
+    SCOPED_TRACE(paths[row]);
+    const DescriptionEntry single = look_up(fake, paths[row]);
+    const auto it = shared.find(row);
+    EXPECT_EQ(it != shared.end(), single.outcome == found);
+    EXPECT_EQ(it != shared.end() ? it->second : "", single.entry);
+  }
+  // /one, /two and the working directory; /three has none.
+  EXPECT_EQ(lists.size(), 3u);
 }
 
-TEST(FindDescription, ListIsReadOncePerDirectory) {
+// The list as read once holds for every file of its directory, though it
+// changes while it is read.
+TEST(ReadDescriptions, ListIsReadOncePerDirectory) {
   FakePlatform fake;
   fake.add_file("/src/DESCRIPT.ION", "A.C first\n");
-  DescriptionCache cache;
-  ASSERT_EQ(find_description(fake, cache, "/src/A.C").outcome, found);
-  fake.add_file("/src/DESCRIPT.ION", "A.C changed\nB.C b\n");
-  EXPECT_EQ(find_description(fake, cache, "/src/B.C").outcome, not_listed);
-  EXPECT_EQ(find_description(fake, cache, "/src/A.C").entry, "A.C first");
+  std::map<std::size_t, std::string> entries;
+  std::vector<FileStatus> lists;
+  read_descriptions(
+      fake, {"/src/A.C", "/src/B.C", "/src/A.C"}, {0, 1, 2},
+      [&](std::size_t row, std::string entry) {
+        entries[row] = entry;
+        fake.add_file("/src/DESCRIPT.ION", "A.C changed\nB.C b\n");
+      },
+      lists);
+  EXPECT_EQ(entries, (std::map<std::size_t, std::string>{{0, "A.C first"}, {2, "A.C first"}}));
+  EXPECT_EQ(lists.size(), 1u);
+}
+
+// A read that fails midway has handed out the entries of the lines before
+// the failure: that list was read (the analysis checks the log against the
+// lists read). A line the failure cuts gives no entry.
+TEST(ReadDescriptions, ReadCutShortCountsAsRead) {
+  struct Case {
+    const char* name;
+    std::size_t bytes_read;
+    std::map<std::size_t, std::string> entries;
+    std::size_t lists;
+  };
+  const std::vector<Case> cases = {
+      {.name = "nothing read", .bytes_read = 0, .entries = {}, .lists = 0},
+      {.name = "first line read", .bytes_read = 10, .entries = {{0, "A.C first"}}, .lists = 1},
+      {.name = "cut inside the second line",
+       .bytes_read = 14,
+       .entries = {{0, "A.C first"}},
+       .lists = 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_file("/src/DESCRIPT.ION", "A.C first\nB.C b\n");
+    fake.reads_cut_short["/src/DESCRIPT.ION"] = c.bytes_read;
+    std::map<std::size_t, std::string> entries;
+    std::vector<FileStatus> lists;
+    read_descriptions(
+        fake, {"/src/A.C", "/src/B.C"}, {0, 1},
+        [&](std::size_t row, std::string entry) { entries[row] = entry; }, lists);
+    EXPECT_EQ(entries, c.entries);
+    ASSERT_EQ(lists.size(), c.lists);
+    if (c.lists != 0) {
+      EXPECT_EQ(lists[0].kind, FileKind::regular);
+    }
+  }
 }
 
 // Many rows at once: each list read once, every row of a name given its

@@ -3,17 +3,9 @@
 #include <algorithm>
 
 #include "names/letter_case.h"
+#include "names/paths.h"
 
 namespace velm {
-
-namespace {
-std::string in_directory(const std::string& dir, std::string_view name) {
-  if (dir.empty()) {
-    return std::string(name);
-  }
-  return dir.back() == '/' ? dir + std::string(name) : dir + "/" + std::string(name);
-}
-}  // namespace
 
 bool is_never_distributed(std::string_view name) {
   return (!name.empty() && name.front() == '.') ||
@@ -21,14 +13,14 @@ bool is_never_distributed(std::string_view name) {
 }
 
 std::optional<std::string> find_description_list(Platform& platform, const std::string& dir) {
-  const std::string exact = in_directory(dir, description_list_name);
+  const std::string exact = join_path(dir, description_list_name);
   if (platform.stat_path(exact).kind == FileKind::regular) {
     return exact;
   }
   std::vector<std::string> candidates;
   for (const DirectoryEntry& entry : platform.list_directory(dir)) {
     if (equals_ignoring_case(entry.name, description_list_name) &&
-        platform.stat_path(in_directory(dir, entry.name)).kind == FileKind::regular) {
+        platform.stat_path(join_path(dir, entry.name)).kind == FileKind::regular) {
       candidates.push_back(entry.name);
     }
   }
@@ -36,7 +28,7 @@ std::optional<std::string> find_description_list(Platform& platform, const std::
     return std::nullopt;
   }
   // Several spellings: take the same one every time, whatever the listing order.
-  return in_directory(dir, *std::min_element(candidates.begin(), candidates.end()));
+  return join_path(dir, *std::min_element(candidates.begin(), candidates.end()));
 }
 
 std::string description_line(std::string_view entry, std::string_view list_end) {

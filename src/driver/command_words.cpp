@@ -12,7 +12,7 @@ namespace velm {
 namespace {
 
 void expand_word(Platform& platform, const std::string& word, std::vector<CommandWord>& words) {
-  const std::string directory = split_path(word).directory;
+  const std::string directory(directory_of(word));
   const std::string_view pattern = std::string_view(word).substr(directory.size());
   std::vector<std::string> names;
   for (DirectoryEntry& entry : platform.list_directory(directory)) {

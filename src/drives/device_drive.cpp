@@ -15,14 +15,21 @@ DeviceDrive::DeviceDrive(Platform& platform, char letter, unsigned format_kb)
 DiskArrival DeviceDrive::arrival(std::int64_t number) { return mounted_.arrival(number); }
 
 Result<DiskRoom> DeviceDrive::load_disk(std::int64_t number) {
-  (void)current_->finish_disk();
+  // The mapping is looked at once per disk, here: the mounted drive gets
+  // what was found.
   const std::string device = mounted_.mapping();
   const FileStatus status = platform_.stat_path(device);
-  const bool mounted =
-      status.kind == FileKind::block_device && !find_mount_point(platform_, status).empty();
-  current_ = mounted || status.kind != FileKind::block_device ? static_cast<Drive*>(&mounted_)
-                                                              : static_cast<Drive*>(&raw_);
-  return current_->load_disk(number);
+  if (status.kind != FileKind::block_device) {
+    current_ = &mounted_;
+    return mounted_.load_resolved(status, resolve_mapping(platform_, device, status));
+  }
+  std::string mount_point = find_mount_point(platform_, status);
+  if (mount_point.empty()) {
+    current_ = &raw_;
+    return raw_.load_disk(number);
+  }
+  current_ = &mounted_;
+  return mounted_.load_resolved(status, std::move(mount_point));
 }
 
 DiskFacts DeviceDrive::facts() { return current_->facts(); }

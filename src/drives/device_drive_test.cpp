@@ -13,6 +13,7 @@
 #include "fat/blank_image.h"
 #include "fat/geometry.h"
 #include "fat/judges.h"
+#include "fat/volume_testing.h"
 
 namespace velm {
 namespace {
@@ -98,6 +99,65 @@ TEST(RawDeviceSignals, MetadataIsWrittenWithSignalsHeld) {
     EXPECT_EQ(write.signals_held, write.offset < data_start);
   }
   EXPECT_FALSE(platform.signals_held);
+}
+
+// The device is looked at again for every disk: mounted, its disk is filled
+// through the mount point; not mounted, it is written as an image.
+TEST(DeviceDrive, EachDiskGoesTheWayTheDeviceIsNow) {
+  FakePlatform platform;
+  platform.add_file("/src/MAIN.C", "main");
+  platform.env["VELM_DRIVE_A"] = "/dev/sdx";
+  platform.block_devices["/dev/sdx"] = 0x0801;
+  const std::vector<std::uint8_t> blank = fat::testing::blank(1440);
+  platform.device_contents["/dev/sdx"] = std::string(blank.begin(), blank.end());
+  platform.add_directory("/media/disk");
+  FakeFloppy& disk = platform.floppies["/media/disk"];
+  disk.cluster_bytes = 1024;
+  disk.clusters = 713;
+  const auto mount = [&](bool mounted) {
+    platform.mounts = mounted ? mountinfo_line(21, 0x0801, "/media/disk", "/dev/sdx") : "";
+    platform.mount_devices["/media/disk"] = mounted ? 0x0801 : 0;
+    if (mounted) {
+      platform.mounted_devices.insert("/dev/sdx");
+    } else {
+      platform.mounted_devices.erase("/dev/sdx");
+    }
+  };
+  DeviceDrive drive(platform, 'A', 1440);
+  const auto fill = [&](std::int64_t number) -> Result<DiskRoom> {
+    Result<DiskRoom> room = drive.load_disk(number);
+    if (room) {
+      EXPECT_TRUE(drive.append_entry("MAIN.C disk " + std::to_string(number)).ok());
+      EXPECT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, "MAIN.C").ok());
+      EXPECT_TRUE(drive.finish_disk().ok());
+    }
+    return room;
+  };
+
+  mount(false);
+  const Result<DiskRoom> first = fill(1);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(first->bytes_per_cluster, 512u);
+  EXPECT_EQ(first->free_clusters, 2847u);
+
+  mount(true);
+  const Result<DiskRoom> second = fill(2);
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second->bytes_per_cluster, 1024u);
+  EXPECT_EQ(second->free_clusters, 713u);
+  EXPECT_EQ(platform.contents("/media/disk/MAIN.C"), "main");
+  EXPECT_EQ(platform.contents("/media/disk/DESCRIPT.ION"), "MAIN.C disk 2\r\n");
+
+  mount(false);
+  const Result<DiskRoom> third = fill(3);
+  ASSERT_TRUE(third.ok());
+  EXPECT_EQ(third->free_clusters, 2845u);  // the list and MAIN.C of the first disk
+
+  std::string& image = platform.device_contents["/dev/sdx"];
+  const fat::Volume volume = fat::testing::open_volume(
+      std::span(reinterpret_cast<std::uint8_t*>(image.data()), image.size()));
+  EXPECT_EQ(fat::testing::read(volume, "MAIN.C"), "main");
+  EXPECT_EQ(fat::testing::read(volume, "DESCRIPT.ION"), "MAIN.C disk 1\r\nMAIN.C disk 3\r\n");
 }
 
 }  // namespace

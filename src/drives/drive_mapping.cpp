@@ -80,7 +80,11 @@ std::string find_mount_point(Platform& platform, const FileStatus& device) {
 }
 
 Result<std::string> resolve_mapping(Platform& platform, const std::string& mapping) {
-  const FileStatus status = platform.stat_path(mapping);
+  return resolve_mapping(platform, mapping, platform.stat_path(mapping));
+}
+
+Result<std::string> resolve_mapping(Platform& platform, const std::string& mapping,
+                                    const FileStatus& status) {
   switch (status.kind) {
     case FileKind::directory:
       return mapping;

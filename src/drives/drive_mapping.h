@@ -5,7 +5,6 @@
 // after the prompt is found. Unset, A: is /dev/fd0 and B: is /dev/fd1.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "os/platform.h"
@@ -19,6 +18,9 @@ std::string drive_mapping(Platform& platform, char letter);
 // block device is mounted. ENOENT when the path does not exist, ENODEV when
 // the device is not mounted, ENOTDIR for anything else.
 Result<std::string> resolve_mapping(Platform& platform, const std::string& mapping);
+// The same from the status stat_path has just given of the mapping.
+Result<std::string> resolve_mapping(Platform& platform, const std::string& mapping,
+                                    const FileStatus& status);
 
 // Mount point of the most recent mount of a block device, found in the mount
 // table by its device number (never by the name a line gives its source,

@@ -1,10 +1,10 @@
 #include "drives/image_drive.h"
 
 #include "drives/fat_name_key.h"
+#include "drives/volume_list.h"
 
 #include <cerrno>
 
-#include "descriptions/list_file.h"
 #include "fat/blank_image.h"
 #include "fat/names.h"
 
@@ -13,10 +13,6 @@ namespace velm {
 namespace {
 
 constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 }  // namespace
 
@@ -66,25 +62,18 @@ Status ImageDrive::append_entry(std::string_view entry) {
   if (!volume_ || lost_ != 0) {
     return fail(lost_ != 0 ? lost_ : ENODEV);
   }
-  const Result<std::uint8_t> last = volume_->last_byte(description_list_name);
-  const std::string list_end = last ? std::string(1, static_cast<char>(*last)) : std::string();
-  const std::string line = description_line(entry, list_end);
   const fat::LocalTime now = local_time_of(platform_.now_nanoseconds() / nanoseconds_per_second);
-  Result<fat::AppendUndo> appended = volume_->append(description_list_name, bytes_of(line), now);
-  if (!appended) {
-    return fail(appended.error());
+  if (Status appended = append_list_line(*volume_, entry, now, last_append_); !appended) {
+    return appended;
   }
-  last_append_ = *appended;
   return write_back();
 }
 
 Status ImageDrive::take_back_entry() {
-  if (!volume_ || !last_append_) {
+  if (!volume_) {
     return fail(ENOENT);
   }
-  const Status taken = volume_->take_back(description_list_name, *last_append_);
-  last_append_.reset();
-  if (!taken) {
+  if (Status taken = take_back_list_line(*volume_, last_append_); !taken) {
     return taken;
   }
   return write_back();

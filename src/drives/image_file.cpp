@@ -63,6 +63,7 @@ Status ImageFile::open(const std::string& path, bool device, bool create,
 Status ImageFile::read_all() {
   const FileStatus status = platform_.stat_file(file_);
   if (status.kind == FileKind::absent) {
+    file_.reset();
     return fail(EIO);
   }
   if (status.size > largest_image_bytes) {

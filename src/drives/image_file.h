@@ -24,8 +24,6 @@ class ImageFile {
   // run holds it.
   Status open(const std::string& path, bool device, bool create,
               const std::function<std::vector<std::uint8_t>()>& blank, std::size_t zeros_from);
-  bool is_open() const { return file_.is_open(); }
-  bool created() const { return created_; }
   std::span<std::uint8_t> bytes() { return bytes_; }
 
   // Copies `size` bytes of source into the runs of the image, in order, and

@@ -4,20 +4,9 @@
 
 #include "drives/drive_mapping.h"
 #include "names/letter_case.h"
+#include "names/paths.h"
 
 namespace velm {
-
-namespace {
-
-std::string in_directory(std::string directory, std::string_view name) {
-  if (directory.empty() || directory.back() != '/') {
-    directory += '/';
-  }
-  directory += name;
-  return directory;
-}
-
-}  // namespace
 
 MountedDrive::MountedDrive(Platform& platform, char letter)
     : platform_(platform), letter_(letter) {}
@@ -25,20 +14,24 @@ MountedDrive::MountedDrive(Platform& platform, char letter)
 DiskArrival MountedDrive::arrival(std::int64_t) { return {}; }
 
 Result<DiskRoom> MountedDrive::load_disk(std::int64_t) {
+  const std::string mapped = mapping();
+  const FileStatus status = platform_.stat_path(mapped);
+  return load_resolved(status, resolve_mapping(platform_, mapped, status));
+}
+
+Result<DiskRoom> MountedDrive::load_resolved(const FileStatus& mapped,
+                                             Result<std::string> directory) {
   directory_.reset();
-  Result<std::string> directory = root();
   if (!directory) {
     return fail(directory.error());
   }
-  Result<DiskRoom> room = query_room();
+  Result<DiskRoom> room = room_of(*directory);
   if (room) {
     facts_ = DiskFacts{platform_.list_directory(*directory).empty(), false};
     last_append_.reset();
-    const std::string mapped = mapping();
-    const FileStatus status = platform_.stat_path(mapped);
-    if (status.kind == FileKind::directory) {
-      directory_ = mapped;
-      directory_device_ = status.device;
+    if (mapped.kind == FileKind::directory) {
+      directory_ = std::move(*directory);
+      directory_device_ = mapped.device;
     }
   }
   return room;
@@ -73,7 +66,7 @@ Status MountedDrive::copy_in(const SourceFile& source, const std::string& name) 
   if (!directory) {
     return fail(directory.error());
   }
-  const std::string target = in_directory(std::move(*directory), name);
+  const std::string target = join_path(*directory, name);
   // The drive's directory may be the source's own: the file is there
   // already. Only a source on the drive's file system can be.
   FileStatus from{FileKind::regular, source.bytes, source.device, source.inode};
@@ -92,7 +85,11 @@ Result<DiskRoom> MountedDrive::query_room() {
   if (!directory) {
     return fail(directory.error());
   }
-  Result<Allocation> allocation = platform_.query_allocation(*directory);
+  return room_of(*directory);
+}
+
+Result<DiskRoom> MountedDrive::room_of(const std::string& directory) {
+  Result<Allocation> allocation = platform_.query_allocation(directory);
   if (!allocation) {
     return fail(allocation.error());
   }

@@ -27,7 +27,12 @@ class MountedDrive : public Drive {
   Status discard_disk() override;
   std::string mapping() override;
 
+  // load_disk with what it looks up first already looked up: the mapping's
+  // status, and the directory it resolves to or the errno of that.
+  Result<DiskRoom> load_resolved(const FileStatus& mapped, Result<std::string> directory);
+
  private:
+  Result<DiskRoom> room_of(const std::string& directory);
   // The directory the drive maps to now: a device may have been mounted or
   // unmounted since the last look; a directory is the one of the last load.
   Result<std::string> root();

@@ -1,14 +1,13 @@
 #include "drives/planned_drive.h"
 
 #include "drives/fat_name_key.h"
+#include "drives/volume_list.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "descriptions/list_file.h"
 #include "fat/blank_image.h"
 #include "fat/geometry.h"
-#include "fat/names.h"
 
 namespace velm {
 
@@ -21,11 +20,12 @@ constexpr std::uint32_t plan_serial = 0;
 }  // namespace
 
 PlannedDrive::PlannedDrive(unsigned format_kb)
-    : format_kb_(format_kb),
-      blank_(fat::blank_image(*fat::floppy_format(format_kb), plan_serial)),
-      disk_(blank_) {
+    : format_kb_(format_kb), disk_(fat::blank_image(*fat::floppy_format(format_kb), plan_serial)) {
   const fat::Geometry& geometry = *fat::floppy_format(format_kb);
-  metadata_bytes_ = std::size_t{fat::data_start_sector(geometry)} * fat::sector_bytes;
+  const std::size_t metadata_bytes =
+      std::size_t{fat::data_start_sector(geometry)} * fat::sector_bytes;
+  blank_metadata_.assign(disk_.begin(),
+                         disk_.begin() + static_cast<std::ptrdiff_t>(metadata_bytes));
 }
 
 DiskArrival PlannedDrive::arrival(std::int64_t) { return {DiskArrival::planned, {}, format_kb_}; }
@@ -34,8 +34,7 @@ Result<DiskRoom> PlannedDrive::load_disk(std::int64_t) {
   volume_.reset();
   last_append_.reset();
   // A plan writes no data, so the data area of the last disk can stay.
-  std::copy(blank_.begin(), blank_.begin() + static_cast<std::ptrdiff_t>(metadata_bytes_),
-            disk_.begin());
+  std::copy(blank_metadata_.begin(), blank_metadata_.end(), disk_.begin());
   Result<fat::Volume> volume = fat::Volume::open(disk_);
   if (!volume) {
     return fail(volume.error());
@@ -48,24 +47,14 @@ Result<DiskRoom> PlannedDrive::load_disk(std::int64_t) {
 DiskFacts PlannedDrive::facts() { return {true, true, true}; }
 
 Status PlannedDrive::append_entry(std::string_view entry) {
-  const std::string line = description_line(entry);
-  Result<fat::AppendUndo> appended =
-      volume_->append(description_list_name,
-                      {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}, plan_time);
-  if (!appended) {
-    return fail(appended.error());
-  }
-  last_append_ = *appended;
-  return {};
+  return append_list_line(*volume_, entry, plan_time, last_append_);
 }
 
 Status PlannedDrive::take_back_entry() {
-  if (!last_append_) {
+  if (!volume_) {
     return fail(ENOENT);
   }
-  const Status taken = volume_->take_back(description_list_name, *last_append_);
-  last_append_.reset();
-  return taken;
+  return take_back_list_line(*volume_, last_append_);
 }
 
 Status PlannedDrive::copy_in(const SourceFile& source, const std::string& name) {

@@ -29,9 +29,9 @@ class PlannedDrive : public Drive {
 
  private:
   unsigned format_kb_;
-  std::vector<std::uint8_t> blank_;  // a blank floppy of the format
-  std::vector<std::uint8_t> disk_;   // the disk being planned
-  std::size_t metadata_bytes_;       // boot sector, FATs and root: all a plan changes
+  std::vector<std::uint8_t> disk_;  // the disk being planned
+  // Boot sector, FATs and root of a blank floppy of the format: all a plan changes.
+  std::vector<std::uint8_t> blank_metadata_;
   std::optional<fat::Volume> volume_;
   std::optional<fat::AppendUndo> last_append_;
 };

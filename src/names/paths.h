@@ -1,6 +1,6 @@
-// Splitting a path into directory, base name and extension, and joining
-// such parts again. On Linux '/' alone separates directories: a backslash or
-// a colon is a character of a name like any other.
+// A path's directory and the name in it, and joining them again. On Linux
+// '/' alone separates directories: a backslash or a colon is a character of
+// a name like any other.
 #pragma once
 
 #include <string>
@@ -8,18 +8,15 @@
 
 namespace velm {
 
-struct PathParts {
-  std::string directory;  // up to and including the last '/', or ""
-  std::string base;       // last component up to its last dot
-  std::string extension;  // from the last dot of the last component, dot included, or ""
-};
+// The directory of a path, up to and including its last '/', or "" when it
+// has none: a view into path.
+std::string_view directory_of(std::string_view path);
 
-PathParts split_path(std::string_view path);
-// Adds a slash after a directory that lacks one and a dot before an
-// extension that lacks one.
-std::string join_path(const PathParts& parts);
-
-// Base name and extension of a path: the name a file gets on the disk.
+// The last component of a path: the name a file gets on the disk.
 std::string file_name_of(std::string_view path);
+
+// name in directory ("" is the working directory), with a '/' between them
+// when directory does not end with one.
+std::string join_path(std::string_view directory, std::string_view name);
 
 }  // namespace velm

@@ -11,45 +11,58 @@ namespace {
 TEST(Paths, SplitAndJoin) {
   struct Case {
     std::string path;
-    PathParts parts;
+    std::string directory;
+    std::string name;
   };
   const std::vector<Case> cases = {
-      {"MAIN.C", {"", "MAIN", ".C"}},
-      {"/home/user/src/main.cpp", {"/home/user/src/", "main", ".cpp"}},
-      {"dir/archive.tar.gz", {"dir/", "archive.tar", ".gz"}},
-      {"dir.d/README", {"dir.d/", "README", ""}},
+      {.path = "MAIN.C", .directory = "", .name = "MAIN.C"},
+      {.path = "/home/user/src/main.cpp", .directory = "/home/user/src/", .name = "main.cpp"},
+      {.path = "dir/archive.tar.gz", .directory = "dir/", .name = "archive.tar.gz"},
+      {.path = "dir.d/README", .directory = "dir.d/", .name = "README"},
       // A backslash and a colon are characters of names on Linux.
-      {"back\\slash.txt", {"", "back\\slash", ".txt"}},
-      {"C:\\SRC\\MAIN.C", {"", "C:\\SRC\\MAIN", ".C"}},
-      {"a:colon.txt", {"", "a:colon", ".txt"}},
-      {"src/b:name", {"src/", "b:name", ""}},
-      {"mixed\\and/slashes\\x", {"mixed\\and/", "slashes\\x", ""}},
-      {".profile", {"", "", ".profile"}},
-      {"name.", {"", "name", "."}},
-      {"dir/", {"dir/", "", ""}},
-      {"", {"", "", ""}},
-      {std::string(300, 'p') + "/" + std::string(300, 'n') + ".ext",
-       {std::string(300, 'p') + "/", std::string(300, 'n'), ".ext"}},
+      {.path = "back\\slash.txt", .directory = "", .name = "back\\slash.txt"},
+      {.path = "C:\\SRC\\MAIN.C", .directory = "", .name = "C:\\SRC\\MAIN.C"},
+      {.path = "a:colon.txt", .directory = "", .name = "a:colon.txt"},
+      {.path = "src/b:name", .directory = "src/", .name = "b:name"},
+      {.path = "mixed\\and/slashes\\x", .directory = "mixed\\and/", .name = "slashes\\x"},
+      {.path = "/", .directory = "/", .name = ""},
+      {.path = "a//b", .directory = "a//", .name = "b"},
+      {.path = ".profile", .directory = "", .name = ".profile"},
+      {.path = "name.", .directory = "", .name = "name."},
+      {.path = "dir/", .directory = "dir/", .name = ""},
+      {.path = "", .directory = "", .name = ""},
+      {.path = std::string(300, 'p') + "/" + std::string(300, 'n') + ".ext",
+       .directory = std::string(300, 'p') + "/",
+       .name = std::string(300, 'n') + ".ext"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const PathParts parts = split_path(c.path);
-    EXPECT_EQ(parts.directory, c.parts.directory);
-    EXPECT_EQ(parts.base, c.parts.base);
-    EXPECT_EQ(parts.extension, c.parts.extension);
-    EXPECT_EQ(join_path(parts), c.path);
-    const PathParts again = split_path(join_path(parts));
-    EXPECT_EQ(again.directory, parts.directory);
-    EXPECT_EQ(again.base, parts.base);
-    EXPECT_EQ(again.extension, parts.extension);
-    EXPECT_EQ(file_name_of(c.path), c.parts.base + c.parts.extension);
+    EXPECT_EQ(directory_of(c.path), c.directory);
+    EXPECT_EQ(file_name_of(c.path), c.name);
+    EXPECT_EQ(join_path(directory_of(c.path), file_name_of(c.path)), c.path);
   }
 }
 
-TEST(Paths, JoinAddsMissingSeparators) {
-  EXPECT_EQ(join_path({"/disk", "FILE", "TXT"}), "/disk/FILE.TXT");
-  EXPECT_EQ(join_path({"/tmp/", "FILE", ".TXT"}), "/tmp/FILE.TXT");
-  EXPECT_EQ(join_path({"", "FILE", ""}), "FILE");
+TEST(Paths, JoinAddsMissingSeparator) {
+  struct Case {
+    std::string directory;
+    std::string name;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {.directory = "/disk", .name = "FILE.TXT", .path = "/disk/FILE.TXT"},
+      {.directory = "/tmp/", .name = "FILE.TXT", .path = "/tmp/FILE.TXT"},
+      {.directory = "", .name = "FILE", .path = "FILE"},
+      {.directory = "/", .name = "FILE", .path = "/FILE"},
+      {.directory = "sub", .name = "", .path = "sub/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(join_path(c.directory, c.name), c.path);
+    EXPECT_EQ(directory_of(c.path),
+              c.directory.empty() || c.directory.back() == '/' ? c.directory : c.directory + "/");
+    EXPECT_EQ(file_name_of(c.path), c.name);
+  }
 }
 
 }  // namespace
