@@ -9,7 +9,7 @@
 
 #include "descriptions/description_lookup.h"
 #include "driver/analysis.h"
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "descriptions/description_lookup.h"
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace {
 

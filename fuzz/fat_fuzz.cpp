@@ -22,7 +22,7 @@
 #include "fat/layout.h"
 #include "fat/names.h"
 #include "fat/volume.h"
-#include "fat/volume_testing.h"
+#include "support/volume_testing.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "driver/command_line.h"
 #include "driver/command_words.h"
 #include "driver/start_up.h"
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "expected_texts.h"
-#include "fake_platform.h"
+#include "support/expected_texts.h"
+#include "support/fake_platform.h"
 
 namespace velm {
 namespace {

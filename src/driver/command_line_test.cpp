@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "typed_words.h"
+#include "support/typed_words.h"
 
 namespace velm {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "drives/make_drive.h"
 #include "drives/mounted_drive.h"
-#include "expected_texts.h"
-#include "fake_platform.h"
-#include "file_rows.h"
+#include "support/expected_texts.h"
+#include "support/fake_platform.h"
+#include "support/file_rows.h"
 #include "os/keys.h"
 
 namespace velm {

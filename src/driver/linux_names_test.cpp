@@ -7,8 +7,8 @@
 
 #include "names/full_name.h"
 #include "os/linux_platform.h"
-#include "process_environment.h"
-#include "scratch_directory.h"
+#include "support/process_environment.h"
+#include "support/scratch_directory.h"
 
 namespace velm {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "expected_texts.h"
-#include "fake_platform.h"
+#include "support/expected_texts.h"
+#include "support/fake_platform.h"
 
 namespace velm {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "expected_texts.h"
-#include "fake_platform.h"
+#include "support/expected_texts.h"
+#include "support/fake_platform.h"
 
 namespace velm {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/command_words.h"
-#include "expected_texts.h"
-#include "fake_platform.h"
-#include "typed_words.h"
+#include "support/expected_texts.h"
+#include "support/fake_platform.h"
+#include "support/typed_words.h"
 
 namespace velm {
 namespace {

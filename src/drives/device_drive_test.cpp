@@ -1,5 +1,5 @@
 // A block device the system has not mounted, filled as a floppy image,
-// against the in-memory machine (the judges check the image it ends with).
+// against the in-memory machine.
 #include "drives/device_drive.h"
 
 #include <gtest/gtest.h>
@@ -9,76 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
-#include "fat/blank_image.h"
 #include "fat/geometry.h"
-#include "fat/judges.h"
-#include "fat/volume_testing.h"
+#include "support/device_machine.h"
+#include "support/volume_testing.h"
 
 namespace velm {
 namespace {
 
-const std::string device = "/dev/fd0";
-constexpr unsigned format_kb = 1440;
-
-std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-// A file to copy, and a blank floppy in /dev/fd0, drive A:, which the mount
-// table does not name.
-FakePlatform machine() {
-  FakePlatform platform;
-  platform.add_file("/src/MAIN.C", "main");
-  platform.env["VELM_DRIVE_A"] = device;
-  platform.block_devices[device] = 0x0200;
-  platform.device_contents[device] = as_text(fat::blank_image(*fat::floppy_format(format_kb), 1));
-  return platform;
-}
-
-std::vector<std::uint8_t> image_on_device(const FakePlatform& platform) {
-  const std::string& bytes = platform.device_contents.at(device);
-  return {bytes.begin(), bytes.end()};
-}
-
-using RawDevice = fat::testing::JudgedTest;
-
-// A device missing from the mount table takes the files as an image. One the
-// system mounted after velm read the table is refused (opened exclusively),
-// and a write that fails loses the disk: nothing more goes onto it.
-TEST_F(RawDevice, FilesGoOntoTheDeviceAsAnImage) {
-  struct Case {
-    const char* name;
-    bool mounted_meanwhile = false;
-    int write_error = 0;  // of every write to the device
-    int load_error = 0;
-    int write_error_seen = 0;  // by the entry, the copy and the room after them
-    std::map<std::string, std::string> files = {};  // what the disk holds at the end
-  };
-  const std::vector<Case> cases = {
-      {.name = "written",
-       .files = {{"DESCRIPT.ION", "MAIN.C the program\r\n"}, {"MAIN.C", "main"}}},
-      {.name = "mounted meanwhile", .mounted_meanwhile = true, .load_error = EBUSY},
-      {.name = "a write fails", .write_error = EIO, .write_error_seen = EIO},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakePlatform platform = machine();
-    if (c.mounted_meanwhile) {
-      platform.mounted_devices.insert(device);
-    }
-    if (c.write_error != 0) {
-      platform.failing_writes[device] = c.write_error;
-    }
-    DeviceDrive drive(platform, 'A', format_kb);
-    ASSERT_EQ(drive.load_disk(1).error(), c.load_error);
-    if (c.load_error == 0) {
-      EXPECT_EQ(drive.append_entry("MAIN.C the program").error(), c.write_error_seen);
-      EXPECT_EQ(drive.copy_in({"/src/MAIN.C", 4}, "MAIN.C").error(), c.write_error_seen);
-      EXPECT_EQ(drive.query_room().error(), c.write_error_seen);
-      EXPECT_TRUE(drive.finish_disk().ok());
-    }
-    EXPECT_TRUE(fat::testing::holds_exactly(image_on_device(platform), c.files));
-  }
-}
+using namespace device_machine;
 
 // The boot sector, the FATs and the root directory are written with the
 // signals that end a run held, so that none cuts them halfway; the files'

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "drives/mounted_drive.h"
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace velm {
 namespace {

@@ -15,8 +15,8 @@
 #include "drives/drive_mapping.h"
 #include "drives/mounted_drive.h"
 #include "os/linux_platform.h"
-#include "process_environment.h"
-#include "scratch_directory.h"
+#include "support/process_environment.h"
+#include "support/scratch_directory.h"
 
 namespace velm {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "fat/boot_sector.h"
 #include "fat/geometry.h"
-#include "fat/judges.h"
-#include "scratch_directory.h"
+#include "support/judges.h"
+#include "support/scratch_directory.h"
 
 namespace velm::fat {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "fat/dir_entry.h"
-#include "fat/judges.h"
+#include "support/judges.h"
 #include "fat/layout.h"
 #include "fat/volume.h"
-#include "fat/volume_testing.h"
-#include "scratch_directory.h"
+#include "support/volume_testing.h"
+#include "support/scratch_directory.h"
 
 namespace velm::fat {
 namespace {

@@ -7,10 +7,10 @@
 #include "fat/boot_sector.h"
 #include "fat/bytes.h"
 #include "fat/dir_entry.h"
-#include "fat/judges.h"
+#include "support/judges.h"
 #include "fat/volume.h"
-#include "fat/volume_testing.h"
-#include "scratch_directory.h"
+#include "support/volume_testing.h"
+#include "support/scratch_directory.h"
 
 namespace velm::fat {
 namespace {

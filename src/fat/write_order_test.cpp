@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "fat/judges.h"
+#include "support/judges.h"
 #include "fat/volume.h"
-#include "fat/volume_testing.h"
-#include "scratch_directory.h"
+#include "support/volume_testing.h"
+#include "support/scratch_directory.h"
 
 namespace velm::fat {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "os/linux_platform.h"
-#include "process_environment.h"
+#include "support/process_environment.h"
 
 namespace velm {
 namespace {

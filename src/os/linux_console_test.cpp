@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "os/child_process_test_helpers.h"
+#include "support/child_process_test_helpers.h"
 #include "os/linux_platform.h"
 
 namespace velm {

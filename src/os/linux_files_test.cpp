@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "os/child_process_test_helpers.h"
+#include "support/child_process_test_helpers.h"
 #include "os/linux_platform.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace velm {
 namespace {

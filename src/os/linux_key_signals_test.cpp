@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "os/pty_key_reader.h"
+#include "support/pty_key_reader.h"
 
 namespace velm {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "os/keys.h"
 #include "os/linux_platform.h"
-#include "os/pty_key_reader.h"
+#include "support/pty_key_reader.h"
 
 namespace velm {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "os/linux_platform.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace velm {
 namespace {

@@ -1,5 +1,5 @@
 #include "os/linux_platform.h"
-#include "os/child_process_test_helpers.h"
+#include "support/child_process_test_helpers.h"
 #include "os/file_reading.h"
 
 #include <dirent.h>
@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "process_environment.h"
-#include "scratch_directory.h"
+#include "support/process_environment.h"
+#include "support/scratch_directory.h"
 
 namespace velm {
 namespace {
@@ -40,7 +40,7 @@ TEST(LinuxPlatform, ExecutablePathNamesThisProgram) {
   const std::string path = platform.executable_path();
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.front(), '/');
-  EXPECT_EQ(path.substr(path.rfind('/') + 1), "velm_tests");
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), "velm_system_tests");
   EXPECT_EQ(platform.stat_path(path).kind, FileKind::regular);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "os/child_process_test_helpers.h"
+#include "support/child_process_test_helpers.h"
 
 namespace velm {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "packing/packing_key.h"
 #include "packing/selection.h"
-#include "packing/selection_cases.h"
+#include "support/selection_cases.h"
 
 namespace velm {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "packing/selection_cases.h"
+#include "support/selection_cases.h"
 
 namespace velm {
 namespace {

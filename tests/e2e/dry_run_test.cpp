@@ -11,7 +11,7 @@
 
 #include "e2e/image_run.h"
 #include "e2e/velm_process.h"
-#include "expected_texts.h"
+#include "support/expected_texts.h"
 
 namespace velm::e2e {
 namespace {

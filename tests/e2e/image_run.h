@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "e2e/velm_process.h"
-#include "fat/judges.h"
-#include "scratch_directory.h"
+#include "support/judges.h"
+#include "support/scratch_directory.h"
 
 namespace velm::e2e {
 

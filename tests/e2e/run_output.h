@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "e2e/velm_process.h"
-#include "expected_texts.h"
-#include "scratch_directory.h"
+#include "support/expected_texts.h"
+#include "support/scratch_directory.h"
 
 namespace velm::e2e {
 

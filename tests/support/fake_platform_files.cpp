@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace velm {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace velm {
 

@@ -1,4 +1,4 @@
-#include "file_rows.h"
+#include "support/file_rows.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 #include "packing/file_table.h"
 
 namespace velm {

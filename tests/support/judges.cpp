@@ -1,4 +1,4 @@
-#include "fat/judges.h"
+#include "support/judges.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <optional>
 #include <sstream>
 
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 extern char** environ;
 

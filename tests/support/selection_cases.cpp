@@ -1,7 +1,6 @@
-#include "packing/selection_cases.h"
+#include "support/selection_cases.h"
 
-#include <gtest/gtest.h>
-
+#include <new>
 #include <string>
 
 namespace velm {
@@ -10,7 +9,9 @@ Row sectors(std::int64_t units, std::int64_t entry_length) { return {units * 512
 
 FileTable table_of(const std::vector<Row>& rows) {
   FileTable table;
-  EXPECT_EQ(create_file_table(table, rows.size()), TableArray::none);
+  if (create_file_table(table, rows.size()) != TableArray::none) {
+    throw std::bad_alloc();
+  }
   for (std::size_t row = 0; row < rows.size(); ++row) {
     if (rows[row].bytes < 0) {
       set_file_missing(table, row);

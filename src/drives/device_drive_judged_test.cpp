@@ -1,0 +1,61 @@
+// A block device the system has not mounted, filled as a floppy image
+// against the in-memory machine; the judges check the image it ends with.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "drives/device_drive.h"
+#include "support/device_machine.h"
+#include "support/judges.h"
+
+namespace velm {
+namespace {
+
+using namespace device_machine;
+
+using RawDevice = fat::testing::JudgedTest;
+
+// A device missing from the mount table takes the files as an image. One the
+// system mounted after velm read the table is refused (opened exclusively),
+// and a write that fails loses the disk: nothing more goes onto it.
+TEST_F(RawDevice, FilesGoOntoTheDeviceAsAnImage) {
+  struct Case {
+    const char* name;
+    bool mounted_meanwhile = false;
+    int write_error = 0;  // of every write to the device
+    int load_error = 0;
+    int write_error_seen = 0;  // by the entry, the copy and the room after them
+    std::map<std::string, std::string> files = {};  // what the disk holds at the end
+  };
+  const std::vector<Case> cases = {
+      {.name = "written",
+       .files = {{"DESCRIPT.ION", "MAIN.C the program\r\n"}, {"MAIN.C", "main"}}},
+      {.name = "mounted meanwhile", .mounted_meanwhile = true, .load_error = EBUSY},
+      {.name = "a write fails", .write_error = EIO, .write_error_seen = EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform = machine();
+    if (c.mounted_meanwhile) {
+      platform.mounted_devices.insert(device);
+    }
+    if (c.write_error != 0) {
+      platform.failing_writes[device] = c.write_error;
+    }
+    DeviceDrive drive(platform, 'A', format_kb);
+    ASSERT_EQ(drive.load_disk(1).error(), c.load_error);
+    if (c.load_error == 0) {
+      EXPECT_EQ(drive.append_entry("MAIN.C the program").error(), c.write_error_seen);
+      EXPECT_EQ(drive.copy_in({"/src/MAIN.C", 4}, "MAIN.C").error(), c.write_error_seen);
+      EXPECT_EQ(drive.query_room().error(), c.write_error_seen);
+      EXPECT_TRUE(drive.finish_disk().ok());
+    }
+    EXPECT_TRUE(fat::testing::holds_exactly(image_on_device(platform), c.files));
+  }
+}
+
+}  // namespace
+}  // namespace velm
