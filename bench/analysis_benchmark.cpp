@@ -37,7 +37,7 @@ void analysis(benchmark::State& state) {
   set_up(fake, paths, state.range(0));
   for (auto _ : state) {
     fake.console.clear();
-    std::optional<velm::FileTable> table = velm::analyse_files(fake, paths).table;
+    std::optional<velm::FileTable> table = velm::analyse_files(fake, fake, paths).table;
     if (!table) {
       state.SkipWithError("memory full");
       return;

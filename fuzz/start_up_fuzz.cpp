@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake.log_writes_fail = true;
   }
 
-  const std::vector<velm::CommandWord> typed = velm::command_words(fake, given);
+  const std::vector<velm::CommandWord> typed = velm::command_words(fake, fake, given);
   const std::vector<std::string> words = velm::texts_of(typed);
   require(!words.empty());
   velm::CommandLine line = velm::parse_command_line(typed);
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
       break;
   }
-  const std::optional<velm::CopyLog> log = velm::start_up(fake, line);
+  const std::optional<velm::CopyLog> log = velm::start_up(fake, fake, line);
   if (!log) {
     require(contains(fake.console, "Usage:\n") ||
             contains(fake.console, "\nError: Cannot create log file:"));
@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !drive_word);
 
   // The analysis of those path words.
-  const std::optional<velm::FileTable> table = velm::analyse_files(fake, line.path_words).table;
+  const std::optional<velm::FileTable> table =
+      velm::analyse_files(fake, fake, line.path_words).table;
   if (!table) {
     return 0;
   }

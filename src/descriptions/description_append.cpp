@@ -7,11 +7,11 @@
 
 namespace velm {
 
-Result<ListAppend> append_description(Platform& platform, const std::string& root,
+Result<ListAppend> append_description(Files& files, const std::string& root,
                                       std::string_view entry) {
-  const std::optional<std::string> existing = find_description_list(platform, root);
+  const std::optional<std::string> existing = find_description_list(files, root);
   ListAppend append{existing ? *existing : join_path(root, description_list_name), {}};
-  Result<Appended> appended = append_text_line(platform, append.path, entry);
+  Result<Appended> appended = append_text_line(files, append.path, entry);
   if (!appended) {
     return fail(appended.error());
   }
@@ -19,11 +19,11 @@ Result<ListAppend> append_description(Platform& platform, const std::string& roo
   return append;
 }
 
-Status take_back_description(Platform& platform, const ListAppend& append) {
+Status take_back_description(Files& files, const ListAppend& append) {
   if (append.appended.created) {
-    return platform.remove_file(append.path);
+    return files.remove_file(append.path);
   }
-  return platform.truncate_path(append.path, append.appended.previous_length);
+  return files.truncate_path(append.path, append.appended.previous_length);
 }
 
 }  // namespace velm

@@ -17,13 +17,12 @@ namespace {
 
 // Reads the list with the scanner; the list file, or kind absent when none
 // of it could be read.
-FileStatus scan_list(Platform& platform, const std::optional<std::string>& list,
-                     ListScanner& scanner) {
+FileStatus scan_list(Files& files, const std::optional<std::string>& list, ListScanner& scanner) {
   if (!list) {
     return {};
   }
   bool any_read = false;
-  const Status read = platform.read_pieces(*list, [&](std::string_view piece) {
+  const Status read = files.read_pieces(*list, [&](std::string_view piece) {
     any_read = any_read || !piece.empty();
     return scanner.feed(piece);
   });
@@ -35,7 +34,7 @@ FileStatus scan_list(Platform& platform, const std::optional<std::string>& list,
   if (read) {
     scanner.finish();
   }
-  FileStatus status = platform.stat_path(*list);
+  FileStatus status = files.stat_path(*list);
   if (status.kind == FileKind::absent) {
     status.kind = FileKind::regular;  // read, though gone since
   }
@@ -44,7 +43,7 @@ FileStatus scan_list(Platform& platform, const std::optional<std::string>& list,
 
 }  // namespace
 
-void read_descriptions(Platform& platform, const std::vector<std::string>& paths,
+void read_descriptions(Files& files, const std::vector<std::string>& paths,
                        const std::vector<std::size_t>& rows,
                        const std::function<void(std::size_t row, std::string entry)>& found,
                        std::vector<FileStatus>& lists_read) {
@@ -54,7 +53,7 @@ void read_descriptions(Platform& platform, const std::vector<std::string>& paths
     rows_by_directory[directory_of(paths[row])].push_back(row);
   }
   for (auto& [directory, directory_rows] : rows_by_directory) {
-    const std::optional<std::string> list = find_description_list(platform, std::string(directory));
+    const std::optional<std::string> list = find_description_list(files, std::string(directory));
     if (!list) {
       continue;
     }
@@ -90,7 +89,7 @@ void read_descriptions(Platform& platform, const std::vector<std::string>& paths
           found(first, std::move(entry));
           first_rows.erase(it);  // the first line of a name wins
         });
-    if (const FileStatus read = scan_list(platform, list, scanner); read.kind != FileKind::absent) {
+    if (const FileStatus read = scan_list(files, list, scanner); read.kind != FileKind::absent) {
       lists_read.push_back(read);
     }
   }

@@ -19,7 +19,7 @@ namespace velm {
 // once: `found(row, entry)` for every row whose file its list describes, an
 // entry held nowhere else (a row for which memory runs short for a copy of
 // its entry gets none). The list files read are added to lists_read.
-void read_descriptions(Platform& platform, const std::vector<std::string>& paths,
+void read_descriptions(Files& files, const std::vector<std::string>& paths,
                        const std::vector<std::size_t>& rows,
                        const std::function<void(std::size_t row, std::string entry)>& found,
                        std::vector<FileStatus>& lists_read);

@@ -12,15 +12,15 @@ bool is_never_distributed(std::string_view name) {
          equals_ignoring_case(name, description_list_name);
 }
 
-std::optional<std::string> find_description_list(Platform& platform, const std::string& dir) {
+std::optional<std::string> find_description_list(Files& files, const std::string& dir) {
   const std::string exact = join_path(dir, description_list_name);
-  if (platform.stat_path(exact).kind == FileKind::regular) {
+  if (files.stat_path(exact).kind == FileKind::regular) {
     return exact;
   }
   std::vector<std::string> candidates;
-  for (const DirectoryEntry& entry : platform.list_directory(dir)) {
+  for (const DirectoryEntry& entry : files.list_directory(dir)) {
     if (equals_ignoring_case(entry.name, description_list_name) &&
-        platform.stat_path(join_path(dir, entry.name)).kind == FileKind::regular) {
+        files.stat_path(join_path(dir, entry.name)).kind == FileKind::regular) {
       candidates.push_back(entry.name);
     }
   }
@@ -48,10 +48,9 @@ std::string description_line(std::string_view entry, std::string_view list_end) 
   return bytes;
 }
 
-Result<Appended> append_text_line(Platform& platform, const std::string& path,
-                                  std::string_view line) {
-  const Result<std::string> list_end = platform.read_file_end(path, 1);
-  return platform.append_file(path, description_line(line, list_end.value_or("")));
+Result<Appended> append_text_line(Files& files, const std::string& path, std::string_view line) {
+  const Result<std::string> list_end = files.read_file_end(path, 1);
+  return files.append_file(path, description_line(line, list_end.value_or("")));
 }
 
 }  // namespace velm

@@ -18,7 +18,7 @@ bool is_never_distributed(std::string_view name);
 
 // Path of the description list in dir ("" = the working directory),
 // DESCRIPT.ION preferred over other letter cases; nullopt when there is none.
-std::optional<std::string> find_description_list(Platform& platform, const std::string& dir);
+std::optional<std::string> find_description_list(Files& files, const std::string& dir);
 
 // The bytes that append entry to a list as one line: the entry with a
 // carriage return and line feed, a line feed inside it written as CR LF too,
@@ -29,7 +29,6 @@ std::string description_line(std::string_view entry, std::string_view list_end =
 
 // Appends entry as one line at the end of the file (a list or none); errno
 // when that fails.
-Result<Appended> append_text_line(Platform& platform, const std::string& path,
-                                  std::string_view line);
+Result<Appended> append_text_line(Files& files, const std::string& path, std::string_view line);
 
 }  // namespace velm

@@ -35,7 +35,7 @@ std::size_t classify(std::int64_t kb_units, std::int64_t sector_units) {
 
 }  // namespace
 
-Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
+Analysis analyse_files(Files& files, Console& console, std::vector<std::string> path_words,
                        const FileStatus& avoid, TableArray failing) {
   Analysis analysis;
   FileTable table;
@@ -43,22 +43,22 @@ Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
     case TableArray::none:
       break;
     case TableArray::kb_units:
-      platform.write_console(messages::memory_full());
+      console.write_console(messages::memory_full());
       return analysis;
     case TableArray::sector_units:
     case TableArray::descriptions:
     case TableArray::bytes:
     case TableArray::identities:
-      platform.write_console(messages::memory_full_later());
+      console.write_console(messages::memory_full_later());
       return analysis;
   }
   table.paths = std::move(path_words);
 
-  platform.write_console(messages::analyzing());
+  console.write_console(messages::analyzing());
   std::array<bool, formats.size() + 1> present{};
   std::vector<std::size_t> found_rows;
   for (std::size_t row = 0; row < table.rows(); ++row) {
-    const std::optional<FileStatus> file = find_file(platform, table.paths[row]);
+    const std::optional<FileStatus> file = find_file(files, table.paths[row]);
     if (!file) {
       set_file_missing(table, row);
       continue;
@@ -71,7 +71,7 @@ Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
   // The entries of the files found, each list read once.
   std::vector<FileStatus> lists;
   read_descriptions(
-      platform, table.paths, found_rows,
+      files, table.paths, found_rows,
       [&](std::size_t row, std::string entry) { set_description(table, row, std::move(entry)); },
       lists);
   for (const FileStatus& list : lists) {
@@ -79,7 +79,7 @@ Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
   }
   for (std::size_t format = 0; format < formats.size(); ++format) {
     if (present[format]) {
-      platform.write_console(messages::format_needed(formats[format]));
+      console.write_console(messages::format_needed(formats[format]));
       break;
     }
   }

@@ -22,7 +22,7 @@ struct Analysis {
 // the file is not found, and its entry from its directory's list. Prints the
 // analysis message and at most one format warning. An `avoid` of kind
 // absent is no file. `failing` makes that array of the table fail.
-Analysis analyse_files(Platform& platform, std::vector<std::string> path_words,
+Analysis analyse_files(Files& files, Console& console, std::vector<std::string> path_words,
                        const FileStatus& avoid = {}, TableArray failing = TableArray::none);
 
 }  // namespace velm

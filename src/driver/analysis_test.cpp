@@ -16,7 +16,7 @@ namespace {
 using namespace expected;
 
 FileTable analysed(FakePlatform& fake, const std::vector<std::string>& paths) {
-  std::optional<FileTable> table = analyse_files(fake, paths).table;
+  std::optional<FileTable> table = analyse_files(fake, fake, paths).table;
   EXPECT_TRUE(table.has_value());
   EXPECT_EQ(table->paths, paths);
   return table ? std::move(*table) : FileTable();
@@ -173,7 +173,7 @@ TEST(AnalyseFiles, MemoryFullForTheTable) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_file("/src/A.C", "a");
-    EXPECT_FALSE(analyse_files(fake, {"/src/A.C", "/src/B.C"}, {}, c.failing).table);
+    EXPECT_FALSE(analyse_files(fake, fake, {"/src/A.C", "/src/B.C"}, {}, c.failing).table);
     EXPECT_EQ(fake.console, c.console);
   }
 }

@@ -11,18 +11,18 @@ namespace velm {
 
 namespace {
 
-void expand_word(Platform& platform, const std::string& word, std::vector<CommandWord>& words) {
+void expand_word(Files& files, const std::string& word, std::vector<CommandWord>& words) {
   const std::string directory(directory_of(word));
   const std::string_view pattern = std::string_view(word).substr(directory.size());
   std::vector<std::string> names;
-  for (DirectoryEntry& entry : platform.list_directory(directory)) {
+  for (DirectoryEntry& entry : files.list_directory(directory)) {
     if (!matches_pattern(pattern, entry.name)) {
       continue;
     }
     const bool distributable = entry.kind == FileKind::regular
                                    ? !is_never_distributed(entry.name)
                                    : entry.kind == FileKind::absent &&
-                                         find_file(platform, directory + entry.name).has_value();
+                                         find_file(files, directory + entry.name).has_value();
     if (distributable) {
       names.push_back(std::move(entry.name));
     }
@@ -39,17 +39,18 @@ void expand_word(Platform& platform, const std::string& word, std::vector<Comman
 
 }  // namespace
 
-std::vector<CommandWord> command_words(Platform& platform, const std::vector<std::string>& given) {
+std::vector<CommandWord> command_words(Environment& environment, Files& files,
+                                       const std::vector<std::string>& given) {
   std::vector<CommandWord> words;
   if (given.empty()) {
-    words.push_back({platform.executable_path(), false});
+    words.push_back({environment.executable_path(), false});
     return words;
   }
-  std::string program = platform.executable_path();
+  std::string program = environment.executable_path();
   words.push_back({program.empty() ? given.front() : std::move(program), false});
   for (std::size_t i = 1; i < given.size(); ++i) {
     if (given[i].find_first_of("*?") != std::string::npos) {
-      expand_word(platform, given[i], words);
+      expand_word(files, given[i], words);
     } else {
       words.push_back({given[i], false});
     }

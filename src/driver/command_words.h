@@ -17,7 +17,8 @@ struct CommandWord {
 // Word 0 becomes the program's full path; a word that still holds '*' or
 // '?' becomes the matching distributable files, each behind the word's
 // directory part, sorted by name; a word that matches nothing stays.
-std::vector<CommandWord> command_words(Platform& platform, const std::vector<std::string>& given);
+std::vector<CommandWord> command_words(Environment& environment, Files& files,
+                                       const std::vector<std::string>& given);
 
 // The texts of the words, in order.
 std::vector<std::string> texts_of(const std::vector<CommandWord>& words);

@@ -56,16 +56,16 @@ TEST_F(CommandWordsTest, Expansion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(texts_of(command_words(platform, c.given)), c.words);
+    EXPECT_EQ(texts_of(command_words(platform, platform, c.given)), c.words);
   }
 }
 
 TEST_F(CommandWordsTest, WordZero) {
-  EXPECT_EQ(command_words(platform, {"velm", "x"}).front().text, "/usr/bin/velm");
+  EXPECT_EQ(command_words(platform, platform, {"velm", "x"}).front().text, "/usr/bin/velm");
   platform.exe = "";  // the executable's path cannot be read
-  EXPECT_EQ(texts_of(command_words(platform, {"./velm", "x"})),
+  EXPECT_EQ(texts_of(command_words(platform, platform, {"./velm", "x"})),
             (std::vector<std::string>{"./velm", "x"}));
-  EXPECT_EQ(texts_of(command_words(platform, {})), std::vector<std::string>{""});
+  EXPECT_EQ(texts_of(command_words(platform, platform, {})), std::vector<std::string>{""});
 }
 
 // A name the listing gives no kind for (a link) is looked at: a link to a
@@ -74,14 +74,14 @@ TEST_F(CommandWordsTest, NamesOfUnknownKindAreLookedAt) {
   platform.add_file("/src/to_file.c", "the file a link leads to");
   platform.add_directory("/src/to_dir.c");
   platform.unknown_kinds = {"/src/to_file.c", "/src/to_dir.c"};
-  EXPECT_EQ(texts_of(command_words(platform, {"velm", "/src/to_*"})),
+  EXPECT_EQ(texts_of(command_words(platform, platform, {"velm", "/src/to_*"})),
             (std::vector<std::string>{"/usr/bin/velm", "/src/to_file.c"}));
 }
 
 // Only the names a pattern expanded into are marked as such.
 TEST_F(CommandWordsTest, ExpandedWordsAreMarked) {
   const std::vector<CommandWord> words =
-      command_words(platform, {"velm", "-log:x", "/src/m*", "/src/*.h", "a:"});
+      command_words(platform, platform, {"velm", "-log:x", "/src/m*", "/src/*.h", "a:"});
   ASSERT_EQ(words.size(), 5u);
   EXPECT_FALSE(words[1].expanded);
   EXPECT_TRUE(words[2].expanded);

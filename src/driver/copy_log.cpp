@@ -13,15 +13,15 @@ void CopyLog::copied(std::string_view name) { write_record(messages::log_copied(
 void CopyLog::not_copied(std::string_view name) { write_record(messages::log_not_copied(name)); }
 
 FileStatus CopyLog::file_status() const {
-  return file_.is_open() ? platform_->stat_file(file_) : FileStatus{};
+  return file_.is_open() ? files_->stat_file(file_) : FileStatus{};
 }
 
-Status CopyLog::cut() { return file_.is_open() ? platform_->truncate_file(file_, 0) : Status(); }
+Status CopyLog::cut() { return file_.is_open() ? files_->truncate_file(file_, 0) : Status(); }
 
 void CopyLog::write_record(const std::string& record) {
   if (file_.is_open()) {
     // A failed log write does not stop the run; the first is remembered.
-    if (const Status written = platform_->write_file(file_, record); !written && failure_ == 0) {
+    if (const Status written = files_->write_file(file_, record); !written && failure_ == 0) {
       failure_ = written.error();
     }
   }

@@ -13,8 +13,8 @@ class CopyLog {
  public:
   // No log: nothing is written.
   CopyLog() = default;
-  CopyLog(Platform& platform, FileHandle file, std::string name)
-      : platform_(&platform), file_(std::move(file)), name_(std::move(name)) {}
+  CopyLog(OpenFiles& files, FileHandle file, std::string name)
+      : files_(&files), file_(std::move(file)), name_(std::move(name)) {}
 
   // The header record of disk N.
   void disk_header(std::int64_t disk_number);
@@ -34,7 +34,7 @@ class CopyLog {
  private:
   void write_record(const std::string& record);
 
-  Platform* platform_ = nullptr;
+  OpenFiles* files_ = nullptr;
   FileHandle file_;
   std::string name_;
   int failure_ = 0;

@@ -46,14 +46,13 @@ Target target_of(const std::string& working_directory, const std::string& source
 
 class DiskLoop {
  public:
-  DiskLoop(FileTable& table, Drive& drive, const LoopSettings& settings, Platform& platform,
+  DiskLoop(FileTable& table, Drive& drive, const LoopSettings& settings, Console& keys,
            Report& report)
       : table_(table),
         drive_(drive),
         settings_(settings),
-        platform_(platform),
+        keys_(keys),
         report_(report),
-        working_directory_(platform.current_directory()),
         plan_(table) {}
 
   int run();
@@ -74,9 +73,8 @@ class DiskLoop {
   FileTable& table_;
   Drive& drive_;
   const LoopSettings& settings_;
-  Platform& platform_;
+  Console& keys_;
   Report& report_;
-  const std::string working_directory_;
   PackingPlan plan_;
 
   std::uint64_t total_unused_ = 0;
@@ -154,7 +152,7 @@ int DiskLoop::run() {
 std::optional<DiskRoom> DiskLoop::wait_for_disk(std::int64_t number) {
   for (;;) {
     report_.asking_for_disk(settings_.letter);
-    const int key = platform_.read_key();
+    const int key = keys_.read_key();
     if (key == key_none) {
       report_.no_key();
       return std::nullopt;
@@ -181,7 +179,7 @@ void DiskLoop::fill_disk(std::int64_t number, Room& room) {
 
 bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   const std::string& source = table_.paths[row];
-  const Target target = target_of(working_directory_, source);
+  const Target target = target_of(settings_.working_directory, source);
   // Another file of this run under the same name on this disk would be
   // replaced by it: this one waits for a later disk.
   const FileIdentity identity = table_.identities[row];
@@ -276,9 +274,9 @@ int DiskLoop::finish_run() {
 
 }  // namespace
 
-int run_disk_loop(FileTable& table, Drive& drive, const LoopSettings& settings, Platform& platform,
+int run_disk_loop(FileTable& table, Drive& drive, const LoopSettings& settings, Console& keys,
                   Report& report) {
-  return DiskLoop(table, drive, settings, platform, report).run();
+  return DiskLoop(table, drive, settings, keys, report).run();
 }
 
 }  // namespace velm

@@ -2,6 +2,8 @@
 // the packing rule picks, with console reports and copy log records.
 #pragma once
 
+#include <string>
+
 #include "driver/report.h"
 #include "drives/drive.h"
 #include "os/platform.h"
@@ -11,15 +13,16 @@ namespace velm {
 
 struct LoopSettings {
   char letter = 'A';
-  unsigned format_kb = 0;  // of the disks a series makes: the one a file must fit on
+  unsigned format_kb = 0;         // of the disks a series makes: the one a file must fit on
+  std::string working_directory;  // where relative path words are found
 };
 
 // Returns the exit code: 0 when every file found was copied and logged; 1
 // when a copy failed, a disk could not be finished (its copies count as not
 // copied), a file fits on no disk of a series, the user pressed ESC or no
-// key could be read, or the log could not be written. `platform` gives the
-// keys and the working directory.
-int run_disk_loop(FileTable& table, Drive& drive, const LoopSettings& settings, Platform& platform,
+// key could be read, or the log could not be written. `keys` gives the keys
+// at the prompts.
+int run_disk_loop(FileTable& table, Drive& drive, const LoopSettings& settings, Console& keys,
                   Report& report);
 
 }  // namespace velm

@@ -6,10 +6,10 @@
 
 #include "drives/make_drive.h"
 #include "drives/mounted_drive.h"
+#include "os/keys.h"
 #include "support/expected_texts.h"
 #include "support/fake_platform.h"
 #include "support/file_rows.h"
-#include "os/keys.h"
 
 namespace velm {
 namespace {
@@ -35,9 +35,10 @@ class DiskLoop : public testing::Test {
   }
   // The loop over drive A: (or B:) as a mounted drive.
   int run_loop() {
-    MountedDrive drive(platform, letter);
+    MountedDrive drive(platform, platform, letter);
     Report report(platform, log);
-    return run_disk_loop(table, drive, LoopSettings{letter, 1440}, platform, report);
+    return run_disk_loop(table, drive, LoopSettings{letter, 1440, platform.current_directory()},
+                         platform, report);
   }
   FakeFloppy& floppy() { return platform.floppies.at(mount); }
   // A fresh empty disk at each of the next n key reads.
@@ -484,7 +485,9 @@ TEST(DiskLoopOntoImages, ImageThatCannotBeFlushed) {
     CopyLog log;
     Report report(platform, log);
 
-    EXPECT_EQ(run_disk_loop(table, **drive, LoopSettings{'A', 1440}, platform, report), 1);
+    EXPECT_EQ(run_disk_loop(table, **drive, LoopSettings{'A', 1440, platform.current_directory()},
+                            platform, report),
+              1);
 
     EXPECT_EQ(platform.console, c.console);
     EXPECT_EQ(platform.syncs[c.failing], 1);

@@ -2,8 +2,8 @@
 
 namespace velm {
 
-Result<std::vector<std::string>> read_file_list(Platform& platform, const std::string& path,
-                                                bool null_separated) {
+Result<std::vector<std::string>> read_file_list(Files& files, Console& console,
+                                                const std::string& path, bool null_separated) {
   const char separator = null_separated ? '\0' : '\n';
   std::vector<std::string> names;
   std::string name;
@@ -21,8 +21,8 @@ Result<std::vector<std::string>> read_file_list(Platform& platform, const std::s
       piece.remove_prefix(end + 1);
     }
   };
-  const Status read = path == standard_input_name ? platform.read_standard_input(take)
-                                                  : platform.read_pieces(path, take);
+  const Status read = path == standard_input_name ? console.read_standard_input(take)
+                                                  : files.read_pieces(path, take);
   if (!read) {
     return fail(read.error());
   }

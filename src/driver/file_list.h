@@ -13,7 +13,7 @@ inline constexpr std::string_view standard_input_name = "-";
 
 // The names of the list at path ("-": standard input), in order, empty ones
 // skipped; errno when it cannot be read.
-Result<std::vector<std::string>> read_file_list(Platform& platform, const std::string& path,
-                                                bool null_separated);
+Result<std::vector<std::string>> read_file_list(Files& files, Console& console,
+                                                const std::string& path, bool null_separated);
 
 }  // namespace velm

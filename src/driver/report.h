@@ -13,7 +13,7 @@ namespace velm {
 class Report {
  public:
   // A planned run says what it would copy, never that it copied.
-  Report(Platform& console, CopyLog& log, bool planned = false)
+  Report(Console& console, CopyLog& log, bool planned = false)
       : console_(console), log_(log), planned_(planned) {}
 
   void starting_copy(std::int64_t files);
@@ -40,7 +40,7 @@ class Report {
   // Says once, at the first record that failed, that the log cannot be written.
   void check_log();
 
-  Platform& console_;
+  Console& console_;
   CopyLog& log_;
   bool planned_;
   bool log_failure_told_ = false;

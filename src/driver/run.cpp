@@ -38,7 +38,7 @@ std::unique_ptr<Drive> prepare(Platform& platform, CommandLine& line) {
       return nullptr;
     }
     Result<std::vector<std::string>> names =
-        read_file_list(platform, *line.files_from, line.null_separated);
+        read_file_list(platform, platform, *line.files_from, line.null_separated);
     if (!names) {
       platform.write_error(
           messages::cannot_read_file_list(*line.files_from, std::strerror(names.error())));
@@ -54,7 +54,7 @@ std::unique_ptr<Drive> prepare(Platform& platform, CommandLine& line) {
 }
 
 int run_stages(const std::vector<std::string>& given, Platform& platform) {
-  CommandLine line = parse_command_line(command_words(platform, given));
+  CommandLine line = parse_command_line(command_words(platform, platform, given));
   switch (line.shape) {
     case LineShape::help:
       platform.write_console(messages::help(line.program));
@@ -78,11 +78,12 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
       return exit_failure;
     }
   }
-  std::optional<CopyLog> log = start_up(platform, line);
+  std::optional<CopyLog> log = start_up(platform, platform, line);
   if (!log) {
     return exit_failure;
   }
-  Analysis analysis = analyse_files(platform, std::move(line.path_words), log->file_status());
+  Analysis analysis =
+      analyse_files(platform, platform, std::move(line.path_words), log->file_status());
   if (!analysis.table) {
     return exit_failure;
   }
@@ -96,8 +97,10 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
     return exit_failure;
   }
   Report report(platform, *log, line.dry_run);
-  return run_disk_loop(*analysis.table, *drive, LoopSettings{line.drive_letter, line.format_kb},
-                       platform, report);
+  return run_disk_loop(
+      *analysis.table, *drive,
+      LoopSettings{line.drive_letter, line.format_kb, platform.current_directory()}, platform,
+      report);
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 
 namespace velm {
 
-std::optional<FileStatus> find_file(Platform& platform, const std::string& path) {
+std::optional<FileStatus> find_file(Files& files, const std::string& path) {
   // The name the file would get on the disk.
   if (is_never_distributed(file_name_of(path))) {
     return std::nullopt;
   }
-  const FileStatus status = platform.stat_path(path);
+  const FileStatus status = files.stat_path(path);
   if (status.kind != FileKind::regular) {
     return std::nullopt;
   }

@@ -10,6 +10,6 @@ namespace velm {
 
 // The file path names when it is a regular file (links followed) whose name
 // on the disk may be distributed; nullopt otherwise.
-std::optional<FileStatus> find_file(Platform& platform, const std::string& path);
+std::optional<FileStatus> find_file(Files& files, const std::string& path);
 
 }  // namespace velm

@@ -13,6 +13,6 @@ namespace velm {
 // (an old log is not cut here) and prints the usage text when the line ends
 // the run there. The log (or no log) when the run goes on; nullopt when it
 // ends here with exit code 1.
-std::optional<CopyLog> start_up(Platform& platform, const CommandLine& line);
+std::optional<CopyLog> start_up(Console& console, OpenFiles& files, const CommandLine& line);
 
 }  // namespace velm

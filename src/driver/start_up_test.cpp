@@ -97,8 +97,8 @@ TEST(StartUp, CommandLineTable) {
     fake.add_directory("/home/user/logs");
     std::vector<std::string> words = {"velm"};
     words.insert(words.end(), c.arguments.begin(), c.arguments.end());
-    const CommandLine line = parse_command_line(command_words(fake, words));
-    const std::optional<CopyLog> log = start_up(fake, line);
+    const CommandLine line = parse_command_line(command_words(fake, fake, words));
+    const std::optional<CopyLog> log = start_up(fake, fake, line);
     EXPECT_EQ(!log.has_value(), c.ends);
     EXPECT_EQ(fake.console, c.console);
     EXPECT_EQ(line.program, "/usr/bin/velm");
@@ -128,7 +128,7 @@ TEST(StartUp, LockedLogCannotBeCreated) {
   FakePlatform fake;
   fake.locked.insert("/home/user/out.txt");
   EXPECT_FALSE(
-      start_up(fake, parse_command_line(typed({"velm", "-log:out.txt", "a.c"}))).has_value());
+      start_up(fake, fake, parse_command_line(typed({"velm", "-log:out.txt", "a.c"}))).has_value());
   EXPECT_EQ(fake.console,
             banner + expected::creating_log("out.txt") + expected::cannot_create_log("out.txt"));
 }

@@ -6,7 +6,7 @@ namespace velm {
 
 DeviceDrive::DeviceDrive(Platform& platform, char letter, unsigned format_kb)
     : platform_(platform),
-      mounted_(platform, letter),
+      mounted_(platform, platform, letter),
       raw_(platform, drive_mapping(platform, letter),
            ImageName::single(drive_mapping(platform, letter)), ImageDrive::Target::device,
            format_kb),

@@ -42,17 +42,18 @@ std::string_view next_field(std::string_view& line) {
 
 }  // namespace
 
-std::string drive_mapping(Platform& platform, char letter) {
+std::string drive_mapping(Environment& environment, char letter) {
   const char drive = upper(letter);
-  const std::optional<std::string> value = platform.environment(std::string("VELM_DRIVE_") + drive);
+  const std::optional<std::string> value =
+      environment.environment(std::string("VELM_DRIVE_") + drive);
   if (value && !value->empty()) {
     return *value;
   }
   return drive == 'B' ? "/dev/fd1" : "/dev/fd0";
 }
 
-std::string find_mount_point(Platform& platform, const FileStatus& device) {
-  const std::string table = platform.mount_table();
+std::string find_mount_point(Files& files, const FileStatus& device) {
+  const std::string table = files.mount_table();
   const std::string number =
       std::to_string(device.device_major) + ":" + std::to_string(device.device_minor);
   std::string mount_point;
@@ -73,23 +74,23 @@ std::string find_mount_point(Platform& platform, const FileStatus& device) {
     }
   }
   // The one look at a listed mount point, and only at the device's own.
-  if (!mount_point.empty() && platform.stat_path(mount_point).device != device.device_number) {
+  if (!mount_point.empty() && files.stat_path(mount_point).device != device.device_number) {
     return {};
   }
   return mount_point;
 }
 
-Result<std::string> resolve_mapping(Platform& platform, const std::string& mapping) {
-  return resolve_mapping(platform, mapping, platform.stat_path(mapping));
+Result<std::string> resolve_mapping(Files& files, const std::string& mapping) {
+  return resolve_mapping(files, mapping, files.stat_path(mapping));
 }
 
-Result<std::string> resolve_mapping(Platform& platform, const std::string& mapping,
+Result<std::string> resolve_mapping(Files& files, const std::string& mapping,
                                     const FileStatus& status) {
   switch (status.kind) {
     case FileKind::directory:
       return mapping;
     case FileKind::block_device: {
-      std::string directory = find_mount_point(platform, status);
+      std::string directory = find_mount_point(files, status);
       if (directory.empty()) {
         return fail(ENODEV);
       }

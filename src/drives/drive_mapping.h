@@ -12,20 +12,20 @@
 namespace velm {
 
 // What the drive letter (A or B, either case) maps to, before resolution.
-std::string drive_mapping(Platform& platform, char letter);
+std::string drive_mapping(Environment& environment, char letter);
 
 // The directory a mapping stands for now: the directory itself, or where its
 // block device is mounted. ENOENT when the path does not exist, ENODEV when
 // the device is not mounted, ENOTDIR for anything else.
-Result<std::string> resolve_mapping(Platform& platform, const std::string& mapping);
+Result<std::string> resolve_mapping(Files& files, const std::string& mapping);
 // The same from the status stat_path has just given of the mapping.
-Result<std::string> resolve_mapping(Platform& platform, const std::string& mapping,
+Result<std::string> resolve_mapping(Files& files, const std::string& mapping,
                                     const FileStatus& status);
 
 // Mount point of the most recent mount of a block device, found in the mount
 // table by its device number (never by the name a line gives its source,
 // which any user's FUSE mount can forge), and checked once to be on that
 // device; "" when the device is not mounted.
-std::string find_mount_point(Platform& platform, const FileStatus& device);
+std::string find_mount_point(Files& files, const FileStatus& device);
 
 }  // namespace velm

@@ -140,7 +140,7 @@ TEST(Drives, Resolution) {
     const Result<std::string> directory = resolve_mapping(platform, mapping);
     EXPECT_EQ(directory.error(), c.error);
     EXPECT_EQ(directory.value_or(""), c.directory);
-    MountedDrive drive(platform, c.letter);
+    MountedDrive drive(platform, platform, c.letter);
     EXPECT_EQ(drive.mapping(), c.mapping);
     EXPECT_EQ(drive.load_disk(1).error(), c.error);
   }
@@ -163,7 +163,7 @@ TEST(Drives, DiskMountedAfterTheFirstQueryIsFound) {
   FakePlatform platform;
   platform.env["VELM_DRIVE_A"] = "/dev/sdx";
   platform.block_devices["/dev/sdx"] = 0x0801;
-  MountedDrive drive(platform, 'A');
+  MountedDrive drive(platform, platform, 'A');
   EXPECT_EQ(drive.load_disk(1).error(), ENODEV);
   platform.mounts = mountinfo_line(21, 0x0801, "/media/disk", "/dev/sdx");
   platform.mount_devices["/media/disk"] = 0x0801;

@@ -27,7 +27,7 @@ TEST(LinuxDrives, DriveMappedToDirectory) {
   LinuxPlatform platform;
   EXPECT_EQ(resolve_mapping(platform, drive_mapping(platform, 'a')).value_or(""), scratch.path());
   scratch.write("source", "data");
-  MountedDrive mounted(platform, 'A');
+  MountedDrive mounted(platform, platform, 'A');
   EXPECT_TRUE(mounted.load_disk(1).ok());
   EXPECT_TRUE(mounted.copy_in({scratch / "source", 4}, "FILE.TXT").ok());
   EXPECT_EQ(file_text(scratch / "FILE.TXT"), "data");
@@ -102,7 +102,7 @@ TEST(LinuxDrives, DriveMappedToAMountedBlockDevice) {
     const EnvironmentVariable drive("VELM_DRIVE_B", c.mapping);
     EXPECT_EQ(resolve_mapping(platform, drive_mapping(platform, 'B')).value_or(""),
               mounted.mount_point);
-    EXPECT_TRUE(MountedDrive(platform, 'b').query_room().ok());
+    EXPECT_TRUE(MountedDrive(platform, platform, 'b').query_room().ok());
   }
 }
 

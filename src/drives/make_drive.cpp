@@ -22,7 +22,7 @@ Result<std::unique_ptr<Drive>> make_drive(Platform& platform, char letter, unsig
   const bool image =
       kind == FileKind::regular || (kind == FileKind::absent && has_image_extension(mapping));
   if (!image) {
-    return std::unique_ptr<Drive>(std::make_unique<MountedDrive>(platform, letter));
+    return std::unique_ptr<Drive>(std::make_unique<MountedDrive>(platform, platform, letter));
   }
   Result<ImageName> name = ImageName::parse(mapping);
   if (!name) {

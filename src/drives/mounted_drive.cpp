@@ -8,15 +8,15 @@
 
 namespace velm {
 
-MountedDrive::MountedDrive(Platform& platform, char letter)
-    : platform_(platform), letter_(letter) {}
+MountedDrive::MountedDrive(Environment& environment, Files& files, char letter)
+    : environment_(environment), files_(files), letter_(letter) {}
 
 DiskArrival MountedDrive::arrival(std::int64_t) { return {}; }
 
 Result<DiskRoom> MountedDrive::load_disk(std::int64_t) {
   const std::string mapped = mapping();
-  const FileStatus status = platform_.stat_path(mapped);
-  return load_resolved(status, resolve_mapping(platform_, mapped, status));
+  const FileStatus status = files_.stat_path(mapped);
+  return load_resolved(status, resolve_mapping(files_, mapped, status));
 }
 
 Result<DiskRoom> MountedDrive::load_resolved(const FileStatus& mapped,
@@ -27,7 +27,7 @@ Result<DiskRoom> MountedDrive::load_resolved(const FileStatus& mapped,
   }
   Result<DiskRoom> room = room_of(*directory);
   if (room) {
-    facts_ = DiskFacts{platform_.list_directory(*directory).empty(), false};
+    facts_ = DiskFacts{files_.list_directory(*directory).empty(), false};
     last_append_.reset();
     if (mapped.kind == FileKind::directory) {
       directory_ = std::move(*directory);
@@ -44,7 +44,7 @@ Status MountedDrive::append_entry(std::string_view entry) {
   if (!directory) {
     return fail(directory.error());
   }
-  Result<ListAppend> appended = append_description(platform_, *directory, entry);
+  Result<ListAppend> appended = append_description(files_, *directory, entry);
   if (!appended) {
     return fail(appended.error());
   }
@@ -56,7 +56,7 @@ Status MountedDrive::take_back_entry() {
   if (!last_append_) {
     return fail(ENOENT);
   }
-  const Status taken = take_back_description(platform_, *last_append_);
+  const Status taken = take_back_description(files_, *last_append_);
   last_append_.reset();
   return taken;
 }
@@ -71,13 +71,13 @@ Status MountedDrive::copy_in(const SourceFile& source, const std::string& name) 
   // already. Only a source on the drive's file system can be.
   FileStatus from{FileKind::regular, source.bytes, source.device, source.inode};
   if (source.device == 0) {
-    from = platform_.stat_path(source.path);
+    from = files_.stat_path(source.path);
   }
   if ((!directory_ || from.device == directory_device_) &&
-      same_file(from, platform_.stat_path(target))) {
+      same_file(from, files_.stat_path(target))) {
     return {};
   }
-  return platform_.copy_file(source.path, target);
+  return files_.copy_file(source.path, target);
 }
 
 Result<DiskRoom> MountedDrive::query_room() {
@@ -89,7 +89,7 @@ Result<DiskRoom> MountedDrive::query_room() {
 }
 
 Result<DiskRoom> MountedDrive::room_of(const std::string& directory) {
-  Result<Allocation> allocation = platform_.query_allocation(directory);
+  Result<Allocation> allocation = files_.query_allocation(directory);
   if (!allocation) {
     return fail(allocation.error());
   }
@@ -104,13 +104,13 @@ Status MountedDrive::finish_disk() { return {}; }
 
 Status MountedDrive::discard_disk() { return {}; }
 
-std::string MountedDrive::mapping() { return drive_mapping(platform_, letter_); }
+std::string MountedDrive::mapping() { return drive_mapping(environment_, letter_); }
 
 Result<std::string> MountedDrive::root() {
   if (directory_) {
     return *directory_;
   }
-  return resolve_mapping(platform_, mapping());
+  return resolve_mapping(files_, mapping());
 }
 
 }  // namespace velm

@@ -13,7 +13,7 @@ namespace velm {
 
 class MountedDrive : public Drive {
  public:
-  MountedDrive(Platform& platform, char letter);
+  MountedDrive(Environment& environment, Files& files, char letter);
 
   DiskArrival arrival(std::int64_t number) override;
   Result<DiskRoom> load_disk(std::int64_t number) override;
@@ -37,7 +37,8 @@ class MountedDrive : public Drive {
   // unmounted since the last look; a directory is the one of the last load.
   Result<std::string> root();
 
-  Platform& platform_;
+  Environment& environment_;
+  Files& files_;
   char letter_;
   std::optional<std::string> directory_;  // a mapping that is a directory, as loaded
   std::uint64_t directory_device_ = 0;

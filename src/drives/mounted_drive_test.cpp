@@ -26,7 +26,7 @@ TEST(MountedDrive, FilesAndEntriesGoIntoTheDriveDirectory) {
     platform.add_file("/src/MAIN.C", "main");
     platform.add_directory(c.mapping);
     platform.env[std::string("VELM_DRIVE_") + static_cast<char>(c.letter & ~0x20)] = c.mapping;
-    MountedDrive drive(platform, c.letter);
+    MountedDrive drive(platform, platform, c.letter);
     EXPECT_EQ(drive.arrival(1).kind, DiskArrival::inserted_by_user);
     ASSERT_TRUE(drive.load_disk(1).ok());
     EXPECT_TRUE(drive.append_entry("MAIN.C the program").ok());
@@ -46,7 +46,7 @@ TEST(MountedDrive, DriveThatMapsToNothing) {
   platform.add_file("/src/MAIN.C", "main");
   platform.env["VELM_DRIVE_B"] = "/dev/fd1";
   platform.block_devices["/dev/fd1"] = 0x0201;
-  MountedDrive drive(platform, 'B');
+  MountedDrive drive(platform, platform, 'B');
   EXPECT_EQ(drive.mapping(), "/dev/fd1");
   EXPECT_EQ(drive.load_disk(1).error(), ENODEV);
   EXPECT_EQ(drive.append_entry("MAIN.C x").error(), ENODEV);
@@ -59,7 +59,7 @@ TEST(MountedDrive, RoomOfTheMountedDisk) {
   FakePlatform platform;
   platform.add_floppy('A', "/mnt/a", 1024, 713);
   platform.add_file("/mnt/a/OLD.DAT", std::string(3000, 'o'));
-  MountedDrive drive(platform, 'A');
+  MountedDrive drive(platform, platform, 'A');
   const Result<DiskRoom> room = drive.load_disk(1);
   ASSERT_TRUE(room.ok());
   EXPECT_EQ(room->bytes_per_cluster, 1024u);
@@ -72,7 +72,7 @@ TEST(MountedDrive, SourceThatIsTheTarget) {
   platform.add_file("/disk/MAIN.C", "main");
   platform.env["VELM_DRIVE_A"] = "/disk";
   platform.failing_copies["/disk/MAIN.C"] = EIO;  // a copy onto itself would fail
-  MountedDrive drive(platform, 'A');
+  MountedDrive drive(platform, platform, 'A');
   ASSERT_TRUE(drive.load_disk(1).ok());
   EXPECT_TRUE(drive.copy_in({"/disk/MAIN.C", 4}, "MAIN.C").ok());
   EXPECT_TRUE(drive.copy_in({"/disk/./MAIN.C", 4}, "MAIN.C").ok());

@@ -5,18 +5,18 @@
 
 namespace velm {
 
-class Platform;
+class OpenFiles;
 
 class FileHandle {
  public:
   FileHandle() = default;
-  FileHandle(Platform& platform, int id) : platform_(&platform), id_(id) {}
+  FileHandle(OpenFiles& owner, int id) : owner_(&owner), id_(id) {}
   FileHandle(FileHandle&& other) noexcept
-      : platform_(std::exchange(other.platform_, nullptr)), id_(std::exchange(other.id_, -1)) {}
+      : owner_(std::exchange(other.owner_, nullptr)), id_(std::exchange(other.id_, -1)) {}
   FileHandle& operator=(FileHandle&& other) noexcept {
     if (this != &other) {
       reset();
-      platform_ = std::exchange(other.platform_, nullptr);
+      owner_ = std::exchange(other.owner_, nullptr);
       id_ = std::exchange(other.id_, -1);
     }
     return *this;
@@ -25,13 +25,13 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle() { reset(); }
 
-  bool is_open() const { return platform_ != nullptr; }
-  // The platform's own number for the file, -1 when none is open.
+  bool is_open() const { return owner_ != nullptr; }
+  // The owner's own number for the file, -1 when none is open.
   int id() const { return id_; }
   void reset();
 
  private:
-  Platform* platform_ = nullptr;
+  OpenFiles* owner_ = nullptr;
   int id_ = -1;
 };
 

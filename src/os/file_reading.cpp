@@ -2,9 +2,9 @@
 
 namespace velm {
 
-Result<std::string> read_file(Platform& platform, const std::string& path) {
+Result<std::string> read_file(Files& files, const std::string& path) {
   std::string contents;
-  const Status read = platform.read_pieces(path, [&](std::string_view piece) {
+  const Status read = files.read_pieces(path, [&](std::string_view piece) {
     contents += piece;
     return true;
   });

@@ -8,6 +8,6 @@
 namespace velm {
 
 // The whole contents of a regular file; errno when read_pieces fails.
-Result<std::string> read_file(Platform& platform, const std::string& path);
+Result<std::string> read_file(Files& files, const std::string& path);
 
 }  // namespace velm

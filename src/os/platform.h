@@ -1,4 +1,4 @@
-// The operating-system services velm needs, behind one interface.
+// The operating-system services velm needs, behind one seam.
 //
 // Only primitives are virtual, each documented with what it returns when the
 // thing asked for is absent. Everything built from them is a plain function
@@ -78,9 +78,13 @@ struct Allocation {
   std::uint64_t available_clusters = 0;
 };
 
-class Platform {
+// The seam is split by role: a caller is handed only the roles it uses, and
+// the Linux platform and the in-memory one implement them all as Platform.
+
+// What the process was started with.
+class Environment {
  public:
-  virtual ~Platform() = default;
+  virtual ~Environment() = default;
 
   // Full path of the running program; "" when it cannot be read.
   virtual std::string executable_path() = 0;
@@ -88,6 +92,13 @@ class Platform {
   virtual std::string current_directory() = 0;
   // Value of an environment variable; nullopt when it is not set.
   virtual std::optional<std::string> environment(const std::string& name) = 0;
+};
+
+// Files and directories named by path.
+class Files {
+ public:
+  virtual ~Files() = default;
+
   // What path names, symbolic links followed; kind absent when it does not exist or cannot be
   // examined.
   virtual FileStatus stat_path(const std::string& path) = 0;
@@ -97,8 +108,6 @@ class Platform {
   // Calls read with successive parts of a regular file, opened without waiting; EINVAL when it is
   // not a regular file, errno when it is absent or a read fails.
   virtual Status read_pieces(const std::string& path, const PieceReader& read) = 0;
-  // Calls read with successive parts of standard input until its end; errno when a read fails.
-  virtual Status read_standard_input(const PieceReader& read) = 0;
   // The last `bytes` bytes of a regular file, fewer when it is shorter; errno when it is absent,
   // not regular or unreadable.
   virtual Result<std::string> read_file_end(const std::string& path, std::size_t bytes) = 0;
@@ -119,6 +128,13 @@ class Platform {
   // modification time; EINVAL for a source that is not a regular file, errno, and no partial
   // target, on failure.
   virtual Status copy_file(const std::string& source, const std::string& target) = 0;
+};
+
+// Files held open through a FileHandle.
+class OpenFiles {
+ public:
+  virtual ~OpenFiles() = default;
+
   // Creates or opens the copy log, write-only, under an exclusive lock, without cutting it; errno
   // when it cannot be had.
   virtual Result<FileHandle> open_log(const std::string& path) = 0;
@@ -146,27 +162,57 @@ class Platform {
   virtual Status sync_file(const FileHandle& file) = 0;
   // Closes a file opened here; nothing when it is not open.
   virtual void close_file(int id) = 0;
-  // Holds back the signals that end the run while true (they act once it is false again).
-  virtual void hold_signals(bool hold) = 0;
-  // The moment `seconds` after 1970 (UTC) in the run's time zone.
-  virtual LocalTime local_time(std::int64_t seconds) = 0;
-  // Nanoseconds since 1970 now.
-  virtual std::int64_t now_nanoseconds() = 0;
-  // Waits for one keystroke without echo, type-ahead at a terminal discarded: its code (a
-  // character's first byte), key_escape, key_special for a function or cursor key, key_none.
-  virtual int read_key() = 0;
+};
+
+// The standard streams and the keyboard.
+class Console {
+ public:
+  virtual ~Console() = default;
+
   // Writes text to standard output (flushed before every key read).
   virtual void write_console(std::string_view text) = 0;
   // Flushes standard output: errno of the first write or flush of it that failed.
   virtual Status flush_console() = 0;
   // Writes text to standard error, unbuffered.
   virtual void write_error(std::string_view text) = 0;
+  // Waits for one keystroke without echo, type-ahead at a terminal discarded: its code (a
+  // character's first byte), key_escape, key_special for a function or cursor key, key_none.
+  virtual int read_key() = 0;
+  // Calls read with successive parts of standard input until its end; errno when a read fails.
+  virtual Status read_standard_input(const PieceReader& read) = 0;
 };
 
+// Time, as the run's time zone shows it.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // The moment `seconds` after 1970 (UTC) in the run's time zone.
+  virtual LocalTime local_time(std::int64_t seconds) = 0;
+  // Nanoseconds since 1970 now.
+  virtual std::int64_t now_nanoseconds() = 0;
+};
+
+// The signals that end the run.
+class Signals {
+ public:
+  virtual ~Signals() = default;
+
+  // Holds back the signals that end the run while true (they act once it is false again).
+  virtual void hold_signals(bool hold) = 0;
+};
+
+class Platform : public Environment,
+                 public Files,
+                 public OpenFiles,
+                 public Console,
+                 public Clock,
+                 public Signals {};
+
 inline void FileHandle::reset() {
-  if (platform_ != nullptr) {
-    platform_->close_file(id_);
-    platform_ = nullptr;
+  if (owner_ != nullptr) {
+    owner_->close_file(id_);
+    owner_ = nullptr;
     id_ = -1;
   }
 }
