@@ -16,18 +16,27 @@ using messages::FloppyFormat;
 constexpr std::array<FloppyFormat, 4> formats = {FloppyFormat::ed_35, FloppyFormat::hd_35,
                                                  FloppyFormat::hd_525, FloppyFormat::dd_35};
 
+// The most a floppy of each class below the advised one holds, in the units
+// it is counted in: a file beyond it needs at least the next class. 1.44 MB:
+// 2847 clusters of 512 bytes; 1.2 MB: 2371 of 512; 720 KB: 713 of 1024;
+// 360 KB: 354 of 1024.
+constexpr std::int64_t hd_35_sectors = 2847;
+constexpr std::int64_t hd_525_sectors = 2371;
+constexpr std::int64_t dd_35_kb = 713;
+constexpr std::int64_t dd_525_kb = 354;
+
 // Index into formats, or formats.size() when any floppy takes the file.
 std::size_t classify(std::int64_t kb_units, std::int64_t sector_units) {
-  if (sector_units >= 2848) {
+  if (sector_units > hd_35_sectors) {
     return 0;
   }
-  if (sector_units >= 2372) {
+  if (sector_units > hd_525_sectors) {
     return 1;
   }
-  if (kb_units >= 714) {
+  if (kb_units > dd_35_kb) {
     return 2;
   }
-  if (kb_units >= 355) {
+  if (kb_units > dd_525_kb) {
     return 3;
   }
   return formats.size();

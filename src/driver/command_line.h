@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/command_words.h"
+#include "drives/floppy_formats.h"
 
 namespace velm {
 
@@ -21,8 +22,6 @@ enum class LineShape {
   unknown_option,      // an option velm does not know: `faulty_word`
   unknown_format,      // --format with a size not in the table: `faulty_word` (the value)
 };
-
-inline constexpr unsigned default_format_kb = 1440;
 
 struct CommandLine {
   LineShape shape = LineShape::usage;

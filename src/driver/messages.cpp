@@ -1,5 +1,6 @@
 #include "driver/messages.h"
 
+#include "drives/floppy_formats.h"
 #include "names/shown_name.h"
 
 namespace velm::messages {
@@ -17,9 +18,27 @@ std::string text(std::string_view a, std::string_view b = {}, std::string_view c
 std::string number(std::int64_t value) { return std::to_string(value); }
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
+// "160, 180, ... 1440 (default) or 2880", from the table of formats.
+std::string format_list(bool mark_default) {
+  const std::vector<unsigned> sizes = floppy_format_sizes();
+  std::string list;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (i != 0) {
+      list += i + 1 == sizes.size() ? " or " : ", ";
+    }
+    list += number(std::uint64_t{sizes[i]});
+    if (mark_default && sizes[i] == default_format_kb) {
+      list += " (default)";
+    }
+  }
+  return list;
+}
+
 }  // namespace
 
-std::string banner() { return "\nVELM Ver. 1.21 \nUtility for disk filling for OS/2 2.xx\n"; }
+std::string banner() {
+  return "\nVELM Ver. " VELM_VERSION " \nUtility for disk filling for OS/2 2.xx\n";
+}
 
 std::string usage(std::string_view program) {
   return text(banner(), "\nUsage:\n", program,
@@ -146,7 +165,9 @@ std::string help(std::string_view program) {
   return usage(program) +
          "\nOptions (before the other words; -- ends them):\n"
          "  --format=KB         format of the floppy images velm makes and of a dry run:\n"
-         "                      160, 180, 320, 360, 720, 1200, 1440 (default) or 2880\n"
+         "                      " +
+         format_list(true) +
+         "\n"
          "  --dry-run           plan the disks without touching any: every disk a blank\n"
          "                      floppy of the format; only the log is written\n"
          "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
@@ -164,7 +185,7 @@ std::string help(std::string_view program) {
          "                          disk, no key asked\n";
 }
 
-std::string version() { return "velm 1.21\n"; }
+std::string version() { return "velm " VELM_VERSION "\n"; }
 
 std::string standard_output_failed(std::string_view reason) {
   return text("velm: standard output: ", reason, "\n");
@@ -179,8 +200,7 @@ std::string unknown_option(std::string_view word) {
 }
 
 std::string unknown_format(std::string_view value) {
-  return text("velm: unknown format '", shown_name(value),
-              "' (160, 180, 320, 360, 720, 1200, 1440 or 2880)\n");
+  return text("velm: unknown format '", shown_name(value), "' (", format_list(false), ")\n");
 }
 
 std::string bad_image_name(std::string_view name) {

@@ -6,4 +6,12 @@ namespace velm {
 
 bool is_floppy_format(unsigned kb) { return fat::floppy_format(kb) != nullptr; }
 
+std::vector<unsigned> floppy_format_sizes() {
+  std::vector<unsigned> sizes;
+  for (const fat::Geometry& geometry : fat::floppy_formats()) {
+    sizes.push_back(geometry.kb);
+  }
+  return sizes;
+}
+
 }  // namespace velm

@@ -1,9 +1,17 @@
 // The floppy formats velm can write as images.
 #pragma once
 
+#include <vector>
+
 namespace velm {
+
+// The format of new images and of a dry run unless --format says otherwise.
+inline constexpr unsigned default_format_kb = 1440;
 
 // True for a format of the table, by its capacity in KB (160 ... 2880).
 bool is_floppy_format(unsigned kb);
+
+// The capacities in KB of every format, smallest first.
+std::vector<unsigned> floppy_format_sizes();
 
 }  // namespace velm

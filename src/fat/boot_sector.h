@@ -30,7 +30,9 @@ inline constexpr std::size_t signature = 0x1FE;
 
 inline constexpr std::uint8_t extended_signature_value = 0x29;
 inline constexpr std::uint16_t signature_value = 0xAA55;  // bytes 55 AA
-inline constexpr char oem_name_value[] = "VELM1.21";
+// The name of the program that formatted the volume: ours and its version.
+inline constexpr char oem_name_value[] = "VELM" VELM_VERSION;
+static_assert(sizeof oem_name_value - 1 == 8, "the OEM name field holds exactly 8 bytes");
 inline constexpr char no_label[] = "NO NAME    ";
 inline constexpr char fat12_type[] = "FAT12   ";
 
