@@ -18,7 +18,7 @@ namespace {
 // one result type and may be included by every folder.
 const std::map<std::string, std::set<std::string>> allowed = {
     {"driver", {"drives", "packing", "descriptions", "names", "os", "result"}},
-    {"drives", {"descriptions", "fat", "names", "os", "result"}},
+    {"drives", {"descriptions", "fat", "packing", "names", "os", "result"}},
     {"descriptions", {"names", "os", "result"}},
     {"fat", {"result"}},
     {"packing", {"result"}},

@@ -24,11 +24,6 @@ constexpr int exit_failure = 1;
 bool no_room(int error) { return error == ENOSPC || error == EDQUOT; }
 bool refuses(int error) { return no_room(error) || error == EROFS; }
 
-std::int64_t free_clusters_of(const DiskRoom& room) {
-  constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::int64_t>(room.free_clusters < most ? room.free_clusters : most);
-}
-
 struct Target {
   Status named;      // whether the name on the disk could be formed
   std::string name;  // the file's name on the disk
@@ -60,7 +55,7 @@ class DiskLoop {
  private:
   // The disk `number` in the drive and ready, or nullopt when the run stops
   // at its prompt.
-  std::optional<DiskRoom> wait_for_disk(std::int64_t number);
+  std::optional<Room> wait_for_disk(std::int64_t number);
   // Fills the disk until nothing more goes on it.
   void fill_disk(std::int64_t number, Room& room);
   // One file onto the disk; whether the disk goes on taking files.
@@ -105,7 +100,7 @@ int DiskLoop::run() {
       last_unused_ = 0;
     }
     const DiskArrival arrival = drive_.arrival(number);
-    std::optional<DiskRoom> ready;
+    std::optional<Room> ready;
     if (arrival.kind == DiskArrival::inserted_by_user) {
       ready = wait_for_disk(number);
       if (!ready) {
@@ -113,7 +108,7 @@ int DiskLoop::run() {
       }
     } else {
       report_.disk_named(number, arrival);
-      Result<DiskRoom> loaded = drive_.load_disk(number);
+      Result<Room> loaded = drive_.load_disk(number);
       if (!loaded) {
         report_.not_ready(settings_.letter, drive_.mapping(), loaded.error());
         return end_series(false);
@@ -126,7 +121,7 @@ int DiskLoop::run() {
     copies_here_ = 0;
     copied_here_.clear();  // keeps its buckets for the next disk
     plan_.start_disk();
-    Room room{packing_unit(ready->bytes_per_cluster), free_clusters_of(*ready), 0};
+    Room room = *ready;
     fill_disk(number, room);
     // A blank disk of the run's own format on which nothing was even tried:
     // the files left fit on no disk of the series.
@@ -149,7 +144,7 @@ int DiskLoop::run() {
   return finish_run();
 }
 
-std::optional<DiskRoom> DiskLoop::wait_for_disk(std::int64_t number) {
+std::optional<Room> DiskLoop::wait_for_disk(std::int64_t number) {
   for (;;) {
     report_.asking_for_disk(settings_.letter);
     const int key = keys_.read_key();
@@ -161,7 +156,7 @@ std::optional<DiskRoom> DiskLoop::wait_for_disk(std::int64_t number) {
       report_.stopped_by_user();
       return std::nullopt;
     }
-    Result<DiskRoom> room = drive_.load_disk(number);
+    Result<Room> room = drive_.load_disk(number);
     if (room) {
       return *room;
     }
@@ -216,8 +211,7 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
 
   Status copied = refusal != 0 ? Status(fail(refusal)) : target.named;
   if (copied && refusal == 0) {
-    copied =
-        drive_.copy_in({source, table_.bytes[row], identity.device, identity.inode}, target.name);
+    copied = drive_.copy_in({source, table_.bytes[row], identity}, target.name);
   }
   if (!copied && may_refuse && refuses(copied.error())) {
     if (appended) {
@@ -238,13 +232,13 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
     ++failed_copies_;
   }
 
-  const Result<DiskRoom> after = drive_.query_room();
+  const Result<Room> after = drive_.query_room();
   if (!after) {
     // Nothing more goes onto a disk that cannot be queried.
     report_.not_ready(settings_.letter, drive_.mapping(), after.error());
     return false;
   }
-  room.free_clusters = free_clusters_of(*after);
+  room.free_clusters = after->free_clusters;
   return true;
 }
 

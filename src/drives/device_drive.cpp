@@ -14,7 +14,7 @@ DeviceDrive::DeviceDrive(Platform& platform, char letter, unsigned format_kb)
 
 DiskArrival DeviceDrive::arrival(std::int64_t number) { return mounted_.arrival(number); }
 
-Result<DiskRoom> DeviceDrive::load_disk(std::int64_t number) {
+Result<Room> DeviceDrive::load_disk(std::int64_t number) {
   // The mapping is looked at once per disk, here: the mounted drive gets
   // what was found.
   const std::string device = mounted_.mapping();
@@ -42,7 +42,7 @@ Status DeviceDrive::copy_in(const SourceFile& source, const std::string& name) {
   return current_->copy_in(source, name);
 }
 
-Result<DiskRoom> DeviceDrive::query_room() { return current_->query_room(); }
+Result<Room> DeviceDrive::query_room() { return current_->query_room(); }
 
 std::string DeviceDrive::name_key(std::string_view name) { return current_->name_key(name); }
 

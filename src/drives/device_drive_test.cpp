@@ -62,8 +62,8 @@ TEST(DeviceDrive, EachDiskGoesTheWayTheDeviceIsNow) {
     }
   };
   DeviceDrive drive(platform, 'A', 1440);
-  const auto fill = [&](std::int64_t number) -> Result<DiskRoom> {
-    Result<DiskRoom> room = drive.load_disk(number);
+  const auto fill = [&](std::int64_t number) -> Result<Room> {
+    Result<Room> room = drive.load_disk(number);
     if (room) {
       EXPECT_TRUE(drive.append_entry("MAIN.C disk " + std::to_string(number)).ok());
       EXPECT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, "MAIN.C").ok());
@@ -73,21 +73,21 @@ TEST(DeviceDrive, EachDiskGoesTheWayTheDeviceIsNow) {
   };
 
   mount(false);
-  const Result<DiskRoom> first = fill(1);
+  const Result<Room> first = fill(1);
   ASSERT_TRUE(first.ok());
-  EXPECT_EQ(first->bytes_per_cluster, 512u);
-  EXPECT_EQ(first->free_clusters, 2847u);
+  EXPECT_EQ(first->unit, 512u);
+  EXPECT_EQ(first->free_clusters, 2847);
 
   mount(true);
-  const Result<DiskRoom> second = fill(2);
+  const Result<Room> second = fill(2);
   ASSERT_TRUE(second.ok());
-  EXPECT_EQ(second->bytes_per_cluster, 1024u);
-  EXPECT_EQ(second->free_clusters, 713u);
+  EXPECT_EQ(second->unit, 1024u);
+  EXPECT_EQ(second->free_clusters, 713);
   EXPECT_EQ(platform.contents("/media/disk/MAIN.C"), "main");
   EXPECT_EQ(platform.contents("/media/disk/DESCRIPT.ION"), "MAIN.C disk 2\r\n");
 
   mount(false);
-  const Result<DiskRoom> third = fill(3);
+  const Result<Room> third = fill(3);
   ASSERT_TRUE(third.ok());
   EXPECT_EQ(third->free_clusters, 2845u);  // the list and MAIN.C of the first disk
 

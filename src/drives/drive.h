@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "packing/file_table.h"
+#include "packing/room.h"
 #include "result/result.h"
 
 namespace velm {
@@ -26,14 +28,8 @@ struct DiskArrival {
 // A file to copy, as the analysis found it.
 struct SourceFile {
   const std::string& path;
-  std::uint64_t bytes = 0;   // as measured
-  std::uint64_t device = 0;  // the file system holding it; 0 when not known
-  std::uint64_t inode = 0;
-};
-
-struct DiskRoom {
-  std::uint64_t bytes_per_cluster = 0;
-  std::uint64_t free_clusters = 0;
+  std::uint64_t bytes = 0;     // as measured
+  FileIdentity identity = {};  // {} when not known
 };
 
 // What the loop's rules need to know of the disk in the drive.
@@ -49,8 +45,9 @@ class Drive {
 
   // How disk `number` (from 1) comes into the drive.
   virtual DiskArrival arrival(std::int64_t number) = 0;
-  // Makes disk `number` ready: its room, or the errno of a drive that is not ready.
-  virtual Result<DiskRoom> load_disk(std::int64_t number) = 0;
+  // Makes disk `number` ready: its room (no entry counted), or the errno of a drive that is not
+  // ready.
+  virtual Result<Room> load_disk(std::int64_t number) = 0;
   // What the disk loaded last was like when it came in.
   virtual DiskFacts facts() = 0;
   // Appends entry as one line to the disk's description list; errno, and the list as it was, when
@@ -61,8 +58,8 @@ class Drive {
   // Copies source into the root of the disk as name, replacing a file of that name; errno, and the
   // disk as it was, when that fails.
   virtual Status copy_in(const SourceFile& source, const std::string& name) = 0;
-  // The room on the disk now; errno when it cannot be queried.
-  virtual Result<DiskRoom> query_room() = 0;
+  // The room on the disk now (no entry counted); errno when it cannot be queried.
+  virtual Result<Room> query_room() = 0;
   // The key under which the disk in the drive finds a file of that name: two names with one key
   // name one file there.
   virtual std::string name_key(std::string_view name) = 0;

@@ -168,10 +168,10 @@ TEST(Drives, DiskMountedAfterTheFirstQueryIsFound) {
   platform.mounts = mountinfo_line(21, 0x0801, "/media/disk", "/dev/sdx");
   platform.mount_devices["/media/disk"] = 0x0801;
   platform.add_floppy('B', "/media/disk", 512, 2847);  // the geometry of the disk mounted there
-  const Result<DiskRoom> room = drive.query_room();
+  const Result<Room> room = drive.query_room();
   ASSERT_TRUE(room.ok());
-  EXPECT_EQ(room->bytes_per_cluster, 512u);
-  EXPECT_EQ(room->free_clusters, 2847u);
+  EXPECT_EQ(room->unit, 512u);
+  EXPECT_EQ(room->free_clusters, 2847);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ DiskArrival ImageDrive::arrival(std::int64_t number) {
   return {DiskArrival::series_image, name_.path_for(number), 0};
 }
 
-Result<DiskRoom> ImageDrive::load_disk(std::int64_t number) {
+Result<Room> ImageDrive::load_disk(std::int64_t number) {
   (void)finish_disk();
   lost_ = 0;
   last_append_.reset();
@@ -112,14 +112,14 @@ Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
   return write_back();
 }
 
-Result<DiskRoom> ImageDrive::query_room() {
+Result<Room> ImageDrive::query_room() {
   if (!volume_) {
     return fail(ENODEV);
   }
   if (lost_ != 0) {
     return fail(lost_);
   }
-  return DiskRoom{volume_->cluster_bytes(), volume_->free_clusters()};
+  return disk_room(volume_->cluster_bytes(), volume_->free_clusters());
 }
 
 std::string ImageDrive::name_key(std::string_view name) {

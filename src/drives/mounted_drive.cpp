@@ -8,24 +8,33 @@
 
 namespace velm {
 
+namespace {
+
+// Which file the status names; {} for none.
+FileIdentity identity_of(const FileStatus& status) {
+  return status.kind == FileKind::absent ? FileIdentity{}
+                                         : FileIdentity{status.device, status.inode};
+}
+
+}  // namespace
+
 MountedDrive::MountedDrive(Environment& environment, Files& files, char letter)
     : environment_(environment), files_(files), letter_(letter) {}
 
 DiskArrival MountedDrive::arrival(std::int64_t) { return {}; }
 
-Result<DiskRoom> MountedDrive::load_disk(std::int64_t) {
+Result<Room> MountedDrive::load_disk(std::int64_t) {
   const std::string mapped = mapping();
   const FileStatus status = files_.stat_path(mapped);
   return load_resolved(status, resolve_mapping(files_, mapped, status));
 }
 
-Result<DiskRoom> MountedDrive::load_resolved(const FileStatus& mapped,
-                                             Result<std::string> directory) {
+Result<Room> MountedDrive::load_resolved(const FileStatus& mapped, Result<std::string> directory) {
   directory_.reset();
   if (!directory) {
     return fail(directory.error());
   }
-  Result<DiskRoom> room = room_of(*directory);
+  Result<Room> room = room_of(*directory);
   if (room) {
     facts_ = DiskFacts{files_.list_directory(*directory).empty(), false};
     last_append_.reset();
@@ -69,18 +78,18 @@ Status MountedDrive::copy_in(const SourceFile& source, const std::string& name) 
   const std::string target = join_path(*directory, name);
   // The drive's directory may be the source's own: the file is there
   // already. Only a source on the drive's file system can be.
-  FileStatus from{FileKind::regular, source.bytes, source.device, source.inode};
-  if (source.device == 0) {
-    from = files_.stat_path(source.path);
+  FileIdentity from = source.identity;
+  if (from.device == 0) {
+    from = identity_of(files_.stat_path(source.path));
   }
   if ((!directory_ || from.device == directory_device_) &&
-      same_file(from, files_.stat_path(target))) {
+      from == identity_of(files_.stat_path(target)) && from != FileIdentity{}) {
     return {};
   }
   return files_.copy_file(source.path, target);
 }
 
-Result<DiskRoom> MountedDrive::query_room() {
+Result<Room> MountedDrive::query_room() {
   Result<std::string> directory = root();
   if (!directory) {
     return fail(directory.error());
@@ -88,12 +97,12 @@ Result<DiskRoom> MountedDrive::query_room() {
   return room_of(*directory);
 }
 
-Result<DiskRoom> MountedDrive::room_of(const std::string& directory) {
+Result<Room> MountedDrive::room_of(const std::string& directory) {
   Result<Allocation> allocation = files_.query_allocation(directory);
   if (!allocation) {
     return fail(allocation.error());
   }
-  return DiskRoom{allocation->bytes_per_cluster, allocation->available_clusters};
+  return disk_room(allocation->bytes_per_cluster, allocation->available_clusters);
 }
 
 // The FAT file systems of floppies ignore letter case, and so do the copies

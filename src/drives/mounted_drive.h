@@ -16,12 +16,12 @@ class MountedDrive : public Drive {
   MountedDrive(Environment& environment, Files& files, char letter);
 
   DiskArrival arrival(std::int64_t number) override;
-  Result<DiskRoom> load_disk(std::int64_t number) override;
+  Result<Room> load_disk(std::int64_t number) override;
   DiskFacts facts() override;
   Status append_entry(std::string_view entry) override;
   Status take_back_entry() override;
   Status copy_in(const SourceFile& source, const std::string& name) override;
-  Result<DiskRoom> query_room() override;
+  Result<Room> query_room() override;
   std::string name_key(std::string_view name) override;
   Status finish_disk() override;
   Status discard_disk() override;
@@ -29,10 +29,10 @@ class MountedDrive : public Drive {
 
   // load_disk with what it looks up first already looked up: the mapping's
   // status, and the directory it resolves to or the errno of that.
-  Result<DiskRoom> load_resolved(const FileStatus& mapped, Result<std::string> directory);
+  Result<Room> load_resolved(const FileStatus& mapped, Result<std::string> directory);
 
  private:
-  Result<DiskRoom> room_of(const std::string& directory);
+  Result<Room> room_of(const std::string& directory);
   // The directory the drive maps to now: a device may have been mounted or
   // unmounted since the last look; a directory is the one of the last load.
   Result<std::string> root();

@@ -60,10 +60,10 @@ TEST(MountedDrive, RoomOfTheMountedDisk) {
   platform.add_floppy('A', "/mnt/a", 1024, 713);
   platform.add_file("/mnt/a/OLD.DAT", std::string(3000, 'o'));
   MountedDrive drive(platform, platform, 'A');
-  const Result<DiskRoom> room = drive.load_disk(1);
+  const Result<Room> room = drive.load_disk(1);
   ASSERT_TRUE(room.ok());
-  EXPECT_EQ(room->bytes_per_cluster, 1024u);
-  EXPECT_EQ(room->free_clusters, 710u);
+  EXPECT_EQ(room->unit, 1024u);
+  EXPECT_EQ(room->free_clusters, 710);
 }
 
 // A source that is the target itself is left as it is and counts as copied.

@@ -30,7 +30,7 @@ PlannedDrive::PlannedDrive(unsigned format_kb)
 
 DiskArrival PlannedDrive::arrival(std::int64_t) { return {DiskArrival::planned, {}, format_kb_}; }
 
-Result<DiskRoom> PlannedDrive::load_disk(std::int64_t) {
+Result<Room> PlannedDrive::load_disk(std::int64_t) {
   volume_.reset();
   last_append_.reset();
   // A plan writes no data, so the data area of the last disk can stay.
@@ -66,8 +66,8 @@ Status PlannedDrive::copy_in(const SourceFile& source, const std::string& name) 
   return volume_->write_file(name, static_cast<std::uint32_t>(size), {}, plan_time);
 }
 
-Result<DiskRoom> PlannedDrive::query_room() {
-  return DiskRoom{volume_->cluster_bytes(), volume_->free_clusters()};
+Result<Room> PlannedDrive::query_room() {
+  return disk_room(volume_->cluster_bytes(), volume_->free_clusters());
 }
 
 std::string PlannedDrive::name_key(std::string_view name) {

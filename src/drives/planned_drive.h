@@ -16,12 +16,12 @@ class PlannedDrive : public Drive {
   explicit PlannedDrive(unsigned format_kb);
 
   DiskArrival arrival(std::int64_t number) override;
-  Result<DiskRoom> load_disk(std::int64_t number) override;
+  Result<Room> load_disk(std::int64_t number) override;
   DiskFacts facts() override;
   Status append_entry(std::string_view entry) override;
   Status take_back_entry() override;
   Status copy_in(const SourceFile& source, const std::string& name) override;
-  Result<DiskRoom> query_room() override;
+  Result<Room> query_room() override;
   std::string name_key(std::string_view name) override;
   Status finish_disk() override;
   Status discard_disk() override;
