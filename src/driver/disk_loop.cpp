@@ -225,7 +225,7 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
     report_.copied(target.name);
     took_files_ = true;
     ++copies_here_;
-    copied_here_[facts_.keys_follow_files ? drive_.name_key(target.name) : std::move(key)] =
+    copied_here_[facts_.keys_change_when_written ? drive_.name_key(target.name) : std::move(key)] =
         identity;
   } else {
     report_.copy_failed(target.name, copied.error());

@@ -8,8 +8,7 @@ DeviceDrive::DeviceDrive(Platform& platform, char letter, unsigned format_kb)
     : platform_(platform),
       mounted_(platform, platform, letter),
       raw_(platform, drive_mapping(platform, letter),
-           ImageName::single(drive_mapping(platform, letter)), ImageDrive::Target::device,
-           format_kb),
+           ImageName::single(drive_mapping(platform, letter)), ImageMedium::device, format_kb),
       current_(&mounted_) {}
 
 DiskArrival DeviceDrive::arrival(std::int64_t number) { return mounted_.arrival(number); }

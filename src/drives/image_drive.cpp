@@ -1,10 +1,5 @@
 #include "drives/image_drive.h"
 
-#include "drives/fat_name_key.h"
-#include "drives/volume_list.h"
-
-#include <cerrno>
-
 #include "fat/blank_image.h"
 #include "fat/names.h"
 
@@ -13,15 +8,16 @@ namespace velm {
 namespace {
 
 constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
+constexpr std::int64_t nanoseconds_per_microsecond = 1000;
 
 }  // namespace
 
-ImageDrive::ImageDrive(Platform& platform, std::string mapping, ImageName name, Target target,
+ImageDrive::ImageDrive(Platform& platform, std::string mapping, ImageName name, ImageMedium medium,
                        unsigned format_kb)
     : platform_(platform),
       mapping_(std::move(mapping)),
       name_(std::move(name)),
-      target_(target),
+      medium_(medium),
       format_kb_(format_kb),
       image_(platform) {}
 
@@ -34,54 +30,49 @@ DiskArrival ImageDrive::arrival(std::int64_t number) {
 
 Result<Room> ImageDrive::load_disk(std::int64_t number) {
   (void)finish_disk();
-  lost_ = 0;
-  last_append_.reset();
-  const fat::Geometry* geometry = fat::floppy_format(format_kb_);
+  const fat::Geometry& geometry = *fat::floppy_format(format_kb_);
   // The volume serial, as formatting programs make it: from the time.
-  const auto serial = static_cast<std::uint32_t>(platform_.now_nanoseconds() / 1000);
-  const bool device = target_ == Target::device;
-  const auto blank = [&] { return fat::blank_image(*geometry, serial); };
-  const std::size_t zeros_from = std::size_t{fat::data_start_sector(*geometry)} * fat::sector_bytes;
-  if (Status opened = image_.open(name_.path_for(number), device, !device, blank, zeros_from);
-      !opened) {
+  const auto serial =
+      static_cast<std::uint32_t>(platform_.now_nanoseconds() / nanoseconds_per_microsecond);
+  const ImageOpening opening{
+      .medium = medium_,
+      .blank = [&] { return fat::blank_image(geometry, serial); },
+      .zeros_from = std::size_t{fat::data_start_sector(geometry)} * fat::sector_bytes,
+  };
+  if (Status opened = image_.open(name_.path_for(number), opening); !opened) {
     return fail(opened.error());
   }
-  Result<fat::Volume> volume = fat::Volume::open(image_.bytes());
-  if (!volume) {
+  if (Status loaded = disk_.load(image_.bytes(), Writes::recorded); !loaded) {
     (void)image_.close();
-    return fail(volume.error());
+    return fail(loaded.error());
   }
-  volume_.emplace(std::move(*volume));
-  facts_ = DiskFacts{!volume_->root_has_files(), volume_->format_kb() == format_kb_, true};
-  return query_room();
+  return disk_.room();
 }
 
-DiskFacts ImageDrive::facts() { return facts_; }
+DiskFacts ImageDrive::facts() {
+  return {.was_blank = disk_.was_blank(),
+          .of_run_format = disk_.format_kb() == format_kb_,
+          .keys_change_when_written = true};
+}
 
 Status ImageDrive::append_entry(std::string_view entry) {
-  if (!volume_ || lost_ != 0) {
-    return fail(lost_ != 0 ? lost_ : ENODEV);
-  }
   const fat::LocalTime now = local_time_of(platform_.now_nanoseconds() / nanoseconds_per_second);
-  if (Status appended = append_list_line(*volume_, entry, now, last_append_); !appended) {
+  if (Status appended = disk_.append_list_line(entry, now); !appended) {
     return appended;
   }
   return write_back();
 }
 
 Status ImageDrive::take_back_entry() {
-  if (!volume_) {
-    return fail(ENOENT);
-  }
-  if (Status taken = take_back_list_line(*volume_, last_append_); !taken) {
+  if (Status taken = disk_.take_back_list_line(); !taken) {
     return taken;
   }
   return write_back();
 }
 
 Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
-  if (!volume_ || lost_ != 0) {
-    return fail(lost_ != 0 ? lost_ : ENODEV);
+  if (Status ready = disk_.usable(); !ready) {
+    return ready;
   }
   if (Status valid = fat::check_name(name); !valid) {
     return valid;
@@ -91,57 +82,43 @@ Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
     return fail(source.error());
   }
   const FileStatus status = platform_.stat_file(*source);
-  // A file that grew past the room left cannot go on.
-  const std::uint64_t room = std::uint64_t{volume_->free_clusters()} * volume_->cluster_bytes();
-  if (status.size > room) {
-    return fail(ENOSPC);
-  }
-  const auto size = static_cast<std::uint32_t>(status.size);
   // The clusters and the entry in memory first; then the data goes into the
   // clusters through the kernel, before the FATs and the entry are written.
-  if (Status taken = volume_->write_file(name, size, {}, local_time_of(status.modified)); !taken) {
-    return taken;
+  const Result<std::vector<fat::WriteStep>> runs =
+      disk_.place_file(name, status.size, local_time_of(status.modified));
+  if (!runs) {
+    return fail(runs.error());
   }
-  if (Status copied = image_.copy_data(*source, volume_->data_runs(name), size); !copied) {
+  if (Status copied = image_.copy_data(*source, *runs, status.size); !copied) {
     // The volume in memory holds a file the image does not: nothing more
     // goes onto this disk. The image itself holds nothing new but data in
     // free clusters.
-    lost_ = copied.error();
+    disk_.lose(copied.error());
     return copied;
   }
   return write_back();
 }
 
-Result<Room> ImageDrive::query_room() {
-  if (!volume_) {
-    return fail(ENODEV);
-  }
-  if (lost_ != 0) {
-    return fail(lost_);
-  }
-  return disk_room(volume_->cluster_bytes(), volume_->free_clusters());
-}
+Result<Room> ImageDrive::query_room() { return disk_.room(); }
 
-std::string ImageDrive::name_key(std::string_view name) {
-  return volume_ ? fat_name_key(*volume_, name) : std::string(name);
-}
+std::string ImageDrive::name_key(std::string_view name) { return disk_.name_key(name); }
 
 Status ImageDrive::finish_disk() {
-  volume_.reset();
+  disk_.unload();
   return image_.close();
 }
 
 Status ImageDrive::discard_disk() {
-  volume_.reset();
+  disk_.unload();
   return image_.remove_if_created();
 }
 
 std::string ImageDrive::mapping() { return mapping_; }
 
 Status ImageDrive::write_back() {
-  const Status written = image_.write_back(volume_->take_writes());
+  const Status written = image_.write_back(disk_.take_writes());
   if (!written) {
-    lost_ = written.error();
+    disk_.lose(written.error());
   }
   return written;
 }

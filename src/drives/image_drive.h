@@ -4,26 +4,20 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "drives/drive.h"
+#include "drives/fat_disk.h"
 #include "drives/image_file.h"
 #include "drives/image_name.h"
-#include "fat/volume.h"
 #include "os/platform.h"
 
 namespace velm {
 
 class ImageDrive : public Drive {
  public:
-  enum class Target {
-    files,   // image files, made when missing
-    device,  // a block device, opened exclusively and never made
-  };
-
   // `format_kb` is the format of the images this run makes.
-  ImageDrive(Platform& platform, std::string mapping, ImageName name, Target target,
+  ImageDrive(Platform& platform, std::string mapping, ImageName name, ImageMedium medium,
              unsigned format_kb);
 
   DiskArrival arrival(std::int64_t number) override;
@@ -39,20 +33,17 @@ class ImageDrive : public Drive {
   std::string mapping() override;
 
  private:
-  // Writes the volume's changes back; afterwards the disk is lost when they failed.
+  // Writes the disk's changes back; afterwards the disk is lost when they failed.
   Status write_back();
   fat::LocalTime local_time_of(std::int64_t seconds);
 
   Platform& platform_;
   std::string mapping_;
   ImageName name_;
-  Target target_;
+  ImageMedium medium_;
   unsigned format_kb_;
   ImageFile image_;
-  std::optional<fat::Volume> volume_;
-  DiskFacts facts_;
-  std::optional<fat::AppendUndo> last_append_;
-  int lost_ = 0;  // errno of a failed write back: the disk takes nothing more
+  FatDisk disk_;
 };
 
 }  // namespace velm

@@ -19,19 +19,18 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Status ImageFile::open(const std::string& path, bool device, bool create,
-                       const std::function<std::vector<std::uint8_t>()>& blank,
-                       std::size_t zeros_from) {
+Status ImageFile::open(const std::string& path, const ImageOpening& opening) {
   path_ = path;
   created_ = false;
+  const bool device = opening.medium == ImageMedium::device;
   Result<FileHandle> opened =
       platform_.open_locked(path, device ? OpenMode::exclusive_device : OpenMode::existing);
-  if (!opened && opened.error() == ENOENT && create) {
+  if (!opened && opened.error() == ENOENT && !device) {
     opened = platform_.open_locked(path, OpenMode::create_new);
     if (opened) {
       created_ = true;
       file_ = std::move(*opened);
-      bytes_ = blank();
+      bytes_ = opening.blank();
       // The zeros of the data area as a hole of the file, not written; the
       // boot sector last: an image cut short before it is no image.
       const std::span<const std::uint8_t> image(bytes_);
@@ -40,7 +39,7 @@ Status ImageFile::open(const std::string& path, bool device, bool create,
       if (written) {
         written = platform_.write_at(
             file_, boot_sector_bytes,
-            as_text(image.subspan(boot_sector_bytes, zeros_from - boot_sector_bytes)));
+            as_text(image.subspan(boot_sector_bytes, opening.zeros_from - boot_sector_bytes)));
       }
       if (written) {
         written = platform_.write_at(file_, 0, as_text(image.first(boot_sector_bytes)));

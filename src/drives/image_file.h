@@ -13,17 +13,27 @@
 
 namespace velm {
 
+// What holds the images of a drive.
+enum class ImageMedium {
+  files,   // image files, made when missing
+  device,  // a block device, opened exclusively and never made
+};
+
+// How an image is opened, and made when it is missing.
+struct ImageOpening {
+  ImageMedium medium = ImageMedium::files;
+  std::function<std::vector<std::uint8_t>()> blank;  // the bytes of a blank image
+  std::size_t zeros_from = 0;                        // the blank holds zeros from here on
+};
+
 class ImageFile {
  public:
   explicit ImageFile(Platform& platform) : platform_(platform) {}
 
-  // Opens the image at path, creating it as a blank floppy (`blank` makes
-  // its bytes, zeros from byte `zeros_from` on) when it is missing and
-  // `create` is set (a device is opened exclusively), and reads it: errno of
-  // the open, EINVAL when it is larger than any floppy, EAGAIN when another
-  // run holds it.
-  Status open(const std::string& path, bool device, bool create,
-              const std::function<std::vector<std::uint8_t>()>& blank, std::size_t zeros_from);
+  // Opens the image at path, creating a missing image file as a blank
+  // floppy, and reads it: errno of the open, EINVAL when it is larger than
+  // any floppy, EAGAIN when another run holds it.
+  Status open(const std::string& path, const ImageOpening& opening);
   std::span<std::uint8_t> bytes() { return bytes_; }
 
   // Copies `size` bytes of source into the runs of the image, in order, and

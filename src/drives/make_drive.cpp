@@ -29,7 +29,7 @@ Result<std::unique_ptr<Drive>> make_drive(Platform& platform, char letter, unsig
     return fail(name.error());
   }
   return std::unique_ptr<Drive>(std::make_unique<ImageDrive>(
-      platform, std::move(mapping), std::move(*name), ImageDrive::Target::files, format_kb));
+      platform, std::move(mapping), std::move(*name), ImageMedium::files, format_kb));
 }
 
 }  // namespace velm

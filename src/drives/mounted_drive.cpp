@@ -36,7 +36,7 @@ Result<Room> MountedDrive::load_resolved(const FileStatus& mapped, Result<std::s
   }
   Result<Room> room = room_of(*directory);
   if (room) {
-    facts_ = DiskFacts{files_.list_directory(*directory).empty(), false};
+    facts_ = DiskFacts{.was_blank = files_.list_directory(*directory).empty()};
     last_append_.reset();
     if (mapped.kind == FileKind::directory) {
       directory_ = std::move(*directory);

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "drives/drive.h"
-#include "fat/volume.h"
+#include "drives/fat_disk.h"
 
 namespace velm {
 
@@ -29,11 +28,10 @@ class PlannedDrive : public Drive {
 
  private:
   unsigned format_kb_;
-  std::vector<std::uint8_t> disk_;  // the disk being planned
+  std::vector<std::uint8_t> bytes_;  // the disk being planned
   // Boot sector, FATs and root of a blank floppy of the format: all a plan changes.
   std::vector<std::uint8_t> blank_metadata_;
-  std::optional<fat::Volume> volume_;
-  std::optional<fat::AppendUndo> last_append_;
+  FatDisk disk_;
 };
 
 }  // namespace velm
