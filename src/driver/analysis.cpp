@@ -45,7 +45,7 @@ std::size_t classify(std::int64_t kb_units, std::int64_t sector_units) {
 }  // namespace
 
 Analysis analyse_files(Files& files, Console& console, std::vector<std::string> path_words,
-                       const FileStatus& avoid, TableArray failing) {
+                       const FileStatus& log, TableArray failing) {
   Analysis analysis;
   FileTable table;
   switch (create_file_table(table, path_words.size(), failing)) {
@@ -72,7 +72,7 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
       set_file_missing(table, row);
       continue;
     }
-    analysis.reads_avoided = analysis.reads_avoided || same_file(*file, avoid);
+    analysis.log_is_read = analysis.log_is_read || same_file(*file, log);
     set_file_size(table, row, file->size, FileIdentity{file->device, file->inode});
     present[classify(table.kb_units[row], table.sector_units[row])] = true;
     found_rows.push_back(row);
@@ -84,7 +84,7 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
       [&](std::size_t row, std::string entry) { set_description(table, row, std::move(entry)); },
       lists);
   for (const FileStatus& list : lists) {
-    analysis.reads_avoided = analysis.reads_avoided || same_file(list, avoid);
+    analysis.log_is_read = analysis.log_is_read || same_file(list, log);
   }
   for (std::size_t format = 0; format < formats.size(); ++format) {
     if (present[format]) {

@@ -1,7 +1,6 @@
 #include "driver/disk_loop.h"
 
 #include <cerrno>
-#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -24,14 +23,29 @@ constexpr int exit_failure = 1;
 bool no_room(int error) { return error == ENOSPC || error == EDQUOT; }
 bool refuses(int error) { return no_room(error) || error == EROFS; }
 
-struct Target {
+// What became of a file the rule picked.
+enum class Fate {
+  copied,
+  copy_failed,  // for good: the file is not tried again
+  no_room,      // refused by the disk: it waits for the next one, and this disk is done
+  passed_over,  // another file of this run has its name on this disk: it waits for the next
+};
+
+struct Outcome {
+  Fate fate = Fate::copied;
+  int error = 0;          // of a failed or refused copy
+  std::string name = {};  // the file's name on the disk
+  std::string key = {};   // under which the disk found that name before the copy
+};
+
+struct DiskName {
   Status named;      // whether the name on the disk could be formed
   std::string name;  // the file's name on the disk
 };
 
 // The source's name on the disk: the base name and extension of its full
 // name, or of the path word itself when no full name can be formed.
-Target target_of(const std::string& working_directory, const std::string& source) {
+DiskName disk_name_of(const std::string& working_directory, const std::string& source) {
   Result<std::string> full = full_name(working_directory, source);
   if (!full) {
     return {fail(full.error()), file_name_of(source)};
@@ -58,10 +72,17 @@ class DiskLoop {
   std::optional<Room> wait_for_disk(std::int64_t number);
   // Fills the disk until nothing more goes on it.
   void fill_disk(std::int64_t number, Room& room);
-  // One file onto the disk; whether the disk goes on taking files.
-  bool put_file(std::size_t row, std::int64_t number, Room& room);
-  // The run ends before a disk of a series that takes nothing: the files
-  // still waiting count as not copied.
+  // Does what the rule decided for the row: its entry and its copy.
+  Outcome put_file(std::size_t row, std::int64_t number, Room& room);
+  // Reports what became of the row and counts it; false when the disk takes
+  // nothing more.
+  bool settle(std::size_t row, const Outcome& outcome);
+  // The free clusters after a copy; false when the disk cannot be queried.
+  bool refresh_room(Room& room);
+  void disk_done(std::uint64_t unused);
+  // The run ends before a disk of a series: one that cannot be loaded, or a
+  // blank one of the run's format that takes nothing. The files still
+  // waiting count as not copied.
   int end_series(bool fits_on_no_disk);
   int finish_run();
 
@@ -72,12 +93,13 @@ class DiskLoop {
   Report& report_;
   PackingPlan plan_;
 
-  std::uint64_t total_unused_ = 0;
+  // Unused bytes of the disks finished, the last one apart.
+  std::uint64_t unused_before_last_ = 0;
   std::uint64_t last_unused_ = 0;
-  std::uint64_t unused_before_ = 0;  // the figure of the disk before this one
   std::int64_t failed_copies_ = 0;
   std::int64_t disks_taking_files_ = 0;
   bool disk_unfinished_ = false;  // a disk whose writes could not be made safe
+  bool series_ended_ = false;
 
   // The disk in the drive.
   DiskFacts facts_;
@@ -95,9 +117,6 @@ int DiskLoop::run() {
     ++number;
     if (number > 1) {
       report_.disk_finished(last_unused_, plan_.waiting());
-      total_unused_ += last_unused_;
-      unused_before_ = last_unused_;
-      last_unused_ = 0;
     }
     const DiskArrival arrival = drive_.arrival(number);
     std::optional<Room> ready;
@@ -130,9 +149,9 @@ int DiskLoop::run() {
       return end_series(true);
     }
     if (!header_written_) {
-      report_.disk_ready(number);
+      report_.log_disk_header(number);
     }
-    last_unused_ = unused_bytes(room);
+    disk_done(unused_bytes(room));
     disks_taking_files_ += took_files_ ? 1 : 0;
     if (const Status finished = drive_.finish_disk(); !finished) {
       // The copies may not have reached the disk: none of them counts as done.
@@ -166,28 +185,31 @@ std::optional<Room> DiskLoop::wait_for_disk(std::int64_t number) {
 
 void DiskLoop::fill_disk(std::int64_t number, Room& room) {
   while (const std::optional<std::size_t> row = plan_.next(room)) {
-    if (!put_file(*row, number, room)) {
+    const Outcome outcome = put_file(*row, number, room);
+    if (!settle(*row, outcome)) {
+      return;
+    }
+    if (outcome.fate != Fate::passed_over && !refresh_room(room)) {
       return;
     }
   }
 }
 
-bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
+Outcome DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   const std::string& source = table_.paths[row];
-  const Target target = target_of(settings_.working_directory, source);
+  const DiskName target = disk_name_of(settings_.working_directory, source);
   // Another file of this run under the same name on this disk would be
   // replaced by it: this one waits for a later disk.
-  const FileIdentity identity = table_.identities[row];
   std::string key = target.named ? drive_.name_key(target.name) : std::string();
   if (target.named) {
     const auto copied = copied_here_.find(key);
-    if (copied != copied_here_.end() && !(copied->second == identity)) {
-      plan_.pass_over(row);
-      return true;
+    if (copied != copied_here_.end() && !(copied->second == table_.identities[row])) {
+      return {.fate = Fate::passed_over};
     }
   }
+  // The disk's records begin with the first file it is asked to take.
   if (!header_written_) {
-    report_.disk_ready(number);
+    report_.log_disk_header(number);
     header_written_ = true;
   }
   // Only a disk that has taken something, or had something on it, can be
@@ -208,30 +230,50 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
     }
   }
   report_.copying(source, settings_.letter);
-
   Status copied = refusal != 0 ? Status(fail(refusal)) : target.named;
   if (copied && refusal == 0) {
-    copied = drive_.copy_in({source, table_.bytes[row], identity}, target.name);
+    copied = drive_.copy_in({source, table_.bytes[row], table_.identities[row]}, target.name);
   }
   if (!copied && may_refuse && refuses(copied.error())) {
     if (appended) {
       (void)drive_.take_back_entry();
     }
-    report_.no_room(source, copied.error());
-    return false;
+    return {.fate = Fate::no_room, .error = copied.error()};
+  }
+  if (!copied) {
+    return {.fate = Fate::copy_failed, .error = copied.error(), .name = target.name};
+  }
+  return {.fate = Fate::copied, .name = target.name, .key = std::move(key)};
+}
+
+bool DiskLoop::settle(std::size_t row, const Outcome& outcome) {
+  if (outcome.fate == Fate::passed_over) {
+    plan_.pass_over(row);
+    return true;
+  }
+  switch (outcome.fate) {
+    case Fate::no_room:
+      report_.no_room(table_.paths[row], outcome.error);
+      return false;
+    case Fate::copy_failed:
+      plan_.place(row);
+      report_.copy_failed(outcome.name, outcome.error);
+      ++failed_copies_;
+      return true;
+    case Fate::copied:
+    case Fate::passed_over:
+      break;
   }
   plan_.place(row);
-  if (copied) {
-    report_.copied(target.name);
-    took_files_ = true;
-    ++copies_here_;
-    copied_here_[facts_.keys_change_when_written ? drive_.name_key(target.name) : std::move(key)] =
-        identity;
-  } else {
-    report_.copy_failed(target.name, copied.error());
-    ++failed_copies_;
-  }
+  report_.copied(outcome.name);
+  took_files_ = true;
+  ++copies_here_;
+  copied_here_[facts_.keys_change_when_written ? drive_.name_key(outcome.name) : outcome.key] =
+      table_.identities[row];
+  return true;
+}
 
+bool DiskLoop::refresh_room(Room& room) {
   const Result<Room> after = drive_.query_room();
   if (!after) {
     // Nothing more goes onto a disk that cannot be queried.
@@ -242,6 +284,11 @@ bool DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   return true;
 }
 
+void DiskLoop::disk_done(std::uint64_t unused) {
+  unused_before_last_ += last_unused_;
+  last_unused_ = unused;
+}
+
 int DiskLoop::end_series(bool fits_on_no_disk) {
   if (fits_on_no_disk) {
     for (std::size_t row = 0; row < table_.rows(); ++row) {
@@ -250,20 +297,18 @@ int DiskLoop::end_series(bool fits_on_no_disk) {
       }
     }
   }
+  // A disk that takes nothing is given up; the drive says itself when that
+  // fails, and the run fails anyway.
   (void)drive_.discard_disk();
-  // The disk before this one was the last: its figure, already counted in
-  // the total, is the last figure again.
-  total_unused_ -= unused_before_;
-  last_unused_ = unused_before_;
   failed_copies_ += plan_.waiting();
-  finish_run();
-  return exit_failure;
+  series_ended_ = true;
+  return finish_run();
 }
 
 int DiskLoop::finish_run() {
-  report_.summary(last_unused_, total_unused_, failed_copies_, disks_taking_files_);
-  return failed_copies_ == 0 && !disk_unfinished_ && !report_.log_failed() ? exit_success
-                                                                           : exit_failure;
+  report_.summary(last_unused_, unused_before_last_, failed_copies_, disks_taking_files_);
+  const bool complete = failed_copies_ == 0 && !disk_unfinished_ && !series_ended_;
+  return complete && !report_.log_failed() ? exit_success : exit_failure;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void Report::not_ready(char letter, std::string_view mapping, int error) {
   console_.write_console(messages::not_ready(letter, mapping, error));
 }
 
-void Report::disk_ready(std::int64_t disk_number) {
+void Report::log_disk_header(std::int64_t disk_number) {
   log_.disk_header(disk_number);
   check_log();
 }

@@ -25,7 +25,8 @@ class Report {
   void stopped_by_user();
   void no_key();
   void not_ready(char letter, std::string_view mapping, int error);
-  void disk_ready(std::int64_t disk_number);
+  // Writes the log's header record of the disk.
+  void log_disk_header(std::int64_t disk_number);
   void copying(std::string_view source, char letter);
   void copied(std::string_view name);
   void copy_failed(std::string_view name, int error);

@@ -22,35 +22,42 @@ namespace {
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
-// What the command line settles before anything is printed or opened: the
-// drive and the path words of a file list. nullptr after an error message.
-std::unique_ptr<Drive> prepare(Platform& platform, CommandLine& line) {
+// The drive the line names; nullptr after an error message.
+std::unique_ptr<Drive> drive_of(Platform& platform, const CommandLine& line) {
   Result<std::unique_ptr<Drive>> drive =
       make_drive(platform, line.drive_letter, line.format_kb, line.dry_run);
   if (!drive) {
     platform.write_error(messages::bad_image_name(drive_mapping(platform, line.drive_letter)));
     return nullptr;
   }
-  if (line.files_from) {
-    const bool reads_keys = (*drive)->arrival(1).kind == DiskArrival::inserted_by_user;
-    if (*line.files_from == standard_input_name && reads_keys) {
-      platform.write_error(messages::files_from_needs_no_keys());
-      return nullptr;
-    }
-    Result<std::vector<std::string>> names =
-        read_file_list(platform, platform, *line.files_from, line.null_separated);
-    if (!names) {
-      platform.write_error(
-          messages::cannot_read_file_list(*line.files_from, std::strerror(names.error())));
-      return nullptr;
-    }
-    line.path_words.insert(line.path_words.end(), std::make_move_iterator(names->begin()),
-                           std::make_move_iterator(names->end()));
-    if (line.path_words.empty() && line.shape == LineShape::complete) {
-      line.shape = LineShape::usage_after_log;
-    }
-  }
   return std::move(*drive);
+}
+
+// The path words of the line's file list, after those of the line itself;
+// false after an error message. A list on standard input needs a drive that
+// reads no keys.
+bool add_listed_paths(Platform& platform, CommandLine& line, Drive& drive) {
+  if (!line.files_from) {
+    return true;
+  }
+  const bool reads_keys = drive.arrival(1).kind == DiskArrival::inserted_by_user;
+  if (*line.files_from == standard_input_name && reads_keys) {
+    platform.write_error(messages::files_from_needs_no_keys());
+    return false;
+  }
+  Result<std::vector<std::string>> names =
+      read_file_list(platform, platform, *line.files_from, line.null_separated);
+  if (!names) {
+    platform.write_error(
+        messages::cannot_read_file_list(*line.files_from, std::strerror(names.error())));
+    return false;
+  }
+  line.path_words.insert(line.path_words.end(), std::make_move_iterator(names->begin()),
+                         std::make_move_iterator(names->end()));
+  if (line.path_words.empty() && line.shape == LineShape::complete) {
+    line.shape = LineShape::usage_after_log;
+  }
+  return true;
 }
 
 int run_stages(const std::vector<std::string>& given, Platform& platform) {
@@ -71,10 +78,11 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
     default:
       break;
   }
+  // What the line settles before anything is printed or opened.
   std::unique_ptr<Drive> drive;
   if (line.shape != LineShape::usage) {
-    drive = prepare(platform, line);
-    if (!drive) {
+    drive = drive_of(platform, line);
+    if (!drive || !add_listed_paths(platform, line, *drive)) {
       return exit_failure;
     }
   }
@@ -87,7 +95,7 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!analysis.table) {
     return exit_failure;
   }
-  if (analysis.reads_avoided) {
+  if (analysis.log_is_read) {
     platform.write_error(messages::log_also_read(log->name()));
     return exit_failure;
   }
