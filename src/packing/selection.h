@@ -1,4 +1,7 @@
-// The packing rule: which waiting file goes onto the disk in the drive next.
+// The packing rule: which waiting file goes onto the disk in the drive next,
+// as one plain pass over the rows. The disk loop asks PackingPlan, whose
+// index gives the same row without the pass; this pass is the reference it
+// is checked against by the tests, the fuzz targets and the benchmarks.
 #pragma once
 
 #include <cstddef>
