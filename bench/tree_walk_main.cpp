@@ -9,9 +9,9 @@
 #include "os/linux_platform.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> words(argv + 1, argv + argc);
   velm::LinuxPlatform platform;
-  const velm::SourceTree tree = velm::walk_source_tree(platform, words);
+  const velm::SourceTree tree =
+      velm::walk_source_tree(platform, std::vector<std::string>(argv + 1, argv + argc));
   if (tree.out_of_memory) {
     std::fputs("out of memory\n", stderr);
     return 1;

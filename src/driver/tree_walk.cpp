@@ -78,7 +78,7 @@ struct Level {
 // A folder named by a path word, walked once the files named directly are
 // measured.
 struct NamedFolder {
-  const std::string* word = nullptr;
+  std::size_t word = 0;  // its index among the path words
   TextSpan source;
   TextSpan name;
   TextSpan description;
@@ -88,7 +88,7 @@ class Walker {
  public:
   explicit Walker(Files& files) : files_(files) {}
 
-  SourceTree walk(const std::vector<std::string>& words);
+  SourceTree walk(std::vector<std::string> words);
 
  private:
   std::string_view text(TextSpan span) const { return tree_.name_text(span); }
@@ -128,13 +128,18 @@ std::uint32_t Walker::add_folder(const TreeFolder& folder) {
   return static_cast<std::uint32_t>(tree_.folders.size() - 1);
 }
 
-SourceTree Walker::walk(const std::vector<std::string>& words) {
+SourceTree Walker::walk(std::vector<std::string> words) {
   tree_.folders.emplace_back();  // the root of the disk
   std::vector<NamedFolder> named;
-  // The files named directly, then the folders with a name, as
-  // read_descriptions looks them up.
-  std::vector<std::string> lookups;
-  for (const std::string& word : words) {
+  std::vector<std::size_t> rows;  // the words whose entries are looked up
+  // Where the entry of each such word goes: a file of the root or a folder of named.
+  struct Target {
+    bool folder = false;
+    std::uint32_t index = 0;
+  };
+  std::vector<Target> targets(words.size());
+  for (std::size_t row = 0; row < words.size(); ++row) {
+    const std::string& word = words[row];
     if (word.empty()) {
       continue;  // names nothing
     }
@@ -147,7 +152,8 @@ SourceTree Walker::walk(const std::vector<std::string>& words) {
                              keep_text(tree_.names, word),
                              {},
                              disk_root});
-      lookups.push_back(word);
+      rows.push_back(row);
+      targets[row] = {false, static_cast<std::uint32_t>(tree_.files.size() - 1)};
       continue;
     }
     if (files_.stat_path(word).kind != FileKind::directory) {
@@ -157,48 +163,41 @@ SourceTree Walker::walk(const std::vector<std::string>& words) {
     if (name && is_never_distributed(*name)) {
       continue;
     }
-    NamedFolder folder{&word, keep_text(tree_.names, word), {}, {}};
+    NamedFolder folder{row, keep_text(tree_.names, word), {}, {}};
     if (name) {
-      const auto start = static_cast<std::size_t>(name->data() - word.data());
-      folder.name = {folder.source.offset + static_cast<std::uint32_t>(start),
-                     static_cast<std::uint32_t>(name->size())};
+      const auto start = static_cast<std::uint32_t>(name->data() - word.data());
+      folder.name = {folder.source.offset + start, static_cast<std::uint32_t>(name->size())};
+      rows.push_back(row);
+      targets[row] = {true, static_cast<std::uint32_t>(named.size())};
+      // Looked up as if the word named a file of the folder's name.
+      words[row].resize(start + name->size());
     }
     named.push_back(folder);
   }
   TreeFolder& root = tree_.folders[disk_root];
   root.file_count = static_cast<std::uint32_t>(tree_.files.size());
   root.holds_anything = root.file_count != 0;
-  const std::size_t direct_files = lookups.size();
-  std::vector<std::size_t> described_folders;  // of named, by lookup beyond the files
-  for (std::size_t i = 0; i < named.size(); ++i) {
-    if (named[i].name.length != 0) {
-      const std::string_view word = *named[i].word;
-      lookups.emplace_back(
-          word.substr(0, named[i].name.offset - named[i].source.offset + named[i].name.length));
-      described_folders.push_back(i);
-    }
-  }
-  std::vector<std::size_t> rows(lookups.size());
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    rows[row] = row;
-  }
+
   read_descriptions(
-      files_, lookups, rows,
+      files_, words, rows,
       [&](std::size_t row, std::string entry) {
-        TextSpan& description = row < direct_files
-                                    ? tree_.files[row].description
-                                    : named[described_folders[row - direct_files]].description;
+        const Target target = targets[row];
+        TextSpan& description =
+            target.folder ? named[target.index].description : tree_.files[target.index].description;
         description = keep_text(tree_.descriptions, entry);
       },
       tree_.lists_read);
-  std::vector<std::string>().swap(lookups);
+  std::vector<Target>().swap(targets);
+  std::vector<std::size_t>().swap(rows);
+  std::vector<std::string>().swap(words);  // their texts are in the tree's names
 
   for (const NamedFolder& folder : named) {
-    Result<DirectoryHandle> dir = files_.open_directory(*folder.word);
+    const std::string word(text(folder.source));
+    Result<DirectoryHandle> dir = files_.open_directory(word);
     if (!dir) {
       // Gone, or no longer a directory, since it was examined: as a word that names nothing.
       if (dir.error() != ENOENT && dir.error() != ENOTDIR) {
-        warn(TreeWarningKind::unreadable_directory, *folder.word, dir.error());
+        warn(TreeWarningKind::unreadable_directory, word, dir.error());
       }
       continue;
     }
@@ -364,9 +363,9 @@ void Walker::describe_folder(Level& level) {
 
 }  // namespace
 
-SourceTree walk_source_tree(Files& files, const std::vector<std::string>& path_words) {
+SourceTree walk_source_tree(Files& files, std::vector<std::string> path_words) {
   try {
-    return Walker(files).walk(path_words);
+    return Walker(files).walk(std::move(path_words));
   } catch (const std::bad_alloc&) {
     SourceTree tree;
     tree.out_of_memory = true;

@@ -221,6 +221,23 @@ TEST(TreeWalk, ReadsEachDirectoryOnceAndHoldsOneOpenPerLevel) {
   EXPECT_EQ(tree.lists_read.size(), 3u);  // the word's own, the tree's and src's
 }
 
+// The files and folders that words name in one directory get their entries
+// from one reading of its list.
+TEST(TreeWalk, WordsOfOneDirectoryShareItsList) {
+  FakePlatform fake;
+  add_project(fake);
+  const SourceTree tree = walk_source_tree(fake, {"tree/a.txt", "tree/src", "tree/b.txt"});
+  EXPECT_EQ(tree_lines(tree),
+            (Lines{"file a.txt <- tree/a.txt 5: a.txt first file", "file b.txt <- tree/b.txt 2",
+                   "dir src <- tree/src: src sources",
+                   "file src/main.c <- tree/src/main.c 9: main.c the program",
+                   "dir src/lib <- tree/src/lib: lib a library",
+                   "file src/lib/util.c <- tree/src/lib/util.c 4"}));
+  ASSERT_EQ(tree.lists_read.size(), 2u);
+  EXPECT_EQ(tree.lists_read[0].inode, fake.stat_path("tree/DESCRIPT.ION").inode);
+  EXPECT_EQ(tree.lists_read[1].inode, fake.stat_path("tree/src/descript.ion").inode);
+}
+
 TEST(TreeWalk, TheSpellingOfTheListThatIsRead) {
   struct Case {
     const char* name = "";
