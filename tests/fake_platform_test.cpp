@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace velm {
 namespace {
@@ -88,6 +91,114 @@ TEST(FakeFloppy, DisksChangeAtKeyReads) {
   EXPECT_EQ(floppy.taken_out.size(), 1u);
   EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"NEW"});
   EXPECT_EQ(platform.read_key(), -1);
+}
+
+// The model's links, FIFOs and open directories behave as the Linux
+// platform's do (src/os/linux_directories_test.cpp).
+class FakeDirectories : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform.add_file("/t/file", "contents");
+    platform.add_file("/t/dir/inner", "inner contents");
+    platform.add_link("/t/to_file", "file");
+    platform.add_link("/t/to_dir", "/t/dir");
+    platform.add_link("/t/dangling", "missing");
+    platform.add_link("/t/loop", "loop");
+    platform.add_fifo("/t/fifo");
+    platform.modified_times["/t/file"] = 1'000'000'000;
+  }
+
+  FakePlatform platform;
+};
+
+TEST_F(FakeDirectories, PathsFollowLinks) {
+  EXPECT_EQ(platform.stat_path("/t/to_file").kind, FileKind::regular);
+  EXPECT_EQ(platform.stat_path("/t/to_file").inode, platform.stat_path("/t/file").inode);
+  EXPECT_EQ(platform.stat_path("/t/to_file").modified, 1'000'000'000);
+  EXPECT_EQ(platform.stat_path("/t/to_dir").kind, FileKind::directory);
+  EXPECT_EQ(platform.stat_path("/t/to_dir/inner").size, 14u);
+  EXPECT_EQ(platform.stat_path("/t/dangling").kind, FileKind::absent);
+  EXPECT_EQ(platform.stat_path("/t/loop").kind, FileKind::absent);
+  EXPECT_EQ(platform.stat_path("/t/fifo").kind, FileKind::other);
+  const PieceReader keep = [](std::string_view) { return true; };
+  EXPECT_TRUE(platform.read_pieces("/t/to_dir/inner", keep).ok());
+  EXPECT_EQ(platform.read_pieces("/t/fifo", keep).error(), EINVAL);
+  EXPECT_EQ(platform.read_pieces("/t/loop", keep).error(), ELOOP);
+  std::map<std::string, FileKind> listed;
+  for (const DirectoryEntry& entry : platform.list_directory("/t")) {
+    listed[entry.name] = entry.kind;
+  }
+  EXPECT_EQ(listed, (std::map<std::string, FileKind>{{"dangling", FileKind::absent},
+                                                     {"dir", FileKind::directory},
+                                                     {"fifo", FileKind::other},
+                                                     {"file", FileKind::regular},
+                                                     {"loop", FileKind::absent},
+                                                     {"to_dir", FileKind::absent},
+                                                     {"to_file", FileKind::absent}}));
+}
+
+TEST_F(FakeDirectories, OpenDirectoriesListAndExamineTheirEntries) {
+  Result<DirectoryHandle> top = platform.open_directory("/t");
+  ASSERT_TRUE(top.ok());
+  std::map<std::string, EntryKind> listed;
+  EXPECT_TRUE(platform
+                  .list_entries(*top, [&](std::string_view name,
+                                          EntryKind kind) { listed[std::string(name)] = kind; })
+                  .ok());
+  EXPECT_EQ(listed, (std::map<std::string, EntryKind>{{"dangling", EntryKind::symbolic_link},
+                                                      {"dir", EntryKind::directory},
+                                                      {"fifo", EntryKind::other},
+                                                      {"file", EntryKind::regular},
+                                                      {"loop", EntryKind::symbolic_link},
+                                                      {"to_dir", EntryKind::symbolic_link},
+                                                      {"to_file", EntryKind::symbolic_link}}));
+  struct Case {
+    const char* name = "";
+    FileKind kind = FileKind::absent;
+    bool link = false;
+    int open_error = 0;  // of open_subdirectory
+  };
+  const std::vector<Case> cases = {
+      {.name = "file", .kind = FileKind::regular, .link = false, .open_error = ENOTDIR},
+      {.name = "to_file", .kind = FileKind::regular, .link = true, .open_error = ENOTDIR},
+      {.name = "dir", .kind = FileKind::directory, .link = false, .open_error = 0},
+      {.name = "to_dir", .kind = FileKind::directory, .link = true, .open_error = ENOTDIR},
+      {.name = "dangling", .kind = FileKind::absent, .link = true, .open_error = ENOTDIR},
+      {.name = "fifo", .kind = FileKind::other, .link = false, .open_error = ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<EntryStatus> entry = platform.stat_entry(*top, c.name);
+    ASSERT_TRUE(entry.ok());
+    EXPECT_EQ(entry->status.kind, c.kind);
+    EXPECT_EQ(entry->link, c.link);
+    EXPECT_EQ(platform.open_subdirectory(*top, c.name).error(), c.open_error);
+  }
+  EXPECT_EQ(platform.stat_entry(*top, "missing").error(), ENOENT);
+  EXPECT_EQ(platform.stat_entry(*top, "..").error(), EINVAL);
+  EXPECT_EQ(platform.open_directory("/t/to_dir").error(), 0);
+  EXPECT_EQ(platform.open_directory("/t/file").error(), ENOTDIR);
+  EXPECT_EQ(platform.open_directory("/t/missing").error(), ENOENT);
+  EXPECT_EQ(platform.directory_opens["/t/dir"], 2);  // once by name, once through the link
+  EXPECT_EQ(platform.open_directories, 1);           // only /t is still open
+}
+
+TEST_F(FakeDirectories, DirectoriesThatMayNotBeReadOrSearched) {
+  platform.unreadable_directories.insert("/t/dir");
+  EXPECT_EQ(platform.open_directory("/t/dir").error(), EACCES);
+  EXPECT_TRUE(platform.list_directory("/t/dir").empty());
+  platform.unreadable_directories.clear();
+  platform.unsearchable_directories.insert("/t/dir");
+  Result<DirectoryHandle> dir = platform.open_directory("/t/dir");
+  ASSERT_TRUE(dir.ok());
+  int names = 0;
+  EXPECT_TRUE(platform.list_entries(*dir, [&](std::string_view, EntryKind) { ++names; }).ok());
+  EXPECT_EQ(names, 1);
+  EXPECT_EQ(platform.stat_entry(*dir, "inner").error(), EACCES);
+  platform.failing_listings["/t/dir"] = EIO;
+  EXPECT_EQ(platform.list_entries(*dir, [&](std::string_view, EntryKind) { ++names; }).error(),
+            EIO);
+  EXPECT_EQ(names, 2);  // the entries before the failure were read
 }
 
 }  // namespace

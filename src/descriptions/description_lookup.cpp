@@ -9,6 +9,7 @@
 
 #include "descriptions/list_file.h"
 #include "descriptions/list_scanner.h"
+#include "descriptions/list_stream.h"
 #include "names/paths.h"
 
 namespace velm {
@@ -17,22 +18,11 @@ namespace {
 
 // Reads the list with the scanner; the list file, or kind absent when none
 // of it could be read.
-FileStatus scan_list(Files& files, const std::optional<std::string>& list, ListScanner& scanner) {
-  if (!list) {
+FileStatus scan_list_at(Files& files, const std::optional<std::string>& list,
+                        ListScanner& scanner) {
+  if (!list || !scan_list([&](const PieceReader& piece) { return files.read_pieces(*list, piece); },
+                          scanner)) {
     return {};
-  }
-  bool any_read = false;
-  const Status read = files.read_pieces(*list, [&](std::string_view piece) {
-    any_read = any_read || !piece.empty();
-    return scanner.feed(piece);
-  });
-  if (!read && !any_read) {
-    return {};  // unreadable, or not a regular file: no list
-  }
-  // A read that failed midway has handed out the entries of the lines before
-  // it: the list counts as read. Its last line may be cut: no entry of it.
-  if (read) {
-    scanner.finish();
   }
   FileStatus status = files.stat_path(*list);
   if (status.kind == FileKind::absent) {
@@ -89,7 +79,7 @@ void read_descriptions(Files& files, const std::vector<std::string>& paths,
           found(first, std::move(entry));
           first_rows.erase(it);  // the first line of a name wins
         });
-    if (const FileStatus read = scan_list(files, list, scanner); read.kind != FileKind::absent) {
+    if (const FileStatus read = scan_list_at(files, list, scanner); read.kind != FileKind::absent) {
       lists_read.push_back(read);
     }
   }

@@ -7,9 +7,17 @@
 
 namespace velm {
 
+bool is_description_list(std::string_view name) {
+  return equals_ignoring_case(name, description_list_name);
+}
+
+bool reads_list_before(std::string_view a, std::string_view b) {
+  // Upper case letters sort before lower case ones: DESCRIPT.ION is the least.
+  return a < b;
+}
+
 bool is_never_distributed(std::string_view name) {
-  return (!name.empty() && name.front() == '.') ||
-         equals_ignoring_case(name, description_list_name);
+  return (!name.empty() && name.front() == '.') || is_description_list(name);
 }
 
 std::optional<std::string> find_description_list(Files& files, const std::string& dir) {
@@ -19,7 +27,7 @@ std::optional<std::string> find_description_list(Files& files, const std::string
   }
   std::vector<std::string> candidates;
   for (const DirectoryEntry& entry : files.list_directory(dir)) {
-    if (equals_ignoring_case(entry.name, description_list_name) &&
+    if (is_description_list(entry.name) &&
         files.stat_path(join_path(dir, entry.name)).kind == FileKind::regular) {
       candidates.push_back(entry.name);
     }
@@ -28,7 +36,10 @@ std::optional<std::string> find_description_list(Files& files, const std::string
     return std::nullopt;
   }
   // Several spellings: take the same one every time, whatever the listing order.
-  return join_path(dir, *std::min_element(candidates.begin(), candidates.end()));
+  return join_path(dir, *std::min_element(candidates.begin(), candidates.end(),
+                                          [](const std::string& a, const std::string& b) {
+                                            return reads_list_before(a, b);
+                                          }));
 }
 
 std::string description_line(std::string_view entry, std::string_view list_end) {

@@ -12,6 +12,15 @@ namespace velm {
 
 inline constexpr std::string_view description_list_name = "DESCRIPT.ION";
 
+// A spelling of the description list's name: DESCRIPT.ION in any letter case.
+bool is_description_list(std::string_view name);
+
+// Of two spellings of the list's name in one directory, whether velm reads
+// the list spelled `a` rather than the one spelled `b`: the same one every
+// time, whatever the order of a listing (DESCRIPT.ION itself before any
+// other).
+bool reads_list_before(std::string_view a, std::string_view b);
+
 // A name on the disk that velm never distributes as a file of its own: a
 // hidden name (a leading dot) or a description list in any letter case.
 bool is_never_distributed(std::string_view name);

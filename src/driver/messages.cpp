@@ -85,6 +85,15 @@ std::string format_needed(FloppyFormat format) {
          "detected\n";
 }
 
+std::string link_not_followed(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is a link to a directory: not followed.\n");
+}
+
+std::string cannot_read_directory(std::string_view path, int error) {
+  return text("Warning: Cannot read directory ", shown_name(path),
+              ". Error:", number(std::int64_t{error}), "\n");
+}
+
 std::string starting_copy(std::int64_t files) {
   return text("Starting copy of ", number(files), " file(s)\n");
 }

@@ -21,6 +21,9 @@ std::string analyzing();
 // The format advice for the largest file: ED 3.5, HD 3.5, HD 5.25 or DD 3.5.
 enum class FloppyFormat { ed_35, hd_35, hd_525, dd_35 };
 std::string format_needed(FloppyFormat format);
+// The walk of a tree (-r).
+std::string link_not_followed(std::string_view path);
+std::string cannot_read_directory(std::string_view path, int error);
 
 // The disk loop.
 std::string starting_copy(std::int64_t files);

@@ -17,7 +17,12 @@ int clear_nonblocking(int fd) {
 
 Result<UniqueFd> open_checked(const std::string& path, int flags, Accepted accepted, mode_t mode,
                               struct stat* info_out) {
-  UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+  return open_checked_at(AT_FDCWD, path.c_str(), flags, accepted, mode, info_out);
+}
+
+Result<UniqueFd> open_checked_at(int dir_fd, const char* name, int flags, Accepted accepted,
+                                 mode_t mode, struct stat* info_out) {
+  UniqueFd fd(openat(dir_fd, name, flags | O_NONBLOCK | O_CLOEXEC, mode));
   if (!fd.valid()) {
     // A FIFO without a reader, opened for writing, or a device without its
     // hardware: not a regular file either.

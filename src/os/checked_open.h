@@ -26,6 +26,11 @@ Result<UniqueFd> open_checked(const std::string& path, int flags,
                               Accepted accepted = Accepted::regular_file, mode_t mode = 0666,
                               struct stat* info = nullptr);
 
+// As open_checked, for `name` relative to the open directory dir_fd.
+Result<UniqueFd> open_checked_at(int dir_fd, const char* name, int flags,
+                                 Accepted accepted = Accepted::regular_file, mode_t mode = 0666,
+                                 struct stat* info = nullptr);
+
 // Clears O_NONBLOCK from an open file's status flags; 0 or errno.
 int clear_nonblocking(int fd);
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "os/unique_fd.h"
 
@@ -36,6 +37,17 @@ FileStatus file_status_of(const struct stat& info) {
     status.kind = FileKind::other;
   }
   return status;
+}
+
+EntryName::EntryName(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    error_ = EINVAL;
+  } else if (name.size() > NAME_MAX) {
+    error_ = ENAMETOOLONG;
+  } else {
+    std::memcpy(text_, name.data(), name.size());
+  }
 }
 
 Status write_all(int fd, std::string_view bytes, std::optional<std::uint64_t> offset) {

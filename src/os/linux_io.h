@@ -1,6 +1,7 @@
 // Whole-buffer reads and writes on Linux file descriptors.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,21 @@ FileStatus file_status_of(const struct stat& info);
 // fails.
 Status write_all(int fd, std::string_view bytes,
                  std::optional<std::uint64_t> offset = std::nullopt);
+
+// An entry's name as the system calls relative to a directory take it, ended by a zero byte. Only
+// a name of the directory itself is valid: never "", "." or "..", nor one holding a '/' or a zero
+// byte, nor one longer than a name can be.
+class EntryName {
+ public:
+  explicit EntryName(std::string_view name);
+  // 0, or the errno of a name that is not valid (EINVAL, ENAMETOOLONG).
+  int error() const { return error_; }
+  const char* c_str() const { return text_; }
+
+ private:
+  char text_[NAME_MAX + 1] = {};
+  int error_ = 0;
+};
 
 inline constexpr int wait_forever = -1;
 

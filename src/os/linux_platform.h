@@ -38,6 +38,15 @@ class LinuxPlatform : public Platform {
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
   Status copy_file(const std::string& source, const std::string& target) override;
+  Result<DirectoryHandle> open_directory(const std::string& path) override;
+  Result<DirectoryHandle> open_subdirectory(const DirectoryHandle& parent,
+                                            std::string_view name) override;
+  FileStatus stat_directory(const DirectoryHandle& dir) override;
+  Status list_entries(const DirectoryHandle& dir, const EntryReader& read) override;
+  Result<EntryStatus> stat_entry(const DirectoryHandle& dir, std::string_view name) override;
+  Status read_entry_pieces(const DirectoryHandle& dir, std::string_view name,
+                           const PieceReader& read) override;
+  void close_directory(int id) override;
   Result<FileHandle> open_log(const std::string& path) override;
   Result<FileHandle> open_locked(const std::string& path, OpenMode mode) override;
   FileStatus stat_file(const FileHandle& file) override;

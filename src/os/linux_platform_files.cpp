@@ -46,6 +46,19 @@ Status LinuxPlatform::read_pieces(const std::string& path, const PieceReader& re
   return read_stream(fd->get(), read_piece);
 }
 
+Status LinuxPlatform::read_entry_pieces(const DirectoryHandle& dir, std::string_view name,
+                                        const PieceReader& read_piece) {
+  const EntryName entry(name);
+  if (entry.error() != 0) {
+    return fail(entry.error());
+  }
+  Result<UniqueFd> fd = open_checked_at(dir.id(), entry.c_str(), O_RDONLY);
+  if (!fd) {
+    return fail(fd.error());
+  }
+  return read_stream(fd->get(), read_piece);
+}
+
 Status LinuxPlatform::read_standard_input(const PieceReader& read_piece) {
   return read_stream(STDIN_FILENO, read_piece);
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/directory_handle.h"
 #include "os/file_handle.h"
 #include "result/result.h"
 
@@ -44,6 +45,26 @@ struct DirectoryEntry {
   std::string name;
   FileKind kind = FileKind::absent;  // absent: not known without a look (a link, or a file system
                                      // that does not say)
+};
+
+// What a directory listing says an entry is, before anyone looks at it.
+enum class EntryKind {
+  unknown,  // the file system does not say
+  regular,
+  directory,
+  symbolic_link,
+  other,  // a FIFO, a device, a socket
+};
+
+// Called with each entry of a directory as it is listed: its name (valid during the call only)
+// and its kind.
+using EntryReader = std::function<void(std::string_view name, EntryKind kind)>;
+
+// What an entry of an open directory is.
+struct EntryStatus {
+  FileStatus status;  // of what it names, a symbolic link followed; kind absent for a link that
+                      // leads nowhere (or to a loop)
+  bool link = false;  // the entry itself is a symbolic link
 };
 
 // A moment as the clocks of the run's time zone show it.
@@ -128,6 +149,28 @@ class Files {
   // modification time; EINVAL for a source that is not a regular file, errno, and no partial
   // target, on failure.
   virtual Status copy_file(const std::string& source, const std::string& target) = 0;
+
+  // Opens the directory path names, symbolic links followed, to look into it; ENOTDIR when it is
+  // not a directory, errno when it cannot be opened (EACCES: it may not be read).
+  virtual Result<DirectoryHandle> open_directory(const std::string& path) = 0;
+  // Opens the directory `name` of an open directory, never through a symbolic link (ENOTDIR
+  // for one, as for any other entry that is no directory); errno as open_directory.
+  virtual Result<DirectoryHandle> open_subdirectory(const DirectoryHandle& parent,
+                                                    std::string_view name) = 0;
+  // Status of an open directory; kind absent when it cannot be examined.
+  virtual FileStatus stat_directory(const DirectoryHandle& dir) = 0;
+  // Calls read with each entry of an open directory but . and .., in the order the file system
+  // keeps them, each with the kind the listing gives, opening none; errno when the listing fails
+  // (the entries before the failure have been read).
+  virtual Status list_entries(const DirectoryHandle& dir, const EntryReader& read) = 0;
+  // What `name` in an open directory is, without opening it; ENOENT when it is not there, errno
+  // when it cannot be examined (EACCES: the directory may not be searched).
+  virtual Result<EntryStatus> stat_entry(const DirectoryHandle& dir, std::string_view name) = 0;
+  // As read_pieces, for the file `name` of an open directory (a symbolic link followed).
+  virtual Status read_entry_pieces(const DirectoryHandle& dir, std::string_view name,
+                                   const PieceReader& read) = 0;
+  // Closes a directory opened here; nothing when it is not open.
+  virtual void close_directory(int id) = 0;
 };
 
 // Files held open through a FileHandle.
@@ -212,6 +255,14 @@ class Platform : public Environment,
 inline void FileHandle::reset() {
   if (owner_ != nullptr) {
     owner_->close_file(id_);
+    owner_ = nullptr;
+    id_ = -1;
+  }
+}
+
+inline void DirectoryHandle::reset() {
+  if (owner_ != nullptr) {
+    owner_->close_directory(id_);
     owner_ = nullptr;
     id_ = -1;
   }

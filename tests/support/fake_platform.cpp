@@ -27,6 +27,12 @@ bool is_below(const std::string& abs, const std::string& dir) {
   }
   return abs.size() > dir.size() && abs.compare(0, dir.size(), dir) == 0 && abs[dir.size()] == '/';
 }
+// The path of an element of a set of paths or of a map by path.
+const std::string& path_of(const std::string& path) { return path; }
+template <typename Value>
+const std::string& path_of(const std::pair<const std::string, Value>& element) {
+  return element.first;
+}
 }  // namespace
 
 std::string FakePlatform::parent_of(const std::string& abs) {
@@ -46,6 +52,12 @@ void FakePlatform::add_file(const std::string& path, std::string contents) {
 }
 
 void FakePlatform::add_directory(const std::string& path) { directories.insert(absolute(path)); }
+
+void FakePlatform::add_link(const std::string& path, const std::string& target) {
+  links[absolute(path)] = target;
+}
+
+void FakePlatform::add_fifo(const std::string& path) { fifos.insert(absolute(path)); }
 
 void FakePlatform::add_floppy(char letter, const std::string& mount_point,
                               std::uint64_t cluster_bytes, std::uint64_t clusters) {
@@ -107,8 +119,14 @@ bool FakePlatform::is_directory(const std::string& abs) const {
   if (abs == "/" || abs == work || is_below(work, abs) || directories.count(abs) != 0) {
     return true;
   }
-  const auto first = files.lower_bound(abs + "/");
-  return first != files.end() && is_below(first->first, abs);
+  const auto holds = [&](const auto& paths) {
+    const auto first = paths.lower_bound(abs + "/");
+    if (first == paths.end()) {
+      return false;
+    }
+    return is_below(path_of(*first), abs);
+  };
+  return holds(files) || holds(links) || holds(fifos);
 }
 
 const FakeFloppy* FakePlatform::floppy_holding(const std::string& abs,
@@ -150,7 +168,11 @@ std::optional<std::string> FakePlatform::environment(const std::string& name) {
 }
 
 FileStatus FakePlatform::stat_path(const std::string& path) {
-  const std::string abs = absolute(path);
+  const std::optional<std::string> abs = resolve(absolute(path));
+  return abs ? status_at(*abs) : FileStatus();
+}
+
+FileStatus FakePlatform::status_at(const std::string& abs) const {
   FileStatus status;
   if (const auto it = files.find(abs); it != files.end()) {
     status.kind = FileKind::regular;
@@ -164,11 +186,53 @@ FileStatus FakePlatform::stat_path(const std::string& path) {
     const DeviceParts parts = parts_of(dev->second);
     status.device_major = parts.major_number;
     status.device_minor = parts.minor_number;
-  } else if (is_directory(abs)) {
+  } else if (fifos.count(abs) != 0) {
+    status.kind = FileKind::other;
+    status.device = device_of(abs);
+    status.inode = std::hash<std::string>()(abs);
+  } else if (links.count(abs) == 0 && is_directory(abs)) {
     status.kind = FileKind::directory;
     status.device = device_of(abs);
+    status.inode = std::hash<std::string>()(abs);
+  }
+  if (status.kind != FileKind::absent) {
+    const auto modified = modified_times.find(abs);
+    status.modified = modified == modified_times.end() ? 0 : modified->second;
   }
   return status;
+}
+
+std::optional<std::string> FakePlatform::resolve(const std::string& abs, bool follow_last) const {
+  // As many links on one path as Linux follows before it gives up with ELOOP.
+  constexpr int most_links = 40;
+  if (links.empty()) {
+    return abs;
+  }
+  std::string path = abs;
+  for (int followed = 0; followed <= most_links; ++followed) {
+    bool changed = false;
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+      const bool last = end == std::string::npos;
+      if (last && !follow_last) {
+        break;
+      }
+      const std::string prefix = path.substr(0, end);
+      if (const auto link = links.find(prefix); link != links.end()) {
+        const std::string target =
+            link->second.starts_with('/') ? link->second : parent_of(prefix) + "/" + link->second;
+        path = normalise_absolute(target + (last ? std::string() : path.substr(end)));
+        changed = true;
+        break;
+      }
+      if (last) {
+        break;
+      }
+    }
+    if (!changed) {
+      return path;
+    }
+  }
+  return std::nullopt;
 }
 
 std::uint64_t FakePlatform::device_of(const std::string& abs) const {
@@ -192,33 +256,53 @@ std::string mountinfo_line(unsigned id, std::uint64_t device_number, const std::
          source + " rw\n";
 }
 
-std::vector<DirectoryEntry> FakePlatform::list_directory(const std::string& dir) {
-  const std::string abs = absolute(dir.empty() ? "." : dir);
+std::set<std::string> FakePlatform::names_in(const std::string& abs) const {
   std::set<std::string> names;
-  for (const auto& [path, data] : files) {
-    if (is_below(path, abs)) {
+  const auto add_names = [&](const auto& paths) {
+    for (auto it = paths.lower_bound(abs == "/" ? "/" : abs + "/"); it != paths.end(); ++it) {
+      const std::string& path = path_of(*it);
+      if (!is_below(path, abs)) {
+        break;
+      }
       const std::string rest = path.substr(abs == "/" ? 1 : abs.size() + 1);
       names.insert(rest.substr(0, rest.find('/')));
     }
-  }
-  for (const std::string& path : directories) {
-    if (is_below(path, abs)) {
-      const std::string rest = path.substr(abs == "/" ? 1 : abs.size() + 1);
-      names.insert(rest.substr(0, rest.find('/')));
-    }
-  }
-  // Reverse order, so that nothing relies on a listing being sorted.
+  };
+  add_names(files);
+  add_names(directories);
+  add_names(links);
+  add_names(fifos);
+  return names;
+}
+
+std::vector<DirectoryEntry> FakePlatform::list_directory(const std::string& dir) {
+  const std::optional<std::string> resolved = resolve(absolute(dir.empty() ? "." : dir));
   std::vector<DirectoryEntry> entries;
+  if (!resolved || unreadable_directories.count(*resolved) != 0) {
+    return entries;
+  }
+  const std::string& abs = *resolved;
+  const std::set<std::string> names = names_in(abs);
+  // Reverse order, so that nothing relies on a listing being sorted.
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
     const std::string path = abs == "/" ? "/" + *name : abs + "/" + *name;
-    const FileKind kind = unknown_kinds.count(path) != 0 ? FileKind::absent : stat_path(path).kind;
+    const FileKind kind = unknown_kinds.count(path) != 0 || links.count(path) != 0
+                              ? FileKind::absent
+                              : stat_path(path).kind;
     entries.push_back({*name, kind});
   }
   return entries;
 }
 
 Result<const std::string*> FakePlatform::regular_file(const std::string& path) const {
-  const std::string abs = absolute(path);
+  const std::optional<std::string> resolved = resolve(absolute(path));
+  if (!resolved) {
+    return fail(ELOOP);
+  }
+  const std::string& abs = *resolved;
+  if (fifos.count(abs) != 0) {
+    return fail(EINVAL);
+  }
   if (block_devices.count(abs) != 0) {
     return fail(EINVAL);
   }
@@ -238,7 +322,7 @@ Status FakePlatform::read_pieces(const std::string& path, const PieceReader& rea
     return fail(file.error());
   }
   const std::string contents = **file;  // the reader may change the files
-  const auto cut = reads_cut_short.find(absolute(path));
+  const auto cut = reads_cut_short.find(resolve(absolute(path)).value_or(""));
   const std::size_t end =
       cut == reads_cut_short.end() ? contents.size() : std::min(cut->second, contents.size());
   for (std::size_t at = 0; at < end; at += piece_bytes) {

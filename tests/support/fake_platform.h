@@ -2,7 +2,9 @@
 // checked by its state afterwards.
 //
 // Paths are absolute or relative to `cwd`, and are normalised by text.
-// Directories are those listed in `directories` plus every parent of a file.
+// Directories are those listed in `directories` plus every parent of a file,
+// a link or a FIFO. Symbolic links (`links`) are followed wherever Linux
+// follows them; a FIFO (`fifos`) is listed and examined but never read.
 // A directory listed in `floppies` models a FAT disk: each file below it
 // takes its size rounded up to whole clusters (none for an empty file), each
 // directory below it one cluster, and a write that would not fit fails with
@@ -58,6 +60,11 @@ class FakePlatform : public Platform {
   std::size_t piece_bytes = 1 << 16;                   // how much each read delivers
   std::string errors;                                  // everything written to standard error
 
+  // Symbolic links: path -> target, absolute or relative to the link's directory.
+  std::map<std::string, std::string> links;
+  std::set<std::string> fifos;                         // FIFOs: neither regular nor directories
+  std::map<std::string, std::int64_t> modified_times;  // path -> modification time (default 0)
+
   // Fault fields.
   std::map<std::string, int> failing_copies;  // source path -> errno of every copy of it
   int next_copy_error = 0;                    // errno of the next copy, then cleared
@@ -72,6 +79,11 @@ class FakePlatform : public Platform {
   std::deque<int> allocation_errors;  // errno of the next queries (0 = succeeds)
   int console_error = 0;              // errno that flushing the console reports
 
+  // Faults of directories.
+  std::set<std::string> unreadable_directories;    // cannot be opened (EACCES)
+  std::set<std::string> unsearchable_directories;  // listed, but their entries cannot be examined
+  std::map<std::string, int> failing_listings;     // directory -> errno its listing ends with
+
   // What happened, for the tests to check.
   std::string log_path;  // "" until a log is opened
   bool log_open = false;
@@ -84,6 +96,10 @@ class FakePlatform : public Platform {
   std::vector<Write> writes;         // every write_at, in order
   std::map<std::string, int> syncs;  // path -> sync_file calls
   bool signals_held = false;
+  std::map<std::string, int> directory_opens;  // directory (links resolved) -> times opened
+  std::map<std::string, int> entry_stats;      // path -> stat_entry calls
+  int open_directories = 0;                    // directories open now
+  int most_open_directories = 0;               // the most open at once
 
   // The copy log's contents ("" before it is opened).
   std::string log() const;
@@ -91,6 +107,8 @@ class FakePlatform : public Platform {
   // Configuration helpers.
   void add_file(const std::string& path, std::string contents);
   void add_directory(const std::string& path);
+  void add_link(const std::string& path, const std::string& target);
+  void add_fifo(const std::string& path);
   // A floppy drive: the letter's variable names the mount point.
   void add_floppy(char letter, const std::string& mount_point, std::uint64_t cluster_bytes,
                   std::uint64_t clusters);
@@ -118,6 +136,15 @@ class FakePlatform : public Platform {
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
   Status copy_file(const std::string& source, const std::string& target) override;
+  Result<DirectoryHandle> open_directory(const std::string& path) override;
+  Result<DirectoryHandle> open_subdirectory(const DirectoryHandle& parent,
+                                            std::string_view name) override;
+  FileStatus stat_directory(const DirectoryHandle& dir) override;
+  Status list_entries(const DirectoryHandle& dir, const EntryReader& read) override;
+  Result<EntryStatus> stat_entry(const DirectoryHandle& dir, std::string_view name) override;
+  Status read_entry_pieces(const DirectoryHandle& dir, std::string_view name,
+                           const PieceReader& read) override;
+  void close_directory(int id) override;
   Result<FileHandle> open_log(const std::string& path) override;
   Result<FileHandle> open_locked(const std::string& path, OpenMode mode) override;
   FileStatus stat_file(const FileHandle& file) override;
@@ -147,7 +174,8 @@ class FakePlatform : public Platform {
   // The bytes of an open file, nullptr when the handle is not open here.
   std::string* bytes_of(const FileHandle& file);
 
-  int last_handle_id = 2;  // every open gets a new number
+  int last_handle_id = 2;                           // every open gets a new number
+  std::map<int, std::string> open_directory_paths;  // by handle id
   int log_handle_id = -1;
   std::map<int, OpenFile> open_files;
   static constexpr std::uint64_t fake_device = 1;  // the one file system of the model
@@ -155,6 +183,16 @@ class FakePlatform : public Platform {
   // The directory that holds abs, an absolute path other than "/".
   static std::string parent_of(const std::string& abs);
   bool is_directory(const std::string& abs) const;
+  // abs with the symbolic links on its way followed (the last component's too when follow_last);
+  // nullopt for a loop of links.
+  std::optional<std::string> resolve(const std::string& abs, bool follow_last = true) const;
+  // The directory a handle names, nullptr when it is not open here.
+  const std::string* directory_path(const DirectoryHandle& dir) const;
+  // What abs names, without following a link at its last component.
+  FileStatus status_at(const std::string& abs) const;
+  // Names of everything directly in the directory abs, sorted.
+  std::set<std::string> names_in(const std::string& abs) const;
+  Result<DirectoryHandle> open_resolved(const std::string& abs);
   // The contents of a regular file that can be read; errno as a read fails.
   Result<const std::string*> regular_file(const std::string& path) const;
   std::uint64_t device_of(const std::string& abs) const;

@@ -1,0 +1,27 @@
+// The walk of a run with -r alone, over the path words given, through the
+// Linux platform: for bench/tree_walk.sh to time against fpart. Prints what
+// it found; exit status 1 when a directory could not be read.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/tree_walk.h"
+#include "os/linux_platform.h"
+
+int main(int argc, char** argv) {
+  velm::LinuxPlatform platform;
+  const velm::SourceTree tree =
+      velm::walk_source_tree(platform, std::vector<std::string>(argv + 1, argv + argc));
+  if (tree.out_of_memory) {
+    std::fputs("out of memory\n", stderr);
+    return 1;
+  }
+  std::size_t described = 0;
+  for (const velm::TreeFile& file : tree.files) {
+    described += file.description.length != 0 ? 1 : 0;
+  }
+  std::printf("%zu files (%zu described), %zu folders, %zu bytes of names, %zu warnings\n",
+              tree.files.size(), described, tree.folders.size() - 1, tree.names.size(),
+              tree.warnings.size());
+  return tree.read_failed() ? 1 : 0;
+}
