@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::size_t described = 0;
-  for (const velm::TreeFile& file : tree.files) {
+  for (const velm::WalkedFile& file : tree.files) {
     described += file.description.length != 0 ? 1 : 0;
   }
   std::printf("%zu files (%zu described), %zu folders, %zu bytes of names, %zu warnings\n",

@@ -34,7 +34,7 @@ struct TextSpan {
 inline constexpr std::uint32_t no_folder = std::numeric_limits<std::uint32_t>::max();
 inline constexpr std::uint32_t disk_root = 0;
 
-struct TreeFolder {
+struct WalkedFolder {
   // Its path from its parent's source path: the path word as given for a
   // folder that a word names, its name in its parent below.
   TextSpan source;
@@ -53,7 +53,7 @@ struct TreeFolder {
   bool holds_anything = false;
 };
 
-struct TreeFile {
+struct WalkedFile {
   std::uint64_t size = 0;
   std::int64_t modified = 0;
   std::uint64_t device = 0;  // what tells files apart: the file a link leads to
@@ -81,8 +81,8 @@ struct TreeWarning {
 std::string warning_text(const TreeWarning& warning);
 
 struct SourceTree {
-  std::vector<TreeFolder> folders;  // folders[disk_root] is the root of the disk
-  std::vector<TreeFile> files;
+  std::vector<WalkedFolder> folders;  // folders[disk_root] is the root of the disk
+  std::vector<WalkedFile> files;
   std::string names;         // what the spans of sources and names point into
   std::string descriptions;  // what the spans of descriptions point into
   // In the order found, each once.

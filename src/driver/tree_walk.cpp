@@ -99,7 +99,7 @@ class Walker {
     return join_path(tree_.folder_source_path(folder), name);
   }
   void warn(TreeWarningKind kind, std::string path, int error = 0);
-  std::uint32_t add_folder(const TreeFolder& folder);
+  std::uint32_t add_folder(const WalkedFolder& folder);
   void walk_folder(DirectoryHandle dir, std::uint32_t folder, const FileStatus& status);
   void read_folder(Level& level);
   void describe_folder(Level& level);
@@ -121,7 +121,7 @@ void Walker::warn(TreeWarningKind kind, std::string path, int error) {
   }
 }
 
-std::uint32_t Walker::add_folder(const TreeFolder& folder) {
+std::uint32_t Walker::add_folder(const WalkedFolder& folder) {
   check_room(tree_.folders);
   tree_.folders.push_back(folder);
   tree_.folders[folder.parent].holds_anything = true;
@@ -174,7 +174,7 @@ SourceTree Walker::walk(std::vector<std::string> words) {
     }
     named.push_back(folder);
   }
-  TreeFolder& root = tree_.folders[disk_root];
+  WalkedFolder& root = tree_.folders[disk_root];
   root.file_count = static_cast<std::uint32_t>(tree_.files.size());
   root.holds_anything = root.file_count != 0;
 
@@ -202,7 +202,7 @@ SourceTree Walker::walk(std::vector<std::string> words) {
       continue;
     }
     const FileStatus status = files_.stat_directory(*dir);
-    TreeFolder record;
+    WalkedFolder record;
     record.source = folder.source;
     record.name = folder.name;
     record.description = folder.description;
@@ -241,7 +241,7 @@ void Walker::walk_folder(DirectoryHandle dir, std::uint32_t folder, const FileSt
       warn(TreeWarningKind::unreadable_directory, path_in(level.folder, text(found.name)), ELOOP);
       continue;
     }
-    TreeFolder record;
+    WalkedFolder record;
     record.source = found.name;
     record.name = found.name;
     record.description = found.description;
@@ -304,7 +304,7 @@ void Walker::read_folder(Level& level) {
       level.subfolders.push_back({keep_text(tree_.names, name), {}});
     }
   }
-  TreeFolder& folder = tree_.folders[level.folder];
+  WalkedFolder& folder = tree_.folders[level.folder];
   folder.first_file = static_cast<std::uint32_t>(first_file);
   folder.file_count = static_cast<std::uint32_t>(tree_.files.size() - first_file);
   folder.holds_anything = folder.file_count != 0;
@@ -339,7 +339,7 @@ void Walker::describe_folder(Level& level) {
   if (!list) {
     return;
   }
-  const TreeFolder& folder = tree_.folders[level.folder];
+  const WalkedFolder& folder = tree_.folders[level.folder];
   wanted_.clear();
   for (std::size_t file = folder.first_file; file < folder.first_file + folder.file_count; ++file) {
     wanted_.push_back(text(tree_.files[file].source));

@@ -16,7 +16,7 @@ namespace velm {
 inline std::vector<std::string> tree_lines(const SourceTree& tree) {
   std::vector<std::string> lines;
   for (std::uint32_t folder = 0; folder < tree.folders.size(); ++folder) {
-    const TreeFolder& record = tree.folders[folder];
+    const WalkedFolder& record = tree.folders[folder];
     if (folder != disk_root) {
       const std::string disk = tree.folder_disk_path(folder);
       std::string line =
