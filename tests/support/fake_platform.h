@@ -55,8 +55,14 @@ class FakePlatform : public Platform {
   std::set<std::string> mounted_devices;               // block devices the system has mounted
   std::set<std::string> unknown_kinds;                 // listed without their kind, like links
   std::string standard_input;                          // read by read_standard_input
-  std::size_t piece_bytes = 1 << 16;                   // how much each read delivers
-  std::string errors;                                  // everything written to standard error
+  // The file standard input is open on, as /dev/stdin and /proc/self/fd/0 name it; "" = a pipe.
+  std::string standard_input_file;
+  std::map<std::string, std::string>
+      streams;  // FIFOs and character devices: path -> what they give
+  // Symbolic links, followed wherever a path is used: absolute path -> the path it names.
+  std::map<std::string, std::string> links;
+  std::size_t piece_bytes = 1 << 16;  // how much each read delivers
+  std::string errors;                 // everything written to standard error
 
   // Fault fields.
   std::map<std::string, int> failing_copies;  // source path -> errno of every copy of it
@@ -111,6 +117,8 @@ class FakePlatform : public Platform {
   std::vector<DirectoryEntry> list_directory(const std::string& dir) override;
   Status read_pieces(const std::string& path, const PieceReader& read) override;
   Status read_standard_input(const PieceReader& read) override;
+  FileStatus standard_input_status() override;
+  Status read_stream(const std::string& path, const PieceReader& read) override;
   Result<std::string> read_file_end(const std::string& path, std::size_t bytes) override;
   Result<Appended> append_file(const std::string& path, std::string_view bytes) override;
   Status truncate_path(const std::string& path, std::uint64_t length) override;
@@ -118,7 +126,7 @@ class FakePlatform : public Platform {
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
   Status copy_file(const std::string& source, const std::string& target) override;
-  Result<FileHandle> open_log(const std::string& path) override;
+  Result<OpenedLog> open_log(const std::string& path) override;
   Result<FileHandle> open_locked(const std::string& path, OpenMode mode) override;
   FileStatus stat_file(const FileHandle& file) override;
   Result<std::size_t> read_at(const FileHandle& file, std::uint64_t offset,
@@ -151,6 +159,7 @@ class FakePlatform : public Platform {
   int log_handle_id = -1;
   std::map<int, OpenFile> open_files;
   static constexpr std::uint64_t fake_device = 1;  // the one file system of the model
+  static constexpr std::uint64_t pipe_device = 2;  // where the pipes of the model are
 
   // The directory that holds abs, an absolute path other than "/".
   static std::string parent_of(const std::string& abs);
