@@ -3,6 +3,7 @@
 //
 // Input: one byte of machine settings, then the words, separated by zero
 // bytes (word 0 is the program).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -83,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case velm::LineShape::unknown_format:
       require(words.size() >= 2 && words[1].rfind("--", 0) == 0);
       return 0;
+    case velm::LineShape::option_after_path:
+      require(std::find(words.begin() + 2, words.end(), line.faulty_word) != words.end());
+      return 0;
     default:
       break;
   }
@@ -97,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  if (line.files_from) {
+  if (!line.files_from.empty()) {
     return 0;  // a list would give the path words
   }
   // The words after the options (and one "--").

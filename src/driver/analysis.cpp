@@ -1,10 +1,15 @@
 #include "driver/analysis.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
+#include <tuple>
+#include <unordered_set>
 
 #include "descriptions/description_lookup.h"
 #include "driver/messages.h"
 #include "driver/source_files.h"
+#include "names/paths.h"
 
 namespace velm {
 
@@ -42,13 +47,52 @@ std::size_t classify(std::int64_t kb_units, std::int64_t sector_units) {
   return formats.size();
 }
 
+std::string_view name_in(const std::string& path) {
+  return std::string_view(path).substr(directory_of(path).size());
+}
+
+// Drops the rows that name the file of an earlier row under the same name
+// (the same device and inode, the same name on the disk): it is copied,
+// logged and described once. found_rows keeps the others, in order.
+void drop_repeated_namings(FileTable& table, std::vector<std::size_t>& found_rows) {
+  const auto key = [&](std::size_t row) {
+    const FileIdentity& identity = table.identities[row];
+    return std::make_tuple(identity.device, identity.inode, name_in(table.paths[row]));
+  };
+  std::vector<std::size_t> by_file = found_rows;
+  std::stable_sort(by_file.begin(), by_file.end(),
+                   [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  bool any_dropped = false;
+  for (std::size_t i = 1; i < by_file.size(); ++i) {
+    if (key(by_file[i]) == key(by_file[i - 1])) {
+      set_file_missing(table, by_file[i]);  // a later row: the sort is stable
+      any_dropped = true;
+    }
+  }
+  if (any_dropped) {
+    std::erase_if(found_rows, [&](std::size_t row) { return !table.is_waiting(row); });
+  }
+}
+
 }  // namespace
 
+std::vector<std::string> source_directories_of(const std::vector<std::string>& path_words) {
+  std::vector<std::string> directories;
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& path : path_words) {
+    const std::string_view directory = directory_of(path);
+    if (seen.insert(directory).second) {
+      directories.emplace_back(directory);
+    }
+  }
+  return directories;
+}
+
 Analysis analyse_files(Files& files, Console& console, std::vector<std::string> path_words,
-                       const FileStatus& log, TableArray failing) {
+                       const AnalysisSettings& settings) {
   Analysis analysis;
   FileTable table;
-  switch (create_file_table(table, path_words.size(), failing)) {
+  switch (create_file_table(table, path_words.size(), settings.failing)) {
     case TableArray::none:
       break;
     case TableArray::kb_units:
@@ -62,6 +106,7 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
       return analysis;
   }
   table.paths = std::move(path_words);
+  analysis.source_directories = source_directories_of(table.paths);
 
   console.write_console(messages::analyzing());
   std::array<bool, formats.size() + 1> present{};
@@ -70,22 +115,24 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
     const std::optional<FileStatus> file = find_file(files, table.paths[row]);
     if (!file) {
       set_file_missing(table, row);
+      // Typed path words keep their silence; a list names what exists.
+      if (row >= settings.first_listed &&
+          files.stat_path(table.paths[row]).kind == FileKind::absent) {
+        console.write_console(messages::listed_not_found(table.paths[row]));
+        ++analysis.listed_missing;
+      }
       continue;
     }
-    analysis.log_is_read = analysis.log_is_read || same_file(*file, log);
     set_file_size(table, row, file->size, FileIdentity{file->device, file->inode});
     present[classify(table.kb_units[row], table.sector_units[row])] = true;
     found_rows.push_back(row);
   }
+  drop_repeated_namings(table, found_rows);
   // The entries of the files found, each list read once.
-  std::vector<FileStatus> lists;
   read_descriptions(
       files, table.paths, found_rows,
       [&](std::size_t row, std::string entry) { set_description(table, row, std::move(entry)); },
-      lists);
-  for (const FileStatus& list : lists) {
-    analysis.log_is_read = analysis.log_is_read || same_file(list, log);
-  }
+      analysis.lists_read);
   for (std::size_t format = 0; format < formats.size(); ++format) {
     if (present[format]) {
       console.write_console(messages::format_needed(formats[format]));

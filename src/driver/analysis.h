@@ -2,6 +2,9 @@
 // with its description entry, and advice on the floppy format needed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,18 +14,34 @@
 
 namespace velm {
 
+inline constexpr std::size_t no_listed_rows = std::numeric_limits<std::size_t>::max();
+
+struct AnalysisSettings {
+  // The rows from this one on were read from file lists: a name there that
+  // names no file is reported.
+  std::size_t first_listed = no_listed_rows;
+  TableArray failing = TableArray::none;  // makes that array of the table fail
+};
+
 struct Analysis {
   // nullopt, after the memory message, when the table cannot be made.
   std::optional<FileTable> table;
-  // The log is one of the files or lists the run reads.
-  bool log_is_read = false;
+  // Where the run reads sources and their description lists from.
+  std::vector<std::string> source_directories;
+  std::vector<FileStatus> lists_read;  // the description lists read
+  std::int64_t listed_missing = 0;     // names from file lists that name no file
 };
 
+// The directories the path words name their files in ("" = the working
+// directory), each once, in the order first named.
+std::vector<std::string> source_directories_of(const std::vector<std::string>& path_words);
+
 // A table with one row per path word, in order: its size, or missing when
-// the file is not found, and its entry from its directory's list. Prints the
-// analysis message and at most one format warning. A `log` of kind absent is
-// no file. `failing` makes that array of the table fail.
+// the file is not found or an earlier row names the same file under the same
+// name, and its entry from its directory's list. Prints the analysis
+// message, a warning for each listed name that names no file, and at most
+// one format warning.
 Analysis analyse_files(Files& files, Console& console, std::vector<std::string> path_words,
-                       const FileStatus& log = {}, TableArray failing = TableArray::none);
+                       const AnalysisSettings& settings = {});
 
 }  // namespace velm

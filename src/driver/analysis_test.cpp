@@ -139,11 +139,89 @@ TEST(AnalyseFiles, Descriptions) {
   EXPECT_EQ(rows[1].description_length, 0);
   EXPECT_EQ(rows[2].description, "");
   EXPECT_EQ(rows[2].description_length, 0);
-  // The same file named twice: two rows, each with the entry.
-  EXPECT_EQ(rows[3].description, "MAIN.C the main file");
-  EXPECT_EQ(rows[3].description_length, 21);
-  EXPECT_EQ(table.kb_units[3], 3);
-  EXPECT_EQ(table.waiting, 4);
+  // The same file named twice: the later naming is dropped.
+  EXPECT_EQ(rows[3].description, "");
+  EXPECT_EQ(rows[3].description_length, 0);
+  EXPECT_EQ(table.kb_units[3], -1);
+  EXPECT_EQ(table.waiting, 3);
+}
+
+// The same file (device and inode) under the same name on the disk is one
+// row: the later namings are dropped, neither counted nor described.
+TEST(AnalyseFiles, TheSameFileNamedTwice) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> paths;
+    std::vector<bool> kept;
+  };
+  const std::vector<Case> cases = {
+      {.name = "the same path twice", .paths = {"/src/A.C", "/src/A.C"}, .kept = {true, false}},
+      {.name = "two spellings of one path",
+       .paths = {"/src/A.C", "/src/../src/./A.C"},
+       .kept = {true, false}},
+      {.name = "relative and absolute", .paths = {"/home/user/B.C", "B.C"}, .kept = {true, false}},
+      {.name = "the first naming is kept",
+       .paths = {"/src/OTHER.C", "/src/A.C", "/src/OTHER.C", "/src/A.C", "/src/A.C"},
+       .kept = {true, true, false, false, false}},
+      {.name = "a linked directory, the same name",
+       .paths = {"/src/A.C", "/alias/A.C"},
+       .kept = {true, false}},
+      {.name = "two files of one name", .paths = {"/src/A.C", "/other/A.C"}, .kept = {true, true}},
+      {.name = "one file under two names",
+       .paths = {"/src/A.C", "/src/LINK.C"},
+       .kept = {true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_file("/src/A.C", "a");
+    fake.add_file("/src/OTHER.C", "o");
+    fake.add_file("/other/A.C", "another a");
+    fake.add_file("/home/user/B.C", "b");
+    fake.links["/src/LINK.C"] = "/src/A.C";
+    fake.links["/alias"] = "/src";
+    fake.add_file("/src/DESCRIPT.ION", "A.C the a\r\nLINK.C the link\r\nOTHER.C other\r\n");
+    const FileTable table = analysed(fake, c.paths);
+    std::int64_t kept = 0;
+    for (std::size_t row = 0; row < c.paths.size(); ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(table.is_waiting(row), c.kept[row]);
+      kept += c.kept[row] ? 1 : 0;
+      if (!c.kept[row]) {
+        EXPECT_EQ(table.descriptions[row].description_length, 0);
+      }
+    }
+    EXPECT_EQ(table.waiting, kept);
+    EXPECT_EQ(fake.console, analyzing);
+  }
+}
+
+// A name read from a file list that names no file is reported; typed path
+// words, files velm never distributes and repeated namings stay silent.
+TEST(AnalyseFiles, ListedNamesThatNameNoFile) {
+  FakePlatform fake;
+  fake.add_file("/src/A.C", "a");
+  fake.add_file("/src/.hidden", "h");
+  fake.add_directory("/src/dir");
+  const std::vector<std::string> paths = {
+      "/src/typed-missing.c", "/src/A.C", "/src/missing.c",    "/src/dir",
+      "/src/.hidden",         "/src/A.C", "/src/gone\x1b[2J.c"};
+  const Analysis analysis = analyse_files(fake, fake, paths, {.first_listed = 1});
+  ASSERT_TRUE(analysis.table);
+  EXPECT_EQ(analysis.table->waiting, 1);
+  EXPECT_EQ(analysis.listed_missing, 2);
+  EXPECT_EQ(fake.console, analyzing + "Warning: /src/missing.c not found.\n" +
+                              "Warning: /src/gone?[2J.c not found.\n");
+  // Without lists, nothing is reported.
+  FakePlatform typed;
+  EXPECT_EQ(analyse_files(typed, typed, paths).listed_missing, 0);
+  EXPECT_EQ(typed.console, analyzing);
+}
+
+// Where the run reads sources from: each path word's directory, once.
+TEST(AnalyseFiles, SourceDirectories) {
+  EXPECT_EQ(source_directories_of({"a.c", "src/b.c", "/abs/c.c", "src/d.c", "e.c", "src/"}),
+            (std::vector<std::string>{"", "src/", "/abs/"}));
 }
 
 TEST(AnalyseFiles, LongEntryKeptWhole) {
@@ -173,7 +251,7 @@ TEST(AnalyseFiles, MemoryFullForTheTable) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_file("/src/A.C", "a");
-    EXPECT_FALSE(analyse_files(fake, fake, {"/src/A.C", "/src/B.C"}, {}, c.failing).table);
+    EXPECT_FALSE(analyse_files(fake, fake, {"/src/A.C", "/src/B.C"}, {.failing = c.failing}).table);
     EXPECT_EQ(fake.console, c.console);
   }
 }

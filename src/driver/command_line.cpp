@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <array>
 #include <charconv>
 #include <string_view>
 
@@ -11,51 +12,85 @@ namespace {
 
 constexpr std::string_view log_option = "-log:";
 constexpr std::string_view option_prefix = "--";
-constexpr std::string_view format_option = "--format=";
-constexpr std::string_view files_from_option = "--files-from=";
+constexpr std::string_view end_of_options = "--";
+
+// What an option does to the line, with the text after its '=' when it
+// takes a value; false when it ends the parse there (line.shape says how).
+using OptionAction = bool (*)(CommandLine& line, std::string_view value);
+
+struct OptionWord {
+  std::string_view name;
+  bool takes_value = false;  // written name=VALUE
+  OptionAction apply = nullptr;
+};
+
+bool end_as(CommandLine& line, LineShape shape) {
+  line.shape = shape;
+  return false;
+}
+
+bool read_format(CommandLine& line, std::string_view value) {
+  unsigned kb = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), kb);
+  if (error != std::errc() || end != value.data() + value.size() || !is_floppy_format(kb)) {
+    line.faulty_word = std::string(value);
+    return end_as(line, LineShape::unknown_format);
+  }
+  line.format_kb = kb;
+  return true;
+}
+
+// velm's option words, one a line.
+constexpr std::array option_words = {
+    OptionWord{"--help", false,
+               [](CommandLine& l, std::string_view) { return end_as(l, LineShape::help); }},
+    OptionWord{"-h", false,
+               [](CommandLine& l, std::string_view) { return end_as(l, LineShape::help); }},
+    OptionWord{"--version", false,
+               [](CommandLine& l, std::string_view) { return end_as(l, LineShape::version); }},
+    OptionWord{"--format", true, read_format},
+    OptionWord{"--dry-run", false,
+               [](CommandLine& l, std::string_view) {
+                 l.dry_run = true;
+                 return true;
+               }},
+    OptionWord{"--files-from", true,
+               [](CommandLine& l, std::string_view list) {
+                 l.files_from.emplace_back(list);
+                 return true;
+               }},
+    OptionWord{"--null", false,
+               [](CommandLine& l, std::string_view) {
+                 l.null_separated = true;
+                 return true;
+               }},
+};
+
+// The option the word is exactly (its name, or name=VALUE for one that takes
+// a value), with its value; nullptr for any other word.
+const OptionWord* option_of(std::string_view word, std::string_view& value) {
+  for (const OptionWord& option : option_words) {
+    if (!option.takes_value && word == option.name) {
+      value = {};
+      return &option;
+    }
+    if (option.takes_value && word.size() > option.name.size() && word.starts_with(option.name) &&
+        word[option.name.size()] == '=') {
+      value = word.substr(option.name.size() + 1);
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+bool is_option_word(const CommandWord& word) {
+  std::string_view value;
+  return !word.expanded && option_of(word.text, value) != nullptr;
+}
 
 bool is_drive_word(const CommandWord& word) {
   return !word.expanded &&
          (word.text == "a:" || word.text == "A:" || word.text == "b:" || word.text == "B:");
-}
-
-// Reads one option into line; false when it ends the parse with its shape.
-bool read_option(const std::string& word, CommandLine& line) {
-  if (word == "--help" || word == "-h") {
-    line.shape = LineShape::help;
-    return false;
-  }
-  if (word == "--version") {
-    line.shape = LineShape::version;
-    return false;
-  }
-  if (word == "--dry-run") {
-    line.dry_run = true;
-    return true;
-  }
-  if (word == "--null") {
-    line.null_separated = true;
-    return true;
-  }
-  if (word.starts_with(files_from_option)) {
-    line.files_from = word.substr(files_from_option.size());
-    return true;
-  }
-  if (word.starts_with(format_option)) {
-    const std::string_view value = std::string_view(word).substr(format_option.size());
-    unsigned kb = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), kb);
-    if (error != std::errc() || end != value.data() + value.size() || !is_floppy_format(kb)) {
-      line.shape = LineShape::unknown_format;
-      line.faulty_word = std::string(value);
-      return false;
-    }
-    line.format_kb = kb;
-    return true;
-  }
-  line.shape = LineShape::unknown_option;
-  line.faulty_word = word;
-  return false;
 }
 
 }  // namespace
@@ -64,16 +99,25 @@ CommandLine parse_command_line(const std::vector<CommandWord>& words) {
   CommandLine line;
   line.program = words.empty() ? std::string() : words.front().text;
   std::size_t first = 1;
+  bool options_ended = false;  // by "--": every later word is a path word
   for (; first < words.size(); ++first) {
     const CommandWord& word = words[first];
-    if (word.expanded || !(word.text.starts_with(option_prefix) || word.text == "-h")) {
+    if (word.expanded || !(word.text.starts_with(option_prefix) || is_option_word(word))) {
       break;
     }
-    if (word.text == option_prefix) {
+    if (word.text == end_of_options) {
+      options_ended = true;
       ++first;
       break;
     }
-    if (!read_option(word.text, line)) {
+    std::string_view value;
+    const OptionWord* option = option_of(word.text, value);
+    if (option == nullptr) {
+      line.faulty_word = word.text;
+      line.shape = LineShape::unknown_option;
+      return line;
+    }
+    if (!option->apply(line, value)) {
       return line;
     }
   }
@@ -94,7 +138,14 @@ CommandLine parse_command_line(const std::vector<CommandWord>& words) {
     line.drive_letter = words.back().text[0] == 'b' || words.back().text[0] == 'B' ? 'B' : 'A';
     --end;
   }
-  if (first >= end && !line.files_from) {
+  for (std::size_t i = first; i < end && !options_ended; ++i) {
+    if (is_option_word(words[i])) {
+      line.faulty_word = words[i].text;
+      line.shape = LineShape::option_after_path;
+      return line;
+    }
+  }
+  if (first >= end && line.files_from.empty()) {
     line.shape = LineShape::usage_after_log;
     return line;
   }

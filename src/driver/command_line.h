@@ -21,6 +21,7 @@ enum class LineShape {
   version,             // --version
   unknown_option,      // an option velm does not know: `faulty_word`
   unknown_format,      // --format with a size not in the table: `faulty_word` (the value)
+  option_after_path,   // one of velm's option words among the path words: `faulty_word`
 };
 
 struct CommandLine {
@@ -33,14 +34,16 @@ struct CommandLine {
 
   unsigned format_kb = default_format_kb;  // the format of new images and planned disks
   bool dry_run = false;
-  std::optional<std::string> files_from;  // read path words from this file ("-": standard input)
-  bool null_separated = false;            // the file list separates names by NUL bytes
+  std::vector<std::string> files_from;  // read path words from these lists, in order
+  bool null_separated = false;          // the file lists separate names by NUL bytes
   std::string faulty_word;
 };
 
-// words[0] is the program. Options come first (words beginning with "--",
-// and "-h"; "--" ends them); a word that velm's own pattern expansion made is
-// never an option, the log option or the drive word.
+// words[0] is the program. Options come first (velm's option words, and
+// any other word beginning with "--", which is unknown; "--" ends them).
+// Unless "--" ended them, a path word that is exactly one of velm's option
+// words is an option given too late. A word that velm's own pattern
+// expansion made is never an option, the log option or the drive word.
 CommandLine parse_command_line(const std::vector<CommandWord>& words);
 
 }  // namespace velm

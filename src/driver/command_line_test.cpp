@@ -21,6 +21,8 @@ TEST(CommandLine, Meanings) {
     char drive_letter = 'A';
     bool drive_given = false;
     std::vector<std::string> path_words{};
+    std::vector<std::string> files_from{};
+    std::string faulty_word{};
   };
   const std::vector<Case> cases = {
       {.name = "no arguments", .words = {"velm"}, .shape = LineShape::usage, .drive_letter = 'A'},
@@ -64,6 +66,31 @@ TEST(CommandLine, Meanings) {
        .shape = LineShape::complete,
        .drive_letter = 'A',
        .path_words = {"x.c", "c:"}},
+      {.name = "each file list adds, in order",
+       .words = {"velm", "--files-from=one", "--null", "--files-from=two", "a:"},
+       .shape = LineShape::complete,
+       .drive_letter = 'A',
+       .drive_given = true,
+       .files_from = {"one", "two"}},
+      {.name = "an option word among the path words",
+       .words = {"velm", "-log:x", "a.c", "--dry-run", "b.c", "a:"},
+       .shape = LineShape::option_after_path,
+       .log_name = "x",
+       .drive_letter = 'A',
+       .drive_given = true,
+       .faulty_word = "--dry-run"},
+      {.name = "an option word as the last word",
+       .words = {"velm", "a.c", "--files-from=list"},
+       .shape = LineShape::option_after_path,
+       .faulty_word = "--files-from=list"},
+      {.name = "words like options that are none of velm's",
+       .words = {"velm", "a.c", "--format", "--nul", "-H", "--files-from", "---help"},
+       .shape = LineShape::complete,
+       .path_words = {"a.c", "--format", "--nul", "-H", "--files-from", "---help"}},
+      {.name = "after --, option words are path words",
+       .words = {"velm", "--dry-run", "--", "a.c", "--null", "-h"},
+       .shape = LineShape::complete,
+       .path_words = {"a.c", "--null", "-h"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,7 +100,17 @@ TEST(CommandLine, Meanings) {
     EXPECT_EQ(line.drive_letter, c.drive_letter);
     EXPECT_EQ(line.drive_given, c.drive_given);
     EXPECT_EQ(line.path_words, c.path_words);
+    EXPECT_EQ(line.files_from, c.files_from);
+    EXPECT_EQ(line.faulty_word, c.faulty_word);
   }
+}
+
+// velm's own pattern expansion makes path words, never options.
+TEST(CommandLine, ExpandedOptionWordsArePathWords) {
+  const CommandLine line =
+      parse_command_line({{"velm", false}, {"a.c", false}, {"--null", true}, {"a:", false}});
+  EXPECT_EQ(line.shape, LineShape::complete);
+  EXPECT_EQ(line.path_words, (std::vector<std::string>{"a.c", "--null"}));
 }
 
 }  // namespace

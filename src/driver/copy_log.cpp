@@ -18,6 +18,14 @@ FileStatus CopyLog::file_status() const {
 
 Status CopyLog::cut() { return file_.is_open() ? files_->truncate_file(file_, 0) : Status(); }
 
+void CopyLog::discard(Files& files) {
+  if (file_.is_open() && created_ && same_file(files.stat_path(name_), file_status())) {
+    // Nothing more can be done when the removal fails: the file is empty.
+    (void)files.remove_file(name_);
+  }
+  file_.reset();
+}
+
 void CopyLog::write_record(const std::string& record) {
   if (file_.is_open()) {
     // A failed log write does not stop the run; the first is remembered.

@@ -13,8 +13,8 @@ class CopyLog {
  public:
   // No log: nothing is written.
   CopyLog() = default;
-  CopyLog(OpenFiles& files, FileHandle file, std::string name)
-      : files_(&files), file_(std::move(file)), name_(std::move(name)) {}
+  CopyLog(OpenFiles& files, OpenedLog log, std::string name)
+      : files_(&files), file_(std::move(log.file)), created_(log.created), name_(std::move(name)) {}
 
   // The header record of disk N.
   void disk_header(std::int64_t disk_number);
@@ -28,6 +28,9 @@ class CopyLog {
   FileStatus file_status() const;
   // Cuts the log to length 0 (a device is left as it is); errno when that fails.
   Status cut();
+  // Closes a log the run may not use; one that this run made is removed
+  // again, as long as its name still names it.
+  void discard(Files& files);
   // errno of the first record that could not be written, 0 while all could.
   int failure() const { return failure_; }
 
@@ -36,6 +39,7 @@ class CopyLog {
 
   OpenFiles* files_ = nullptr;
   FileHandle file_;
+  bool created_ = false;
   std::string name_;
   int failure_ = 0;
 };

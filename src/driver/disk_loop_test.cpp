@@ -29,7 +29,7 @@ class DiskLoop : public testing::Test {
     store_files(platform, rows);
     platform.keys = std::move(keys);
     table = make_table(rows);
-    Result<FileHandle> file = platform.open_log("/home/user/velm.log");
+    Result<OpenedLog> file = platform.open_log("/home/user/velm.log");
     ASSERT_TRUE(file.ok());
     log = CopyLog(platform, std::move(*file), "/home/user/velm.log");
   }

@@ -67,6 +67,10 @@ std::string memory_full_later() { return "\nSorry Memory full.\n"; }
 
 std::string analyzing() { return "\nAnalyzing file(s) ...\n"; }
 
+std::string listed_not_found(std::string_view path) {
+  return text("Warning: ", shown_name(path), " not found.\n");
+}
+
 std::string format_needed(FloppyFormat format) {
   switch (format) {
     case FloppyFormat::ed_35:
@@ -180,7 +184,7 @@ std::string help(std::string_view program) {
          "  --dry-run           plan the disks without touching any: every disk a blank\n"
          "                      floppy of the format; only the log is written\n"
          "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
-         "                      standard input)\n"
+         "                      standard input); each one given adds its names\n"
          "  --null              with --files-from: names end with a NUL byte, not a line\n"
          "  -h, --help          show this text\n"
          "  --version           show the version\n"
@@ -216,16 +220,32 @@ std::string bad_image_name(std::string_view name) {
   return text("velm: bad image name '", shown_name(name), "': use one %d or %0Nd field\n");
 }
 
-std::string files_from_needs_no_keys() {
-  return "velm: --files-from=- needs --dry-run or a numbered image series\n";
+std::string option_after_path(std::string_view word) {
+  return text("velm: option '", shown_name(word), "' must come before the path words\n");
+}
+
+std::string files_from_needs_no_keys(std::string_view list) {
+  if (list == "-") {
+    return "velm: --files-from=- needs --dry-run or a numbered image series\n";
+  }
+  return text("velm: --files-from=", shown_name(list),
+              " reads standard input: it needs --dry-run or a numbered image series\n");
 }
 
 std::string cannot_read_file_list(std::string_view name, std::string_view reason) {
   return text("velm: cannot read file list '", shown_name(name), "': ", reason, "\n");
 }
 
+std::string list_holds_nul(std::string_view name) {
+  return text("velm: file list '", shown_name(name), "' holds a NUL byte (use --null)\n");
+}
+
 std::string log_also_read(std::string_view name) {
   return text("velm: log file ", shown_name(name), " is also read by this run\n");
+}
+
+std::string log_is_image(std::string_view name) {
+  return text("velm: log file ", shown_name(name), " is an image of this run\n");
 }
 
 std::string log_disk_header(std::int64_t disk_number) {

@@ -18,6 +18,8 @@ std::string default_drive();
 std::string memory_full();        // the file table's first array
 std::string memory_full_later();  // any later one
 std::string analyzing();
+// A name from a file list that names no file.
+std::string listed_not_found(std::string_view path);
 // The format advice for the largest file: ED 3.5, HD 3.5, HD 5.25 or DD 3.5.
 enum class FloppyFormat { ed_35, hd_35, hd_525, dd_35 };
 std::string format_needed(FloppyFormat format);
@@ -54,9 +56,13 @@ std::string null_device_failed(std::string_view reason);
 std::string unknown_option(std::string_view word);
 std::string unknown_format(std::string_view value);
 std::string bad_image_name(std::string_view name);
-std::string files_from_needs_no_keys();
+std::string option_after_path(std::string_view word);
+// A file list on standard input, named as given, for a drive that reads keys.
+std::string files_from_needs_no_keys(std::string_view list);
 std::string cannot_read_file_list(std::string_view name, std::string_view reason);
+std::string list_holds_nul(std::string_view name);
 std::string log_also_read(std::string_view name);
+std::string log_is_image(std::string_view name);
 
 // Records of the copy log.
 std::string log_disk_header(std::int64_t disk_number);

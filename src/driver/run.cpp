@@ -3,12 +3,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "driver/analysis.h"
 #include "driver/command_line.h"
 #include "driver/command_words.h"
 #include "driver/disk_loop.h"
 #include "driver/file_list.h"
+#include "driver/log_conflicts.h"
 #include "driver/messages.h"
 #include "driver/report.h"
 #include "driver/start_up.h"
@@ -22,46 +24,9 @@ namespace {
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
-// The drive the line names; nullptr after an error message.
-std::unique_ptr<Drive> drive_of(Platform& platform, const CommandLine& line) {
-  Result<std::unique_ptr<Drive>> drive =
-      make_drive(platform, line.drive_letter, line.format_kb, line.dry_run);
-  if (!drive) {
-    platform.write_error(messages::bad_image_name(drive_mapping(platform, line.drive_letter)));
-    return nullptr;
-  }
-  return std::move(*drive);
-}
-
-// The path words of the line's file list, after those of the line itself;
-// false after an error message. A list on standard input needs a drive that
-// reads no keys.
-bool add_listed_paths(Platform& platform, CommandLine& line, Drive& drive) {
-  if (!line.files_from) {
-    return true;
-  }
-  const bool reads_keys = drive.arrival(1).kind == DiskArrival::inserted_by_user;
-  if (*line.files_from == standard_input_name && reads_keys) {
-    platform.write_error(messages::files_from_needs_no_keys());
-    return false;
-  }
-  Result<std::vector<std::string>> names =
-      read_file_list(platform, platform, *line.files_from, line.null_separated);
-  if (!names) {
-    platform.write_error(
-        messages::cannot_read_file_list(*line.files_from, std::strerror(names.error())));
-    return false;
-  }
-  line.path_words.insert(line.path_words.end(), std::make_move_iterator(names->begin()),
-                         std::make_move_iterator(names->end()));
-  if (line.path_words.empty() && line.shape == LineShape::complete) {
-    line.shape = LineShape::usage_after_log;
-  }
-  return true;
-}
-
-int run_stages(const std::vector<std::string>& given, Platform& platform) {
-  CommandLine line = parse_command_line(command_words(platform, platform, given));
+// The exit code of a line that ends the run before the banner; nullopt
+// when the run goes on.
+std::optional<int> ended_by_options(Platform& platform, const CommandLine& line) {
   switch (line.shape) {
     case LineShape::help:
       platform.write_console(messages::help(line.program));
@@ -75,14 +40,102 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
     case LineShape::unknown_format:
       platform.write_error(messages::unknown_format(line.faulty_word));
       return exit_failure;
+    case LineShape::option_after_path:
+      platform.write_error(messages::option_after_path(line.faulty_word));
+      return exit_failure;
     default:
-      break;
+      return std::nullopt;
+  }
+}
+
+// The drive the line names; nullptr after an error message.
+std::unique_ptr<Drive> drive_of(Platform& platform, const CommandLine& line) {
+  Result<std::unique_ptr<Drive>> drive =
+      make_drive(platform, line.drive_letter, line.format_kb, line.dry_run);
+  if (!drive) {
+    platform.write_error(messages::bad_image_name(drive_mapping(platform, line.drive_letter)));
+    return nullptr;
+  }
+  return std::move(*drive);
+}
+
+// The path words of the line's file lists, in order, after those of the
+// line itself; what each list is goes to lists. False after an error
+// message. A list on standard input needs a drive that reads no keys.
+bool add_listed_paths(Platform& platform, CommandLine& line, Drive& drive,
+                      std::vector<FileStatus>& lists) {
+  const bool reads_keys = drive.arrival(1).kind == DiskArrival::inserted_by_user;
+  for (const std::string& list : line.files_from) {
+    if (reads_keys && is_standard_input(platform, platform, list)) {
+      platform.write_error(messages::files_from_needs_no_keys(list));
+      return false;
+    }
+  }
+  for (const std::string& list : line.files_from) {
+    Result<FileList> read = read_file_list(platform, platform, list, line.null_separated);
+    if (!read) {
+      platform.write_error(messages::cannot_read_file_list(list, std::strerror(read.error())));
+      return false;
+    }
+    if (read->holds_nul) {
+      platform.write_error(messages::list_holds_nul(list));
+      return false;
+    }
+    lists.push_back(list_status(platform, platform, list));
+    line.path_words.insert(line.path_words.end(), std::make_move_iterator(read->names.begin()),
+                           std::make_move_iterator(read->names.end()));
+  }
+  if (!line.files_from.empty() && line.path_words.empty() && line.shape == LineShape::complete) {
+    line.shape = LineShape::usage_after_log;
+  }
+  return true;
+}
+
+std::string log_refusal(LogConflict conflict, const std::string& log_name) {
+  return conflict == LogConflict::image_of_run ? messages::log_is_image(log_name)
+                                               : messages::log_also_read(log_name);
+}
+
+// A log the line would create or open on something the run needs, as far
+// as names and the files already read tell; false after the message.
+bool log_allowed(Platform& platform, const CommandLine& line, std::vector<FileStatus> lists) {
+  const bool opens_log =
+      line.shape == LineShape::complete || line.shape == LineShape::usage_after_log;
+  if (!line.log_name || !opens_log) {
+    return true;
+  }
+  RunInputs inputs{.working_directory = platform.current_directory(),
+                   .file_lists = std::move(lists),
+                   .image_mapping = std::nullopt,
+                   .source_directories = source_directories_of(line.path_words)};
+  // A dry run opens no drive, but its log would still land on the images
+  // the same line without --dry-run fills.
+  const std::string mapping = drive_mapping(platform, line.drive_letter);
+  const DriveKind kind = drive_kind(platform, mapping, false);
+  if (kind == DriveKind::images || kind == DriveKind::device) {
+    inputs.image_mapping = mapping;
+  }
+  const LogConflict conflict = log_conflict_before(platform, *line.log_name, inputs);
+  if (conflict != LogConflict::none) {
+    platform.write_error(log_refusal(conflict, *line.log_name));
+    return false;
+  }
+  return true;
+}
+
+int run_stages(const std::vector<std::string>& given, Platform& platform) {
+  CommandLine line = parse_command_line(command_words(platform, platform, given));
+  if (const std::optional<int> code = ended_by_options(platform, line)) {
+    return *code;
   }
   // What the line settles before anything is printed or opened.
   std::unique_ptr<Drive> drive;
+  const std::size_t first_listed = line.path_words.size();
   if (line.shape != LineShape::usage) {
     drive = drive_of(platform, line);
-    if (!drive || !add_listed_paths(platform, line, *drive)) {
+    std::vector<FileStatus> lists;
+    if (!drive || !add_listed_paths(platform, line, *drive, lists) ||
+        !log_allowed(platform, line, std::move(lists))) {
       return exit_failure;
     }
   }
@@ -90,14 +143,19 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!log) {
     return exit_failure;
   }
-  Analysis analysis =
-      analyse_files(platform, platform, std::move(line.path_words), log->file_status());
+  Analysis analysis = analyse_files(platform, platform, std::move(line.path_words),
+                                    AnalysisSettings{.first_listed = first_listed});
   if (!analysis.table) {
     return exit_failure;
   }
-  if (analysis.log_is_read) {
-    platform.write_error(messages::log_also_read(log->name()));
-    return exit_failure;
+  if (line.log_name) {
+    const LogConflict conflict =
+        log_conflict_after(platform, log->name(), log->file_status(), analysis);
+    if (conflict != LogConflict::none) {
+      platform.write_error(log_refusal(conflict, log->name()));
+      log->discard(platform);  // a log made for nothing leaves no file behind
+      return exit_failure;
+    }
   }
   // The run goes on to its disks: only now is an old log cut.
   if (!log->cut()) {
@@ -105,10 +163,12 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
     return exit_failure;
   }
   Report report(platform, *log, line.dry_run);
-  return run_disk_loop(
-      *analysis.table, *drive,
-      LoopSettings{line.drive_letter, line.format_kb, platform.current_directory()}, platform,
-      report);
+  const int code =
+      run_disk_loop(*analysis.table, *drive,
+                    LoopSettings{line.drive_letter, line.format_kb, platform.current_directory()},
+                    platform, report);
+  // A list names files that should be there: one that is missing fails the run.
+  return analysis.listed_missing != 0 ? exit_failure : code;
 }
 
 }  // namespace

@@ -92,8 +92,11 @@ TEST(RunOptions, WordsThatAreNotOptions) {
       {"after --, a word with dashes is a path word",
        {"velm", "--", "--help", "a:"},
        banner + analyzing + start(0)},
-      {"after a path word, options are path words",
-       {"velm", "x.c", "--help", "a:"},
+      {"after a path word, words that are none of velm's options are path words",
+       {"velm", "x.c", "--helpful", "-v", "--format", "-log:x", "a:"},
+       banner + analyzing + start(0)},
+      {"after --, an option word among the path words is a path word",
+       {"velm", "--", "x.c", "--dry-run", "a:"},
        banner + analyzing + start(0)},
   };
   for (const Case& c : cases) {
@@ -104,6 +107,42 @@ TEST(RunOptions, WordsThatAreNotOptions) {
     run(c.words, fake);
     EXPECT_EQ(fake.console.substr(0, c.console_start.size()), c.console_start);
     EXPECT_EQ(fake.errors, "");
+  }
+}
+
+// One of velm's own option words among the path words is a usage error,
+// found before anything is printed or opened.
+TEST(RunOptions, OptionAfterAPathWord) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::string word;  // the one reported
+  };
+  const std::vector<Case> cases = {
+      {"--dry-run", {"velm", "-log:x.log", "a.c", "--dry-run", "a:"}, "--dry-run"},
+      {"--format=...", {"velm", "a.c", "--format=720", "a:"}, "--format=720"},
+      {"--files-from=...", {"velm", "a.c", "--files-from=list.txt", "a:"}, "--files-from=list.txt"},
+      {"--null", {"velm", "a.c", "--null"}, "--null"},
+      {"-h", {"velm", "a.c", "-h", "b:"}, "-h"},
+      {"--help", {"velm", "a.c", "b.c", "--help", "a:"}, "--help"},
+      {"--version", {"velm", "--dry-run", "a.c", "--version", "a:"}, "--version"},
+      {"right after the log option", {"velm", "-log:x.log", "--dry-run", "a.c", "a:"}, "--dry-run"},
+      {"the first of two", {"velm", "a.c", "--null", "--dry-run", "a:"}, "--null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_file("a.c", "a");
+    fake.add_file("/home/user/x.log", "an old log");
+    fake.add_directory("/mnt/a");
+    fake.env["VELM_DRIVE_A"] = "/mnt/a";
+    fake.keys = {' '};
+    EXPECT_EQ(run(c.words, fake), 1);
+    EXPECT_EQ(fake.console, "");
+    EXPECT_EQ(fake.errors, "velm: option '" + c.word + "' must come before the path words\n");
+    EXPECT_EQ(fake.log_path, "");
+    EXPECT_EQ(fake.contents("/home/user/x.log"), "an old log");
+    EXPECT_TRUE(fake.files_in("/mnt/a").empty());
   }
 }
 
@@ -167,9 +206,9 @@ TEST(RunOptions, FilesFrom) {
   struct Case {
     const char* name;
     std::vector<std::string> words;
-    std::string list;   // list.txt
-    std::string input;  // standard input
-    std::string drive = "/mnt/a";
+    std::string list;        // list.txt
+    std::string input;       // standard input
+    std::string other = "";  // other.txt
   };
   const std::vector<Case> cases = {
       {"lines", {"velm", "--dry-run", "--files-from=list.txt", "a:"}, "A.TXT\n\nsub/B.TXT\n", ""},
@@ -186,6 +225,25 @@ TEST(RunOptions, FilesFrom) {
        {"velm", "--dry-run", "--files-from=list.txt", "A.TXT", "a:"},
        "sub/B.TXT\n",
        ""},
+      {"CR LF line ends",
+       {"velm", "--dry-run", "--files-from=list.txt", "a:"},
+       "A.TXT\r\n\r\nsub/B.TXT\r\n",
+       ""},
+      {"two lists, in order",
+       {"velm", "--dry-run", "--files-from=list.txt", "--files-from=other.txt", "a:"},
+       "A.TXT\n",
+       "",
+       "sub/B.TXT\n"},
+      {"a FIFO", {"velm", "--dry-run", "--files-from=names.fifo", "a:"}, "", ""},
+      {"/dev/stdin",
+       {"velm", "--dry-run", "--files-from=/dev/stdin", "a:"},
+       "",
+       "A.TXT\nsub/B.TXT\n"},
+      {"standard input and a file",
+       {"velm", "--dry-run", "--files-from=-", "--files-from=other.txt", "a:"},
+       "",
+       "A.TXT\n",
+       "sub/B.TXT\n"},
   };
   std::string expected_console;
   for (const Case& c : cases) {
@@ -194,6 +252,8 @@ TEST(RunOptions, FilesFrom) {
     fake.add_file("A.TXT", "a");
     fake.add_file("sub/B.TXT", "bb");
     fake.add_file("list.txt", c.list);
+    fake.add_file("other.txt", c.other);
+    fake.streams["/home/user/names.fifo"] = "A.TXT\nsub/B.TXT\n";
     fake.standard_input = c.input;
     fake.piece_bytes = 3;  // names cut across reads
     EXPECT_EQ(run(c.words, fake), 0);
@@ -224,11 +284,29 @@ TEST(RunOptions, FilesFromErrors) {
       {"a list that is a directory",
        {"velm", "--dry-run", "--files-from=dir", "a:"},
        "velm: cannot read file list 'dir': Is a directory\n"},
+      {"/dev/stdin with prompts",
+       {"velm", "--files-from=/dev/stdin", "a:"},
+       "velm: --files-from=/dev/stdin reads standard input: it needs --dry-run or a numbered "
+       "image series\n"},
+      {"/proc/self/fd/0 with prompts",
+       {"velm", "--files-from=/proc/self/fd/0", "a:"},
+       "velm: --files-from=/proc/self/fd/0 reads standard input: it needs --dry-run or a "
+       "numbered image series\n"},
+      {"standard input as the second list, with prompts",
+       {"velm", "--files-from=list.txt", "--files-from=-", "a:"},
+       "velm: --files-from=- needs --dry-run or a numbered image series\n"},
+      {"a NUL byte in a list of lines",
+       {"velm", "--dry-run", "--files-from=list.txt", "--files-from=nul.txt", "a:"},
+       "velm: file list 'nul.txt' holds a NUL byte (use --null)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_directory("/home/user/dir");
+    fake.add_file("A.TXT", "a");
+    fake.add_file("list.txt", "A.TXT\n");
+    fake.add_file("nul.txt", std::string("A.TXT\0B.TXT\n", 12));
+    fake.standard_input = "A.TXT\n";
     EXPECT_EQ(run(c.words, fake), 1);
     EXPECT_EQ(fake.console, "");
     EXPECT_EQ(fake.errors, c.error);
@@ -238,6 +316,20 @@ TEST(RunOptions, FilesFromErrors) {
   fake.add_file("empty.txt", "\n\n");
   EXPECT_EQ(run({"velm", "--dry-run", "--files-from=empty.txt", "a:"}, fake), 1);
   EXPECT_EQ(fake.console, banner + usage("/usr/bin/velm"));
+}
+
+// A name from a list that names no file is reported during the analysis,
+// the others are copied, and the run ends with exit code 1; a typed path
+// word that names no file stays silent.
+TEST(RunOptions, ListedNamesThatNameNoFile) {
+  FakePlatform fake;
+  fake.add_file("A.TXT", "a");
+  fake.add_file("list.txt", "A.TXT\nmissing.txt\n");
+  EXPECT_EQ(run({"velm", "--dry-run", "--files-from=list.txt", "typed.txt", "a:"}, fake), 1);
+  EXPECT_EQ(fake.console, banner + analyzing + "Warning: missing.txt not found.\n" + start(1) +
+                              disk_planned(1, 1440) + would_copy("A.TXT") +
+                              planned_summary(1457152, 0, 1));
+  EXPECT_EQ(fake.errors, "");
 }
 
 }  // namespace

@@ -56,6 +56,31 @@ TEST(Run, TwoDisksFromAPattern) {
   EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "SMALL.C small\r\n");
 }
 
+// The same file named twice under the same name is copied, logged and
+// described once; one file under two names is two files.
+TEST(Run, TheSameFileNamedTwice) {
+  FakePlatform platform;
+  platform.add_floppy('A', "/mnt/a", 512, 100);
+  platform.add_file("src/A.C", "aaa");
+  platform.add_file("src/DESCRIPT.ION", "A.C the a file\r\nLINK.C the link\r\n");
+  platform.links["/home/user/src/LINK.C"] = "A.C";
+  platform.keys = {'k'};
+
+  const int code = run(
+      {"velm", "-log:copy.log", "src/A.C", "./src/A.C", "src/LINK.C", "src/A.C", "a:"}, platform);
+
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(platform.console, banner + expected::creating_log("copy.log") + expected::analyzing +
+                                  expected::start(2) + prompt + expected::copying("src/LINK.C") +
+                                  expected::copying("src/A.C") +
+                                  expected::summary(98 * 512 - 512, 0));
+  // Of equal sizes the later row goes first once the disk has description lines.
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nLINK.C\nA.C\n");
+  EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "LINK.C the link\r\nA.C the a file\r\n");
+  EXPECT_EQ(platform.files_in("/mnt/a"),
+            (std::vector<std::string>{"A.C", "DESCRIPT.ION", "LINK.C"}));
+}
+
 TEST(Run, WithoutArgumentsPrintsUsage) {
   FakePlatform platform;
   EXPECT_EQ(run({"velm"}, platform), 1);

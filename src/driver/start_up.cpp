@@ -28,7 +28,7 @@ std::optional<CopyLog> start_up(Console& console, OpenFiles& files, const Comman
   if (line.log_name) {
     console.write_console(messages::creating_log(*line.log_name));
     // Not cut yet: a run that ends before its disks leaves an old log as it was.
-    Result<FileHandle> file = files.open_log(*line.log_name);
+    Result<OpenedLog> file = files.open_log(*line.log_name);
     if (!file) {
       console.write_console(messages::cannot_create_log(*line.log_name));
       return std::nullopt;

@@ -1,5 +1,6 @@
 #include "drives/image_name.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -63,6 +64,24 @@ std::string ImageName::path_for(std::int64_t number) const {
     digits.insert(0, width_ - digits.size(), '0');
   }
   return before_ + digits + after_;
+}
+
+bool ImageName::gives(std::string_view path) const {
+  if (!series_) {
+    return path == before_;
+  }
+  if (path.size() <= before_.size() + after_.size() || !path.starts_with(before_) ||
+      !path.ends_with(after_)) {
+    return false;
+  }
+  const std::string_view digits =
+      path.substr(before_.size(), path.size() - before_.size() - after_.size());
+  if (!std::all_of(digits.begin(), digits.end(), is_digit) ||
+      digits.find_first_not_of('0') == std::string_view::npos) {
+    return false;  // not a number, or disk 0
+  }
+  // At least the field's width, zeros only as padding up to it.
+  return digits.size() >= width_ && (digits.front() != '0' || digits.size() == width_);
 }
 
 bool has_image_extension(std::string_view path) {

@@ -21,6 +21,8 @@ class ImageName {
   bool is_series() const { return series_; }
   // The image of disk `number` (the one image, whatever the number).
   std::string path_for(std::int64_t number) const;
+  // True when path_for gives path for a disk number from 1 on.
+  bool gives(std::string_view path) const;
 
  private:
   std::string before_;  // the name up to the field, %% already a percent sign

@@ -9,20 +9,31 @@
 
 namespace velm {
 
-Result<std::unique_ptr<Drive>> make_drive(Platform& platform, char letter, unsigned format_kb,
-                                          bool dry_run) {
+DriveKind drive_kind(Files& files, const std::string& mapping, bool dry_run) {
   if (dry_run) {
-    return std::unique_ptr<Drive>(std::make_unique<PlannedDrive>(format_kb));
+    return DriveKind::planned;
   }
-  std::string mapping = drive_mapping(platform, letter);
-  const FileKind kind = platform.stat_path(mapping).kind;
+  const FileKind kind = files.stat_path(mapping).kind;
   if (kind == FileKind::block_device) {
-    return std::unique_ptr<Drive>(std::make_unique<DeviceDrive>(platform, letter, format_kb));
+    return DriveKind::device;
   }
   const bool image =
       kind == FileKind::regular || (kind == FileKind::absent && has_image_extension(mapping));
-  if (!image) {
-    return std::unique_ptr<Drive>(std::make_unique<MountedDrive>(platform, platform, letter));
+  return image ? DriveKind::images : DriveKind::mounted;
+}
+
+Result<std::unique_ptr<Drive>> make_drive(Platform& platform, char letter, unsigned format_kb,
+                                          bool dry_run) {
+  std::string mapping = dry_run ? std::string() : drive_mapping(platform, letter);
+  switch (drive_kind(platform, mapping, dry_run)) {
+    case DriveKind::planned:
+      return std::unique_ptr<Drive>(std::make_unique<PlannedDrive>(format_kb));
+    case DriveKind::device:
+      return std::unique_ptr<Drive>(std::make_unique<DeviceDrive>(platform, letter, format_kb));
+    case DriveKind::mounted:
+      return std::unique_ptr<Drive>(std::make_unique<MountedDrive>(platform, platform, letter));
+    case DriveKind::images:
+      break;
   }
   Result<ImageName> name = ImageName::parse(mapping);
   if (!name) {

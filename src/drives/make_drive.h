@@ -2,11 +2,21 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "drives/drive.h"
 #include "os/platform.h"
 
 namespace velm {
+
+// What make_drive makes of a mapping.
+enum class DriveKind {
+  planned,  // a dry run: no drive is opened
+  mounted,  // a directory (or anything else that is neither a device nor an image)
+  device,   // a block device: its mount point, or written as one image
+  images,   // one image file, or a numbered series of them
+};
+DriveKind drive_kind(Files& files, const std::string& mapping, bool dry_run);
 
 // A directory or a mounted device: MountedDrive; a block device: DeviceDrive;
 // a regular file or a name ending like an image: ImageDrive; a dry run:

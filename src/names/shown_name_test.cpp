@@ -36,10 +36,50 @@ TEST(ShownName, ControlCharactersAreQuestionMarks) {
        .given = "a\x9B"
                 "31m",
        .shown = "a?31m"},
-      {.name = "other bytes that are no UTF-8 stay", .given = "\xE9t\xE9", .shown = "\xE9t\xE9"},
-      {.name = "a cut sequence", .given = "a\xE2\x82", .shown = "a\xE2?"},
-      {.name = "an overlong form is no sequence", .given = "\xC0\x8A", .shown = "\xC0?"},
+      {.name = "Latin-1 bytes are no UTF-8", .given = "\xE9t\xE9", .shown = "?t?"},
+      {.name = "a cut sequence", .given = "a\xE2\x82", .shown = "a??"},
+      {.name = "an overlong form is no sequence", .given = "\xC0\x8A", .shown = "??"},
+      {.name = "a surrogate is no sequence", .given = "\xED\xA0\x80", .shown = "???"},
+      {.name = "beyond U+10FFFF is no sequence", .given = "\xF4\x90\x80\x80", .shown = "????"},
+      {.name = "a lead byte without its continuation",
+       .given = "\xC3x\xC3\xA9",
+       .shown = "?x\xC3\xA9"},
       {.name = "empty", .given = "", .shown = ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shown_name(c.given), c.shown);
+  }
+}
+
+// The controls that reorder the text around them are shown as '?'; the
+// characters next to them are not.
+TEST(ShownName, BidirectionalControlsAreQuestionMarks) {
+  struct Case {
+    const char* name;
+    std::string given;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {.name = "LRE U+202A",
+       .given = "a\xE2\x80\xAA"
+                "b",
+       .shown = "a?b"},
+      {.name = "RLO U+202E hides an extension",
+       .given = "invoice\xE2\x80\xAEtxt.exe",
+       .shown = "invoice?txt.exe"},
+      {.name = "LRI U+2066", .given = "\xE2\x81\xA6x", .shown = "?x"},
+      {.name = "PDI U+2069", .given = "x\xE2\x81\xA9", .shown = "x?"},
+      {.name = "all nine",
+       .given = "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE"
+                "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+       .shown = "?????????"},
+      {.name = "U+2029 before the range stays", .given = "\xE2\x80\xA9", .shown = "\xE2\x80\xA9"},
+      {.name = "U+202F after the range stays", .given = "\xE2\x80\xAF", .shown = "\xE2\x80\xAF"},
+      {.name = "U+2065 before the isolates stays",
+       .given = "\xE2\x81\xA5",
+       .shown = "\xE2\x81\xA5"},
+      {.name = "U+206A after the isolates stays", .given = "\xE2\x81\xAA", .shown = "\xE2\x81\xAA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

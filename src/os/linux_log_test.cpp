@@ -19,8 +19,10 @@ TEST(LinuxLog, LogIsCreatedLockedAndCloseOnExec) {
   ScratchDirectory scratch;
   const std::string path = scratch / "copy.log";
   LinuxPlatform platform;
-  Result<FileHandle> log = platform.open_log(path);
-  ASSERT_TRUE(log.ok());
+  Result<OpenedLog> opened = platform.open_log(path);
+  ASSERT_TRUE(opened.ok());
+  EXPECT_TRUE(opened->created);
+  FileHandle* log = &opened->file;
   EXPECT_TRUE(platform.write_file(*log, "Disk 1\r\n").ok());
   EXPECT_TRUE(platform.write_file(*log, "A.TXT\r\n").ok());
   EXPECT_EQ(file_text(path), "Disk 1\r\nA.TXT\r\n");  // unbuffered
@@ -68,13 +70,14 @@ TEST(LinuxLog, LogOpening) {
       ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     }
     LinuxPlatform platform;
-    Result<FileHandle> log = platform.open_log(path);
+    Result<OpenedLog> log = platform.open_log(path);
     EXPECT_EQ(log.ok(), c.opened);
     if (log) {
       // Opening leaves an old log as it is; velm cuts it once the run may go on.
       EXPECT_EQ(file_text(path), c.before.value_or(""));
-      EXPECT_TRUE(platform.truncate_file(*log, 0).ok());
-      EXPECT_TRUE(platform.write_file(*log, "new").ok());
+      EXPECT_EQ(log->created, !c.before.has_value());
+      EXPECT_TRUE(platform.truncate_file(log->file, 0).ok());
+      EXPECT_TRUE(platform.write_file(log->file, "new").ok());
     }
     EXPECT_EQ(file_text(path), c.after);
     if (holder >= 0) {
@@ -83,17 +86,32 @@ TEST(LinuxLog, LogOpening) {
   }
 }
 
+// A log made through a link that points nowhere is made where the link
+// points, and is not counted as made here: its name is the link's.
+TEST(LinuxLog, LogThroughALinkThatPointsNowhere) {
+  ScratchDirectory scratch;
+  const std::string link = scratch / "copy.log";
+  ASSERT_EQ(symlink((scratch / "target.log").c_str(), link.c_str()), 0);
+  LinuxPlatform platform;
+  Result<OpenedLog> log = platform.open_log(link);
+  ASSERT_TRUE(log.ok());
+  EXPECT_FALSE(log->created);
+  EXPECT_TRUE(platform.write_file(log->file, "A.TXT\n").ok());
+  EXPECT_EQ(file_text(scratch / "target.log"), "A.TXT\n");
+}
+
 // A device has no length to cut: the log opens, and its writes go where the
 // device sends them.
 TEST(LinuxLog, LogOnADevice) {
   LinuxPlatform platform;
-  const Result<FileHandle> null_log = platform.open_log("/dev/null");
+  const Result<OpenedLog> null_log = platform.open_log("/dev/null");
   ASSERT_TRUE(null_log.ok());
-  EXPECT_TRUE(platform.write_file(*null_log, "A.TXT\n").ok());
+  EXPECT_FALSE(null_log->created);
+  EXPECT_TRUE(platform.write_file(null_log->file, "A.TXT\n").ok());
   if (access("/dev/full", W_OK) == 0) {
-    const Result<FileHandle> full_log = platform.open_log("/dev/full");
+    const Result<OpenedLog> full_log = platform.open_log("/dev/full");
     ASSERT_TRUE(full_log.ok());
-    EXPECT_EQ(platform.write_file(*full_log, "A.TXT\n").error(), ENOSPC);
+    EXPECT_EQ(platform.write_file(full_log->file, "A.TXT\n").error(), ENOSPC);
   }
 }
 

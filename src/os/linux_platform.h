@@ -31,6 +31,8 @@ class LinuxPlatform : public Platform {
   std::vector<DirectoryEntry> list_directory(const std::string& dir) override;
   Status read_pieces(const std::string& path, const PieceReader& read) override;
   Status read_standard_input(const PieceReader& read) override;
+  FileStatus standard_input_status() override;
+  Status read_stream(const std::string& path, const PieceReader& read) override;
   Result<std::string> read_file_end(const std::string& path, std::size_t bytes) override;
   Result<Appended> append_file(const std::string& path, std::string_view bytes) override;
   Status truncate_path(const std::string& path, std::uint64_t length) override;
@@ -47,7 +49,7 @@ class LinuxPlatform : public Platform {
   Status read_entry_pieces(const DirectoryHandle& dir, std::string_view name,
                            const PieceReader& read) override;
   void close_directory(int id) override;
-  Result<FileHandle> open_log(const std::string& path) override;
+  Result<OpenedLog> open_log(const std::string& path) override;
   Result<FileHandle> open_locked(const std::string& path, OpenMode mode) override;
   FileStatus stat_file(const FileHandle& file) override;
   Result<std::size_t> read_at(const FileHandle& file, std::uint64_t offset,

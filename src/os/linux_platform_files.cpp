@@ -19,7 +19,7 @@ constexpr std::size_t piece_bytes = std::size_t{1} << 16;
 
 // Reads to the end; a descriptor set to O_NONBLOCK (standard input may be)
 // is waited for.
-Status read_stream(int fd, const PieceReader& read_piece) {
+Status read_to_end(int fd, const PieceReader& read_piece) {
   const std::unique_ptr<char[]> buffer(new char[piece_bytes]);
   for (;;) {
     const ssize_t count = read(fd, buffer.get(), piece_bytes);
@@ -43,7 +43,7 @@ Status LinuxPlatform::read_pieces(const std::string& path, const PieceReader& re
   if (!fd) {
     return fail(fd.error());
   }
-  return read_stream(fd->get(), read_piece);
+  return read_to_end(fd->get(), read_piece);
 }
 
 Status LinuxPlatform::read_entry_pieces(const DirectoryHandle& dir, std::string_view name,
@@ -56,11 +56,32 @@ Status LinuxPlatform::read_entry_pieces(const DirectoryHandle& dir, std::string_
   if (!fd) {
     return fail(fd.error());
   }
-  return read_stream(fd->get(), read_piece);
+  return read_to_end(fd->get(), read_piece);
 }
 
 Status LinuxPlatform::read_standard_input(const PieceReader& read_piece) {
-  return read_stream(STDIN_FILENO, read_piece);
+  return read_to_end(STDIN_FILENO, read_piece);
+}
+
+FileStatus LinuxPlatform::standard_input_status() {
+  struct stat info {};
+  return fstat(STDIN_FILENO, &info) == 0 ? file_status_of(info) : FileStatus{};
+}
+
+Status LinuxPlatform::read_stream(const std::string& path, const PieceReader& read_piece) {
+  // Waited for: a FIFO opens once it has a writer, as cat would open it.
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    return fail(errno);
+  }
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) {
+    return fail(errno);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return fail(EISDIR);
+  }
+  return read_to_end(fd.get(), read_piece);
 }
 
 Result<std::string> LinuxPlatform::read_file_end(const std::string& path, std::size_t bytes) {

@@ -15,10 +15,32 @@
 
 namespace velm {
 
-Result<FileHandle> LinuxPlatform::open_log(const std::string& path) {
+Result<OpenedLog> LinuxPlatform::open_log(const std::string& path) {
   // Any kind of file: the log may be a device such as /dev/null. Without
   // waiting, a FIFO that nobody reads fails at once (ENXIO).
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+  constexpr int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+  constexpr int tries = 2;
+  bool created = false;
+  UniqueFd fd;
+  // An existing file is opened as it is; a missing one is made with O_EXCL,
+  // so that the run knows the file is its own.
+  for (int attempt = 0; attempt < tries && !fd.valid(); ++attempt) {
+    fd = UniqueFd(open(path.c_str(), flags));
+    if (fd.valid() || errno != ENOENT) {
+      break;
+    }
+    fd = UniqueFd(open(path.c_str(), flags | O_CREAT | O_EXCL, 0666));
+    created = fd.valid();
+    if (!fd.valid() && errno != EEXIST) {
+      break;
+    }
+  }
+  if (!fd.valid() && errno == EEXIST) {
+    // A link that points nowhere: the file is made through it, as any
+    // program that writes the name would make it, and is not counted as
+    // made here.
+    fd = UniqueFd(open(path.c_str(), flags | O_CREAT, 0666));
+  }
   if (!fd.valid()) {
     return fail(errno);
   }
@@ -28,7 +50,7 @@ Result<FileHandle> LinuxPlatform::open_log(const std::string& path) {
   if (const int error = clear_nonblocking(fd.get()); error != 0) {
     return fail(error);
   }
-  return keep_open(std::move(fd));
+  return OpenedLog{keep_open(std::move(fd)), created};
 }
 
 Result<FileHandle> LinuxPlatform::open_locked(const std::string& path, OpenMode mode) {

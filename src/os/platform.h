@@ -91,6 +91,12 @@ struct Appended {
   bool created = false;  // the file was not there before
 };
 
+// The copy log as open_log opened it.
+struct OpenedLog {
+  FileHandle file;
+  bool created = false;  // the file was not there before: this run made it
+};
+
 // Called with successive parts of a stream; returns false to stop reading.
 using PieceReader = std::function<bool(std::string_view piece)>;
 
@@ -129,6 +135,10 @@ class Files {
   // Calls read with successive parts of a regular file, opened without waiting; EINVAL when it is
   // not a regular file, errno when it is absent or a read fails.
   virtual Status read_pieces(const std::string& path, const PieceReader& read) = 0;
+  // Calls read with successive parts of what path names, read as a stream to its end and waited
+  // for (a regular file, a pipe, a FIFO, a device); EISDIR for a directory, errno when it is
+  // absent or a read fails.
+  virtual Status read_stream(const std::string& path, const PieceReader& read) = 0;
   // The last `bytes` bytes of a regular file, fewer when it is shorter; errno when it is absent,
   // not regular or unreadable.
   virtual Result<std::string> read_file_end(const std::string& path, std::size_t bytes) = 0;
@@ -178,9 +188,9 @@ class OpenFiles {
  public:
   virtual ~OpenFiles() = default;
 
-  // Creates or opens the copy log, write-only, under an exclusive lock, without cutting it; errno
-  // when it cannot be had.
-  virtual Result<FileHandle> open_log(const std::string& path) = 0;
+  // Creates or opens the copy log, write-only, under an exclusive lock, without cutting it, and
+  // says whether it made the file; errno when it cannot be had.
+  virtual Result<OpenedLog> open_log(const std::string& path) = 0;
   // Opens a file for reading and writing under an exclusive lock held until it is closed; EAGAIN
   // while another open file holds the lock, EINVAL unless it is regular or a block device.
   virtual Result<FileHandle> open_locked(const std::string& path, OpenMode mode) = 0;
@@ -223,6 +233,9 @@ class Console {
   virtual int read_key() = 0;
   // Calls read with successive parts of standard input until its end; errno when a read fails.
   virtual Status read_standard_input(const PieceReader& read) = 0;
+  // What standard input is open on (a file, a pipe, a terminal); kind absent when it is closed or
+  // cannot be examined.
+  virtual FileStatus standard_input_status() = 0;
 };
 
 // Time, as the run's time zone shows it.

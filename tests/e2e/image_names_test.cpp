@@ -131,10 +131,10 @@ TEST_F(ImageNames, NamesFatCannotHoldFailTheirCopiesAndLeaveTheImageClean) {
       {"question?.txt", EINVAL},
       {"pipe|star*.txt", EINVAL},
       {"quote\".txt", EINVAL},
-      {"invalid \xff UTF-8.txt", EILSEQ},
-      {"cut short \xc3.txt", EILSEQ},
-      // A lone 0x80, no part of a valid sequence, is a control character.
-      {"surrogate \xed\xa0\x80.txt", EILSEQ, "surrogate \xed\xa0?.txt"},
+      // Bytes that are no part of a valid UTF-8 sequence are shown as '?'.
+      {"invalid \xff UTF-8.txt", EILSEQ, "invalid ? UTF-8.txt"},
+      {"cut short \xc3.txt", EILSEQ, "cut short ?.txt"},
+      {"surrogate \xed\xa0\x80.txt", EILSEQ, "surrogate ???.txt"},
   };
   const std::string good = patterned_bytes(700, 99);
   source_file("GOOD.TXT", good);

@@ -41,10 +41,25 @@ std::string FakePlatform::parent_of(const std::string& abs) {
 }
 
 std::string FakePlatform::absolute(const std::string& path) const {
-  if (!path.empty() && path.front() == '/') {
-    return normalise_absolute(path);
+  std::string abs =
+      normalise_absolute(!path.empty() && path.front() == '/' ? path : cwd + "/" + path);
+  // Links followed, as the system follows them (a bounded number of times).
+  constexpr int most_links = 40;
+  for (int followed = 0; followed < most_links && !links.empty(); ++followed) {
+    const auto link = std::find_if(links.begin(), links.end(), [&](const auto& entry) {
+      const std::string from = normalise_absolute(entry.first);
+      return abs == from || is_below(abs, from);
+    });
+    if (link == links.end()) {
+      break;
+    }
+    const std::string from = normalise_absolute(link->first);
+    const std::string& target = link->second;
+    // A relative target is relative to the link's directory.
+    const std::string base = !target.empty() && target.front() == '/' ? "" : parent_of(from) + "/";
+    abs = normalise_absolute(base + target + abs.substr(from.size()));
   }
-  return normalise_absolute(cwd + "/" + path);
+  return abs;
 }
 
 void FakePlatform::add_file(const std::string& path, std::string contents) {
@@ -57,7 +72,7 @@ void FakePlatform::add_link(const std::string& path, const std::string& target) 
   links[absolute(path)] = target;
 }
 
-void FakePlatform::add_fifo(const std::string& path) { fifos.insert(absolute(path)); }
+void FakePlatform::add_fifo(const std::string& path) { streams.emplace(absolute(path), ""); }
 
 void FakePlatform::add_floppy(char letter, const std::string& mount_point,
                               std::uint64_t cluster_bytes, std::uint64_t clusters) {
@@ -126,7 +141,7 @@ bool FakePlatform::is_directory(const std::string& abs) const {
     }
     return is_below(path_of(*first), abs);
   };
-  return holds(files) || holds(links) || holds(fifos);
+  return holds(files) || holds(links) || holds(streams);
 }
 
 const FakeFloppy* FakePlatform::floppy_holding(const std::string& abs,
@@ -168,13 +183,21 @@ std::optional<std::string> FakePlatform::environment(const std::string& name) {
 }
 
 FileStatus FakePlatform::stat_path(const std::string& path) {
+  if (const std::string named = absolute(path);
+      named == "/dev/stdin" || named == "/proc/self/fd/0") {
+    return standard_input_status();
+  }
   const std::optional<std::string> abs = resolve(absolute(path));
   return abs ? status_at(*abs) : FileStatus();
 }
 
 FileStatus FakePlatform::status_at(const std::string& abs) const {
   FileStatus status;
-  if (const auto it = files.find(abs); it != files.end()) {
+  if (streams.count(abs) != 0) {
+    status.kind = FileKind::other;
+    status.device = device_of(abs);
+    status.inode = std::hash<std::string>()(abs);
+  } else if (const auto it = files.find(abs); it != files.end()) {
     status.kind = FileKind::regular;
     status.device = device_of(abs);
     status.inode = std::hash<std::string>()(abs);
@@ -186,10 +209,6 @@ FileStatus FakePlatform::status_at(const std::string& abs) const {
     const DeviceParts parts = parts_of(dev->second);
     status.device_major = parts.major_number;
     status.device_minor = parts.minor_number;
-  } else if (fifos.count(abs) != 0) {
-    status.kind = FileKind::other;
-    status.device = device_of(abs);
-    status.inode = std::hash<std::string>()(abs);
   } else if (links.count(abs) == 0 && is_directory(abs)) {
     status.kind = FileKind::directory;
     status.device = device_of(abs);
@@ -271,7 +290,7 @@ std::set<std::string> FakePlatform::names_in(const std::string& abs) const {
   add_names(files);
   add_names(directories);
   add_names(links);
-  add_names(fifos);
+  add_names(streams);
   return names;
 }
 
@@ -300,10 +319,7 @@ Result<const std::string*> FakePlatform::regular_file(const std::string& path) c
     return fail(ELOOP);
   }
   const std::string& abs = *resolved;
-  if (fifos.count(abs) != 0) {
-    return fail(EINVAL);
-  }
-  if (block_devices.count(abs) != 0) {
+  if (block_devices.count(abs) != 0 || streams.count(abs) != 0) {
     return fail(EINVAL);
   }
   if (unreadable.count(abs) != 0) {
@@ -336,6 +352,31 @@ Status FakePlatform::read_pieces(const std::string& path, const PieceReader& rea
 Status FakePlatform::read_standard_input(const PieceReader& read) {
   for (std::size_t at = 0; at < standard_input.size(); at += piece_bytes) {
     if (!read(std::string_view(standard_input).substr(at, piece_bytes))) {
+      break;
+    }
+  }
+  return {};
+}
+
+FileStatus FakePlatform::standard_input_status() {
+  if (!standard_input_file.empty()) {
+    return stat_path(standard_input_file);
+  }
+  FileStatus pipe;
+  pipe.kind = FileKind::other;
+  pipe.device = pipe_device;
+  pipe.inode = 1;
+  return pipe;
+}
+
+Status FakePlatform::read_stream(const std::string& path, const PieceReader& read) {
+  const auto stream = streams.find(absolute(path));
+  if (stream == streams.end()) {
+    return read_pieces(path, read);
+  }
+  const std::string contents = stream->second;  // the reader may change the streams
+  for (std::size_t at = 0; at < contents.size(); at += piece_bytes) {
+    if (!read(std::string_view(contents).substr(at, piece_bytes))) {
       break;
     }
   }

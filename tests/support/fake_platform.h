@@ -4,7 +4,7 @@
 // Paths are absolute or relative to `cwd`, and are normalised by text.
 // Directories are those listed in `directories` plus every parent of a file,
 // a link or a FIFO. Symbolic links (`links`) are followed wherever Linux
-// follows them; a FIFO (`fifos`) is listed and examined but never read.
+// follows them; a FIFO (`streams`) is listed and examined but read only as a stream.
 // A directory listed in `floppies` models a FAT disk: each file below it
 // takes its size rounded up to whole clusters (none for an empty file), each
 // directory below it one cluster, and a write that would not fit fails with
@@ -57,12 +57,16 @@ class FakePlatform : public Platform {
   std::set<std::string> mounted_devices;               // block devices the system has mounted
   std::set<std::string> unknown_kinds;                 // listed without their kind, like links
   std::string standard_input;                          // read by read_standard_input
-  std::size_t piece_bytes = 1 << 16;                   // how much each read delivers
-  std::string errors;                                  // everything written to standard error
+  // The file standard input is open on, as /dev/stdin and /proc/self/fd/0 name it; "" = a pipe.
+  std::string standard_input_file;
+  // FIFOs and character devices: path -> what they give when read as a stream; a walk lists
+  // and examines them but never reads them.
+  std::map<std::string, std::string> streams;
+  std::size_t piece_bytes = 1 << 16;  // how much each read delivers
+  std::string errors;                 // everything written to standard error
 
   // Symbolic links: path -> target, absolute or relative to the link's directory.
   std::map<std::string, std::string> links;
-  std::set<std::string> fifos;                         // FIFOs: neither regular nor directories
   std::map<std::string, std::int64_t> modified_times;  // path -> modification time (default 0)
 
   // Fault fields.
@@ -129,6 +133,8 @@ class FakePlatform : public Platform {
   std::vector<DirectoryEntry> list_directory(const std::string& dir) override;
   Status read_pieces(const std::string& path, const PieceReader& read) override;
   Status read_standard_input(const PieceReader& read) override;
+  FileStatus standard_input_status() override;
+  Status read_stream(const std::string& path, const PieceReader& read) override;
   Result<std::string> read_file_end(const std::string& path, std::size_t bytes) override;
   Result<Appended> append_file(const std::string& path, std::string_view bytes) override;
   Status truncate_path(const std::string& path, std::uint64_t length) override;
@@ -145,7 +151,7 @@ class FakePlatform : public Platform {
   Status read_entry_pieces(const DirectoryHandle& dir, std::string_view name,
                            const PieceReader& read) override;
   void close_directory(int id) override;
-  Result<FileHandle> open_log(const std::string& path) override;
+  Result<OpenedLog> open_log(const std::string& path) override;
   Result<FileHandle> open_locked(const std::string& path, OpenMode mode) override;
   FileStatus stat_file(const FileHandle& file) override;
   Result<std::size_t> read_at(const FileHandle& file, std::uint64_t offset,
@@ -179,6 +185,7 @@ class FakePlatform : public Platform {
   int log_handle_id = -1;
   std::map<int, OpenFile> open_files;
   static constexpr std::uint64_t fake_device = 1;  // the one file system of the model
+  static constexpr std::uint64_t pipe_device = 2;  // where the pipes of the model are
 
   // The directory that holds abs, an absolute path other than "/".
   static std::string parent_of(const std::string& abs);

@@ -11,7 +11,7 @@ std::string FakePlatform::log() const {
   return it == files.end() ? std::string() : it->second;
 }
 
-Result<FileHandle> FakePlatform::open_log(const std::string& path) {
+Result<OpenedLog> FakePlatform::open_log(const std::string& path) {
   const std::string abs = absolute(path);
   if (locked.count(abs) != 0) {
     return fail(EWOULDBLOCK);
@@ -22,12 +22,12 @@ Result<FileHandle> FakePlatform::open_log(const std::string& path) {
   if (is_directory(abs)) {
     return fail(EISDIR);
   }
-  files.try_emplace(abs);  // created, never cut here
+  const bool created = files.try_emplace(abs).second;  // never cut here
   log_path = abs;
   log_open = true;
   log_handle_id = ++last_handle_id;
   open_files[log_handle_id] = OpenFile{abs, false, 0};
-  return FileHandle(*this, log_handle_id);
+  return OpenedLog{FileHandle(*this, log_handle_id), created};
 }
 
 Result<FileHandle> FakePlatform::open_locked(const std::string& path, OpenMode mode) {

@@ -1,0 +1,42 @@
+// Files the copy log must never land on: what the run reads, and the images
+// its drive writes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/analysis.h"
+#include "os/platform.h"
+
+namespace velm {
+
+enum class LogConflict {
+  none,
+  read_by_run,   // a file list, a source, a description list, or a name a list takes
+  image_of_run,  // an image the drive writes, or may write
+};
+
+// What the run is known to read and write before its analysis.
+struct RunInputs {
+  std::string working_directory;
+  std::vector<FileStatus> file_lists;  // the lists the path words were read from
+  // What the drive maps to when it writes images (one image, a numbered
+  // series, or a block device written as one image); nullopt otherwise.
+  std::optional<std::string> image_mapping;
+  std::vector<std::string> source_directories;
+};
+
+// Before the log is created or opened, from its name: one of the file lists;
+// an image of the drive (the one image, any name the series can give, any of
+// its images that exists, the device); or a name that a description list
+// takes in a source directory.
+LogConflict log_conflict_before(Files& files, const std::string& log_name, const RunInputs& inputs);
+
+// After the analysis, of the open log: one of the files found, a description
+// list read, or a name that a list takes in one of the source directories
+// the analysis gives.
+LogConflict log_conflict_after(Files& files, const std::string& log_name, const FileStatus& log,
+                               const Analysis& analysis);
+
+}  // namespace velm
