@@ -40,6 +40,11 @@ bool read_format(CommandLine& line, std::string_view value) {
   return true;
 }
 
+bool read_recursive(CommandLine& line, std::string_view) {
+  line.recursive = true;
+  return true;
+}
+
 // velm's option words, one a line.
 constexpr std::array option_words = {
     OptionWord{"--help", false,
@@ -59,6 +64,8 @@ constexpr std::array option_words = {
                  l.files_from.emplace_back(list);
                  return true;
                }},
+    OptionWord{"-r", false, read_recursive},
+    OptionWord{"--recursive", false, read_recursive},
     OptionWord{"--null", false,
                [](CommandLine& l, std::string_view) {
                  l.null_separated = true;

@@ -34,6 +34,7 @@ struct CommandLine {
 
   unsigned format_kb = default_format_kb;  // the format of new images and planned disks
   bool dry_run = false;
+  bool recursive = false;               // a path word that names a directory is taken whole
   std::vector<std::string> files_from;  // read path words from these lists, in order
   bool null_separated = false;          // the file lists separate names by NUL bytes
   std::string faulty_word;

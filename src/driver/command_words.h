@@ -14,11 +14,21 @@ struct CommandWord {
   bool expanded = false;  // a name velm's own pattern expansion produced
 };
 
+// What a pattern matches: files, or files and folders (a run with -r takes
+// a folder whole).
+enum class Matches { files, files_and_folders };
+
 // Word 0 becomes the program's full path; a word that still holds '*' or
-// '?' becomes the matching distributable files, each behind the word's
-// directory part, sorted by name; a word that matches nothing stays.
+// '?' becomes the matching distributable files (and folders), each behind
+// the word's directory part, sorted by name; a word that matches nothing
+// stays.
 std::vector<CommandWord> command_words(Environment& environment, Files& files,
-                                       const std::vector<std::string>& given);
+                                       const std::vector<std::string>& given,
+                                       Matches matches = Matches::files);
+
+// The words as given, none of them expanded: what the options are before
+// any pattern is looked at.
+std::vector<CommandWord> typed_words(const std::vector<std::string>& given);
 
 // The texts of the words, in order.
 std::vector<std::string> texts_of(const std::vector<CommandWord>& words);

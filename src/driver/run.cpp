@@ -124,7 +124,11 @@ bool log_allowed(Platform& platform, const CommandLine& line, std::vector<FileSt
 }
 
 int run_stages(const std::vector<std::string>& given, Platform& platform) {
-  CommandLine line = parse_command_line(command_words(platform, platform, given));
+  // The options come before any pattern, so a look at the typed words says
+  // whether a pattern's folders are taken too.
+  const bool recursive = parse_command_line(typed_words(given)).recursive;
+  CommandLine line = parse_command_line(command_words(
+      platform, platform, given, recursive ? Matches::files_and_folders : Matches::files));
   if (const std::optional<int> code = ended_by_options(platform, line)) {
     return *code;
   }
