@@ -56,10 +56,10 @@ bool FatTable::may_lead_to_last(std::uint32_t from) const {
   return from < first_checked || from >= layout_.clusters;
 }
 
-std::optional<std::vector<std::uint32_t>> FatTable::find_free(std::uint32_t count,
-                                                              const std::vector<bool>& keep_apart,
-                                                              std::uint32_t linked_from) const {
-  if (count > free_) {
+std::optional<std::vector<std::uint32_t>> FatTable::find_free(
+    std::uint32_t count, const std::vector<bool>& keep_apart, std::uint32_t linked_from,
+    std::span<const std::uint32_t> chosen) const {
+  if (std::uint64_t{count} + chosen.size() > free_) {
     return std::nullopt;
   }
   std::vector<std::uint32_t> found;
@@ -71,7 +71,8 @@ std::optional<std::vector<std::uint32_t>> FatTable::find_free(std::uint32_t coun
     const bool apart = keep_apart.empty() || partner >= end || !keep_apart[partner];
     const bool reachable =
         c + 1 < end || may_lead_to_last(found.empty() ? linked_from : found.back());
-    if (entries_[c] == free_cluster && apart && reachable) {
+    if (entries_[c] == free_cluster && apart && reachable &&
+        std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
       found.push_back(c);
     }
     c = c + 1 == end ? first_cluster : c + 1;
@@ -106,6 +107,21 @@ void FatTable::record(std::span<const std::uint32_t> clusters, WriteLog& log) co
       log.add(base + start, end - start, StepKind::metadata);
     }
   }
+}
+
+void FatTable::link_on(std::uint32_t last, std::span<const std::uint32_t> fresh,
+                       std::span<const std::uint32_t> others, WriteLog& log) {
+  std::vector<std::uint32_t> apart;
+  for (const auto clusters : {fresh, others}) {
+    for (const std::uint32_t c : clusters) {
+      if (c / entries_per_pair != last / entries_per_pair) {
+        apart.push_back(c);
+      }
+    }
+  }
+  record(apart, log);
+  set(last, static_cast<std::uint16_t>(fresh.front()));
+  record(std::span(&last, 1), log);
 }
 
 }  // namespace velm::fat

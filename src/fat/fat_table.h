@@ -32,15 +32,24 @@ class FatTable {
   // `count` free clusters, first fit from where the last allocation ended,
   // for a chain that the entry of `linked_from` will lead to (0: a directory
   // entry); none shares its FAT bytes with a cluster marked in keep_apart
-  // (indexed by cluster; empty for none). Nothing when there are not enough.
-  std::optional<std::vector<std::uint32_t>> find_free(std::uint32_t count,
-                                                      const std::vector<bool>& keep_apart,
-                                                      std::uint32_t linked_from = 0) const;
+  // (indexed by cluster; empty for none), none is one of `chosen` (free
+  // clusters already picked for the same change). Nothing when there are
+  // not enough.
+  std::optional<std::vector<std::uint32_t>> find_free(
+      std::uint32_t count, const std::vector<bool>& keep_apart, std::uint32_t linked_from = 0,
+      std::span<const std::uint32_t> chosen = {}) const;
   // Chains the clusters in their order, the last one ending the chain.
   void link(std::span<const std::uint32_t> clusters);
   // Logs the FAT bytes of these entries, each copy in turn. Entries 2k and
   // 2k+1 share a byte, so each pair is written whole.
   void record(std::span<const std::uint32_t> clusters, WriteLog& log) const;
+  // Logs the entries of the new clusters that share no bytes with the entry
+  // of `last`, then makes `last` lead to fresh.front() and logs its entry:
+  // a chain reaches a cluster only once the cluster's own entry is on the
+  // disk (the ones that share the link's bytes go with it). `fresh` is
+  // chained already; `others` are more new clusters of the same change.
+  void link_on(std::uint32_t last, std::span<const std::uint32_t> fresh,
+               std::span<const std::uint32_t> others, WriteLog& log);
 
  private:
   std::span<std::uint8_t> table(std::uint32_t copy) const;

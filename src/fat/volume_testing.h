@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fat/blank_image.h"
@@ -34,6 +35,41 @@ inline Status write(Volume& volume, std::string_view name, std::string_view cont
 
 inline std::string read(const Volume& volume, std::string_view name) {
   const Result<std::vector<std::uint8_t>> contents = volume.read_file(name);
+  return contents.ok() ? std::string(contents->begin(), contents->end()) : "<error>";
+}
+
+// The folder and the name of a path from the root ("a/b/c.txt": a/b and
+// c.txt), the folder made when `make` is set.
+inline Result<std::pair<Folder, std::string_view>> place_of(Volume& volume, std::string_view path,
+                                                            bool make) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) {
+    return std::pair{Folder(), path};
+  }
+  const Result<Folder> folder = make ? volume.make_folder(path.substr(0, slash), test_time)
+                                     : volume.find_folder(path.substr(0, slash));
+  if (!folder.ok()) {
+    return fail(folder.error());
+  }
+  return std::pair{*folder, path.substr(slash + 1)};
+}
+
+// Writes the file at a path, making the folders it needs.
+inline Status write_path(Volume& volume, std::string_view path, std::string_view contents) {
+  const auto place = place_of(volume, path, true);
+  if (!place.ok()) {
+    return fail(place.error());
+  }
+  return volume.write_file(place->first, place->second, static_cast<std::uint32_t>(contents.size()),
+                           bytes(contents), test_time);
+}
+
+inline std::string read_path(Volume& volume, std::string_view path) {
+  const auto place = place_of(volume, path, false);
+  if (!place.ok()) {
+    return "<error>";
+  }
+  const Result<std::vector<std::uint8_t>> contents = volume.read_file(place->first, place->second);
   return contents.ok() ? std::string(contents->begin(), contents->end()) : "<error>";
 }
 

@@ -3,104 +3,181 @@
 
 #include "fat/bytes.h"
 #include "fat/names.h"
-#include "fat/short_alias.h"
 #include "fat/utf.h"
 #include "fat/volume.h"
 
 namespace velm::fat {
 
-Status Volume::write_file(std::string_view name, std::uint32_t size,
+Result<std::span<const WriteStep>> Volume::write_file(const Lookup& at, std::uint32_t size,
+                                                      std::span<const std::uint8_t> data,
+                                                      const LocalTime& time) {
+  if (!data.empty() && data.size() != size) {
+    return fail(EINVAL);
+  }
+  const Result<Directory*> dir = current(at);
+  if (!dir.ok()) {
+    return fail(dir.error());
+  }
+  Status written;
+  switch (at.kind()) {
+    case Lookup::Kind::folder:
+      return fail(EISDIR);
+    case Lookup::Kind::file:
+      written = replace(**dir, at, size, data, time);
+      break;
+    case Lookup::Kind::nothing:
+      written = create(**dir, at, size, data, time);
+      break;
+  }
+  if (!written.ok()) {
+    return fail(written.error());
+  }
+  set_runs(data_clusters_);
+  return std::span<const WriteStep>(runs_);
+}
+
+Status Volume::write_file(Folder folder, std::string_view name, std::uint32_t size,
                           std::span<const std::uint8_t> data, const LocalTime& time) {
   if (!data.empty() && data.size() != size) {
     return fail(EINVAL);
   }
-  const Result<FileEntry> file = find_file(name);
-  if (file.ok()) {
-    return replace(*file, size, data, time);
+  const Result<Lookup> at = look_up(folder, name);
+  if (!at.ok()) {
+    return fail(at.error());
   }
-  if (file.error() != ENOENT) {
-    return fail(file.error());
-  }
-  return create(name, size, data, time);
+  return status_of(write_file(*at, size, data, time).error());
 }
 
-Status Volume::create(std::string_view name, std::uint32_t size, std::span<const std::uint8_t> data,
-                      const LocalTime& time) {
-  ShortForm form;
-  std::u16string long_name;
-  if (const std::optional<ShortForm> short_only = short_form(name)) {
-    form = *short_only;
-  } else {
-    const std::optional<ShortName> alias =
-        short_alias(name, [this](const std::string& text) { return root_.short_name_taken(text); });
-    if (!alias) {
-      return fail(ENOSPC);
-    }
-    form.name = *alias;
-    long_name = encode_utf16(decode_utf8(name).value());
+Result<ShortForm> Volume::new_names(Directory& directory, const Lookup& at) {
+  long_name_.clear();
+  if (const std::optional<ShortForm> short_only = short_form(at.name())) {
+    return *short_only;
   }
-  const std::uint32_t entries =
-      1 + static_cast<std::uint32_t>(entry::long_entries_for(long_name.size()));
-  const std::optional<std::uint32_t> first = root_.find_free(entries);
-  const std::optional<std::vector<std::uint32_t>> clusters =
-      fat_.find_free(layout_.clusters_for(size), {});
-  if (!first || !clusters) {
+  const std::optional<ShortName> alias = directory.make_alias(at.name());
+  if (!alias) {
     return fail(ENOSPC);
   }
+  utf16_of(at.name(), long_name_);
+  return ShortForm{.name = *alias, .case_bits = 0};
+}
 
-  if (!data.empty()) {
-    put_data(*clusters, 0, data);
+Status Volume::allocate(const Directory& directory, std::uint32_t data_clusters,
+                        std::uint32_t growth) {
+  data_clusters_.clear();
+  growth_clusters_.clear();
+  const std::optional<std::vector<std::uint32_t>> data = fat_.find_free(data_clusters, {});
+  if (!data) {
+    return fail(ENOSPC);
   }
-  fat_.link(*clusters);
-  fat_.record(*clusters, log_);
+  if (growth > 0) {
+    const std::optional<std::vector<std::uint32_t>> grown =
+        fat_.find_free(growth, {}, directory.last_cluster(), *data);
+    if (!grown) {
+      return fail(ENOSPC);
+    }
+    growth_clusters_ = *grown;
+  }
+  data_clusters_ = *data;
+  return {};
+}
 
-  const std::uint32_t slot = *first + entries - 1;
-  const entry::Bytes bytes = root_.bytes(slot);
+void Volume::grow(Directory& directory) {
+  fat_.link(growth_clusters_);
+  for (const std::uint32_t c : growth_clusters_) {
+    const auto at = image_.begin() + static_cast<std::ptrdiff_t>(layout_.cluster_offset(c));
+    std::fill(at, at + cluster_bytes(), 0);
+    log_.add(layout_.cluster_offset(c), cluster_bytes(), StepKind::data);
+  }
+  fat_.link_on(directory.last_cluster(), growth_clusters_, data_clusters_, log_);
+  directory.grow(growth_clusters_);
+}
+
+void Volume::fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t attributes,
+                        std::uint32_t start, std::uint32_t size, const LocalTime& time) {
   std::fill(bytes.begin(), bytes.end(), 0);
   std::copy(form.name.begin(), form.name.end(), bytes.begin());
+  bytes[entry::attributes] = attributes;
   bytes[entry::case_bits] = form.case_bits;
   const FatStamp stamp = fat_stamp(time);
   bytes[entry::creation_hundredths] = stamp.hundredths;
   put16(bytes, entry::creation_time, stamp.time);
   put16(bytes, entry::creation_date, stamp.date);
-  mark_written(bytes, time);
-  put16(bytes, entry::first_cluster,
-        clusters->empty() ? 0 : static_cast<std::uint16_t>(clusters->front()));
+  put16(bytes, entry::write_time, stamp.time);
+  put16(bytes, entry::write_date, stamp.date);
+  put16(bytes, entry::access_date, stamp.date);
+  put16(bytes, entry::first_cluster, static_cast<std::uint16_t>(start));
   put32(bytes, entry::size, size);
-  log_entries(*first, root_.add(*first, long_name));
+}
+
+void Volume::add_entry(Directory& directory, const Lookup& at, const ShortForm& form,
+                       std::uint8_t attributes, std::uint32_t start, std::uint32_t size,
+                       const LocalTime& time) {
+  fill_entry(directory.bytes(at.placement_->first + at.entries() - 1), form, attributes, start,
+             size, time);
+  long_name_key(at.name(), long_key_);
+  directory.add(at.placement_->first, long_name_, long_key_, log_);
+}
+
+Status Volume::create(Directory& directory, const Lookup& at, std::uint32_t size,
+                      std::span<const std::uint8_t> data, const LocalTime& time) {
+  if (!at.placement_) {
+    return fail(ENOSPC);
+  }
+  const Result<ShortForm> form = new_names(directory, at);
+  if (!form.ok()) {
+    return fail(form.error());
+  }
+  if (Status found = allocate(directory, layout_.clusters_for(size), at.placement_->growth);
+      !found.ok()) {
+    return found;
+  }
+
+  if (!data.empty()) {
+    put_data(data_clusters_, 0, data);
+  }
+  fat_.link(data_clusters_);
+  if (growth_clusters_.empty()) {
+    fat_.record(data_clusters_, log_);
+  } else {
+    grow(directory);
+  }
+  add_entry(directory, at, *form, entry::archive,
+            data_clusters_.empty() ? 0 : data_clusters_.front(), size, time);
   return {};
 }
 
-Status Volume::replace(const FileEntry& file, std::uint32_t size,
+Status Volume::replace(Directory& directory, const Lookup& file, std::uint32_t size,
                        std::span<const std::uint8_t> data, const LocalTime& time) {
-  if (const Status allowed = writable(file); !allowed.ok()) {
-    return allowed;
+  if (file.protected_file()) {
+    return fail(EACCES);
   }
   // The new clusters share no FAT byte with the old ones: those bytes are
   // written before the entry switches, the old ones after.
-  const std::vector<std::uint32_t> old = fat_.chain(file.start);
+  const std::vector<std::uint32_t> old = fat_.chain(file.start_);
   std::vector<bool> keep_apart(first_cluster + layout_.clusters);
   for (const std::uint32_t c : old) {
     keep_apart[c] = true;
   }
-  const std::optional<std::vector<std::uint32_t>> clusters =
+  std::optional<std::vector<std::uint32_t>> clusters =
       fat_.find_free(layout_.clusters_for(size), keep_apart);
   if (!clusters) {
     return fail(ENOSPC);
   }
+  data_clusters_ = std::move(*clusters);
 
   if (!data.empty()) {
-    put_data(*clusters, 0, data);
+    put_data(data_clusters_, 0, data);
   }
-  fat_.link(*clusters);
-  fat_.record(*clusters, log_);
+  fat_.link(data_clusters_);
+  fat_.record(data_clusters_, log_);
 
-  const entry::Bytes bytes = root_.bytes(file.entries.slot);
+  const entry::Bytes bytes = directory.bytes(file.run_.slot);
   mark_written(bytes, time);
   put16(bytes, entry::first_cluster,
-        clusters->empty() ? 0 : static_cast<std::uint16_t>(clusters->front()));
+        data_clusters_.empty() ? 0 : static_cast<std::uint16_t>(data_clusters_.front()));
   put32(bytes, entry::size, size);
-  log_entries(file.entries.slot, 1);
+  directory.log(file.run_.slot, 1, log_);
+  directory.mark_changed();
 
   for (const std::uint32_t c : old) {
     fat_.set(c, free_cluster);
