@@ -55,8 +55,8 @@ std::vector<std::string> tree_names(const std::string& path);
 // the folders, each with every folder above it (a folder that holds a file
 // need not be named).
 struct Tree {
-  std::map<std::string, std::string> files;
-  std::set<std::string> folders;
+  std::map<std::string, std::string> files = {};
+  std::set<std::string> folders = {};
 };
 // The image passes fsck.fat -n, mdir -/ lists exactly the tree, and
 // `mcopy -s -i image ::* dir` gives back every file byte for byte at its
