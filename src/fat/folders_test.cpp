@@ -130,6 +130,31 @@ TEST(FatFolders, AnExistingFolderIsUsedAndAFileIsNoFolder) {
   EXPECT_EQ(volume.free_clusters(), free);
 }
 
+// A path of missing folders is made in one change: each takes the
+// clusters its entries need, and when they lack, nothing is made.
+TEST(FatFolders, APathIsMadeWholeOrNotAtAll) {
+  std::vector<std::uint8_t> image = blank(160);  // 313 clusters of 16 entries
+  Volume volume = open_volume(image);
+  const std::string long_name(200, 'L');  // 17 entries: a folder above it takes two clusters
+  ASSERT_TRUE(volume.write_file("FILL", 309 * 512, {}, test_time).ok());
+  (void)volume.take_writes();
+  const std::vector<std::uint8_t> before = image;
+  EXPECT_EQ(volume.make_folder("a/" + long_name + "/c/d", test_time).error(), ENOSPC);
+  EXPECT_EQ(image, before);
+  EXPECT_TRUE(volume.take_writes().empty());
+  EXPECT_EQ(volume.find_folder("a").error(), ENOENT);
+
+  const Folder made = volume.make_folder("a/" + long_name + "/c", test_time).value();
+  EXPECT_EQ(volume.free_clusters(), 0u);
+  EXPECT_EQ(volume.find_folder("A/" + long_name + "/C").value(), made);
+  const Folder a = volume.find_folder("a").value();
+  EXPECT_EQ(volume.room(a),
+            (FolderRoom{.longest_run = 13, .tail = 13, .entries_per_cluster = 16, .root = false}));
+  EXPECT_EQ(volume.room(made).tail, 14u);
+  Volume reopened = open_volume(image);
+  EXPECT_TRUE(reopened.find_folder("a/" + long_name + "/c").ok());
+}
+
 TEST(FatFolders, OneNameInManyFoldersIsManyFiles) {
   std::vector<std::uint8_t> image = blank(1440);
   Volume volume = open_volume(image);

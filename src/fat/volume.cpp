@@ -46,15 +46,20 @@ Result<Volume> Volume::open(std::span<std::uint8_t> image) {
 }
 
 Folder Volume::folder_at(std::uint32_t first) const {
+  if (!folder_of_cluster_.empty() && folder_of_cluster_[first] != 0) {
+    return Folder(folder_of_cluster_[first] - 1);
+  }
+  return add_folder(fat_.chain(first));
+}
+
+Folder Volume::add_folder(std::vector<std::uint32_t> chain) const {
   if (folder_of_cluster_.empty()) {
     folder_of_cluster_.assign(first_cluster + layout_.clusters, 0);
   }
-  std::uint32_t& index = folder_of_cluster_[first];
-  if (index == 0) {
-    directories_.emplace_back(image_, layout_, fat_.chain(first));
-    index = static_cast<std::uint32_t>(directories_.size());
-  }
-  return Folder(index - 1);
+  const std::uint32_t first = chain.front();
+  directories_.emplace_back(image_, layout_, std::move(chain));
+  folder_of_cluster_[first] = static_cast<std::uint32_t>(directories_.size());
+  return Folder(folder_of_cluster_[first] - 1);
 }
 
 Result<Lookup> Volume::look_up(Folder folder, std::string_view name) const {

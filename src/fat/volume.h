@@ -131,9 +131,8 @@ class Volume {
   // one is missing, ENOTDIR when one is a file.
   Result<Folder> find_folder(std::string_view path) const;
   // The folder of that path, made where missing with the time `time` (an
-  // existing one is used as it is): as find_folder, ENOTDIR, ENOSPC. A
-  // failure changes nothing when the clusters and entries lack for the
-  // whole path (else the folders made before it stay, each whole).
+  // existing one is used as it is), all in one change: as find_folder,
+  // ENOTDIR, ENOSPC. Changes nothing on failure.
   Result<Folder> make_folder(std::string_view path, const LocalTime& time);
   // The folder the lookup found, or a new one of its name; ENOTDIR for a
   // file, ENOSPC, ESTALE when the folder has changed since the lookup.
@@ -222,12 +221,17 @@ class Volume {
   // The folder whose chain begins at this cluster, its directory read and
   // indexed the first time.
   Folder folder_at(std::uint32_t first) const;
+  // A folder of this chain, read and indexed now.
+  Folder add_folder(std::vector<std::uint32_t> chain) const;
   // The file or folder the lookup found, its directory unchanged since.
   Result<Directory*> current(const Lookup& at) const;
   // The file of that name: look_up's errors, ENOENT, EISDIR for a folder.
   Result<Lookup> find_file(Folder folder, std::string_view name) const;
-  // The short entry and the long name of a new entry of the lookup's name.
-  Result<ShortForm> new_names(Directory& directory, const Lookup& at);
+  // The short entry of a new entry of that name in the directory, and its
+  // long name into long_name_ (empty for none).
+  Result<ShortForm> new_names(Directory& directory, std::string_view name);
+  // The long name of a new entry of that name into long_name_.
+  void set_long_name(std::string_view name);
   // Clusters for data and for the directory's growth, or ENOSPC.
   Status allocate(const Directory& directory, std::uint32_t data_clusters, std::uint32_t growth);
   // Grows the directory by the clusters allocate() found for it: zeroes and
@@ -237,16 +241,19 @@ class Volume {
   // Fills a short entry of a new file or folder.
   static void fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t attributes,
                          std::uint32_t start, std::uint32_t size, const LocalTime& time);
-  // Fills the short entry of a new file or folder and adds it with the long
-  // name new_names() left.
-  void add_entry(Directory& directory, const Lookup& at, const ShortForm& form,
-                 std::uint8_t attributes, std::uint32_t start, std::uint32_t size,
-                 const LocalTime& time);
+  // Fills the short entry of a new file or folder, its entries from first
+  // on, and adds it with the long name new_names() left; logs into `log`.
+  void add_entry(Directory& directory, std::uint32_t first, std::string_view name,
+                 const ShortForm& form, std::uint8_t attributes, std::uint32_t start,
+                 std::uint32_t size, const LocalTime& time, WriteLog& log);
   Status create(Directory& directory, const Lookup& at, std::uint32_t size,
                 std::span<const std::uint8_t> data, const LocalTime& time);
   Status replace(Directory& directory, const Lookup& file, std::uint32_t size,
                  std::span<const std::uint8_t> data, const LocalTime& time);
-  Result<Folder> create_folder(Directory& parent, const Lookup& at, const LocalTime& time);
+  // Makes the folder the lookup found missing in `parent`, and in it the
+  // folders `below`, each in the one before: the deepest one.
+  Result<Folder> create_folders(Directory& parent, const Lookup& at,
+                                std::span<const std::string_view> below, const LocalTime& time);
   Status cut_back(Directory& directory, const Lookup& file, const AppendUndo& undo);
   void remove(Directory& directory, const Lookup& file);
   // Sets the archive bit, the modification time and the access date of a

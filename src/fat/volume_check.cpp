@@ -1,7 +1,7 @@
 // The check of a volume as it is opened: what velm relies on before it
 // writes on an image that others may have made. One pass over the directory
 // tree, each chain followed once on a map of the clusters claimed so far:
-//   - the media byte is one FAT allows, and the first FAT entry holds it;
+//   - the media byte is one FAT allows, and the first FAT entry agrees;
 //   - every chain that a directory entry leads to (files and folders, at
 //     any depth; '.' and '..' not followed) stays within the data clusters
 //     up to an end mark, loops nowhere and meets no other chain;
@@ -26,6 +26,15 @@ bool allowed_media(std::uint8_t media) {
   return media == media_of_large_floppies || media >= lowest_media;
 }
 
+// The first FAT entry holds the media byte, as mkfs.fat and mformat write
+// it; mtools also takes 0xF9 there on a disk of 0xF0, as some formatting
+// programs wrote 1440 KB disks.
+bool fat_agrees(std::uint16_t first_entry, std::uint8_t media) {
+  constexpr std::uint8_t media_720 = 0xF9;
+  return first_entry == (media_entry_high | media) ||
+         (media == media_of_large_floppies && first_entry == (media_entry_high | media_720));
+}
+
 }  // namespace
 
 Result<std::uint32_t> Volume::claim_chain(std::uint32_t start, std::vector<bool>& claimed) const {
@@ -45,7 +54,7 @@ Result<std::uint32_t> Volume::claim_chain(std::uint32_t start, std::vector<bool>
 }
 
 Status Volume::check() {
-  if (!allowed_media(layout_.media) || fat_.entry(0) != (media_entry_high | layout_.media)) {
+  if (!allowed_media(layout_.media) || !fat_agrees(fat_.entry(0), layout_.media)) {
     return fail(EUCLEAN);
   }
   std::vector<bool> claimed;

@@ -30,13 +30,7 @@ class Disk {
     }
     EXPECT_TRUE(volume.make_folder("Dir/Inner", test_time).ok());
     for (const auto& [path, size] : files) {
-      const auto place = testing::place_of(volume, path, false).value();
-      for (const WriteStep& run : volume.data_runs(place.first, place.second)) {
-        for (std::uint64_t at = run.offset; at < run.offset + run.length; at += 512) {
-          chains_[path].push_back(
-              static_cast<std::uint32_t>((at - layout_.data_offset()) / 512 + first_cluster));
-        }
-      }
+      chains_[path] = testing::clusters_of(volume, layout_, path);
     }
   }
 
@@ -50,20 +44,12 @@ class Disk {
   std::uint32_t free_cluster() const { return 2000; }
 
   void set_fat(std::uint32_t cluster, std::uint16_t value) {
-    for (std::uint32_t copy = 0; copy < layout_.fat_count; ++copy) {
-      write_fat12_entry(std::span(image_).subspan(layout_.fat_offset(copy)), cluster, value);
-    }
+    testing::set_fat(image_, layout_, cluster, value);
   }
-  // The short entry of that stored name, in the root or in any folder.
   entry::Bytes entry(const char* stored) {
-    for (std::size_t at = layout_.root_offset(); at + 32 <= image_.size(); at += 32) {
-      if (std::equal(stored, stored + 11, image_.begin() + static_cast<std::ptrdiff_t>(at)) &&
-          (image_[at + entry::attributes] & entry::long_name_mask) != entry::long_name) {
-        return entry::Bytes(std::span(image_).subspan(at, 32));
-      }
-    }
-    ADD_FAILURE() << "no entry " << stored;
-    return entry::Bytes(std::span(image_).subspan(0, 32));
+    const std::optional<entry::Bytes> found = testing::short_entry(image_, layout_, stored);
+    EXPECT_TRUE(found.has_value()) << "no entry " << stored;
+    return found.value_or(entry::Bytes(std::span(image_).first(directory_entry_bytes)));
   }
   void set_start(const char* stored, std::uint32_t cluster) {
     put16(entry(stored), entry::first_cluster, static_cast<std::uint16_t>(cluster));
@@ -72,9 +58,7 @@ class Disk {
   entry::Bytes root_entry(std::uint32_t slot) {
     return entry::Bytes(std::span(image_).subspan(layout_.root_offset() + slot * 32, 32));
   }
-  std::uint32_t root_cluster_of(const char* stored) {
-    return get16(entry(stored), entry::first_cluster);
-  }
+  std::uint32_t start_of(const char* stored) { return get16(entry(stored), entry::first_cluster); }
 
  private:
   std::vector<std::uint8_t> image_;
@@ -136,7 +120,7 @@ TEST(FatVolumeCheck, RefusesWhatVelmCannotRelyOn) {
        .apply = [](Disk& d) { d.set_start("INNER      ", 0); },
        .error = EUCLEAN},
       {.name = "a folder in itself",
-       .apply = [](Disk& d) { d.set_start("INNER      ", d.root_cluster_of("DIR        ")); },
+       .apply = [](Disk& d) { d.set_start("INNER      ", d.start_of("DIR        ")); },
        .error = EUCLEAN},
       {.name = "a list sharing a cluster with a file",
        .apply = [](Disk& d) { d.set_start("DESCRIPTION", d.chain("Dir/C.TXT").back()); },
@@ -146,6 +130,16 @@ TEST(FatVolumeCheck, RefusesWhatVelmCannotRelyOn) {
        .error = EUCLEAN},
       {.name = "a FAT of another media byte",
        .apply = [](Disk& d) { d.set_fat(0, 0xFF8); },
+       .error = EUCLEAN},
+      {.name = "0xF9 in the FAT of a disk of 0xF0, as mtools takes it",
+       .apply = [](Disk& d) { d.set_fat(0, 0xFF9); },
+       .error = 0},
+      {.name = "0xF0 in the FAT of a disk of 0xF9",
+       .apply =
+           [](Disk& d) {
+             d.image()[boot::media] = 0xF9;
+             d.set_fat(0, 0xFF0);
+           },
        .error = EUCLEAN},
       {.name = "media 0xF8 in both",
        .apply =

@@ -40,7 +40,7 @@ Result<Folder> Volume::make_folder(const Lookup& at, const LocalTime& time) {
     case Lookup::Kind::nothing:
       break;
   }
-  return create_folder(**dir, at, time);
+  return create_folders(**dir, at, {}, time);
 }
 
 Result<Folder> Volume::make_folder(std::string_view path, const LocalTime& time) {
@@ -49,10 +49,9 @@ Result<Folder> Volume::make_folder(std::string_view path, const LocalTime& time)
     return folder;
   }
   // The folders that are there already.
-  std::size_t from = 0;
+  PathPart part = part_at(path, 0);
   Result<Lookup> at = fail(ENOENT);
   for (;;) {
-    const PathPart part = part_at(path, from);
     at = look_up(folder, part.name);
     if (!at.ok()) {
       return fail(at.error());
@@ -61,89 +60,96 @@ Result<Folder> Volume::make_folder(std::string_view path, const LocalTime& time)
       break;
     }
     const Result<Folder> found = make_folder(*at, time);
-    if (!found.ok()) {
+    if (!found.ok() || part.next > path.size()) {
       return found;
     }
     folder = *found;
-    if (part.next > path.size()) {
-      return folder;
-    }
-    from = part.next;
+    part = part_at(path, part.next);
   }
-  // The clusters that the missing ones take, counted before any is made:
-  // each its own, and what its parent grows by for its entries.
-  const std::optional<std::uint32_t> growth = at->growth();
-  if (!growth) {
-    return fail(ENOSPC);
-  }
-  const std::uint32_t per_cluster = directory(folder).entries_per_cluster();
-  std::uint64_t needed = 1 + std::uint64_t{*growth};
-  for (PathPart part = part_at(path, from); part.next <= path.size();) {
+  std::vector<std::string_view> below;
+  while (part.next <= path.size()) {
     part = part_at(path, part.next);
     if (const Status valid = check_name(part.name); !valid.ok()) {
       return fail(valid.error());
     }
-    needed +=
-        1 + clusters_beyond(entries_for_name(part.name), per_cluster - dot_entries, per_cluster);
+    below.push_back(part.name);
   }
-  if (needed > free_clusters()) {
-    return fail(ENOSPC);
-  }
-  for (;;) {
-    const Result<Folder> made = create_folder(directory(folder), *at, time);
-    if (!made.ok()) {
-      return made;
-    }
-    folder = *made;
-    const PathPart part = part_at(path, from);
-    if (part.next > path.size()) {
-      return folder;
-    }
-    from = part.next;
-    at = look_up(folder, part_at(path, from).name);
-    if (!at.ok()) {
-      return fail(at.error());
-    }
-  }
+  return create_folders(directory(folder), *at, below, time);
 }
 
-Result<Folder> Volume::create_folder(Directory& parent, const Lookup& at, const LocalTime& time) {
+// The new folders are reached only through the entry of the first in
+// `parent`, written last: everything below it may go to the disk as it is
+// at the end, in any order before that entry.
+Result<Folder> Volume::create_folders(Directory& parent, const Lookup& at,
+                                      std::span<const std::string_view> below,
+                                      const LocalTime& time) {
   if (!at.placement_) {
     return fail(ENOSPC);
   }
-  const Result<ShortForm> form = new_names(parent, at);
-  if (!form.ok()) {
-    return fail(form.error());
+  const Result<ShortForm> top = new_names(parent, at.name());
+  if (!top.ok()) {
+    return fail(top.error());
   }
-  if (Status found = allocate(parent, 1, at.placement_->growth); !found.ok()) {
+  // Each new folder takes the clusters that '.', '..' and the entries of
+  // the one below it need.
+  const std::uint32_t per_cluster = parent.entries_per_cluster();
+  std::vector<std::uint32_t> sizes;
+  for (std::size_t i = 0; i <= below.size(); ++i) {
+    sizes.push_back(
+        new_folder_clusters(i < below.size() ? entries_for_name(below[i]) : 0, per_cluster));
+  }
+  std::uint32_t total = 0;
+  for (const std::uint32_t size : sizes) {
+    total += size;
+  }
+  if (Status found = allocate(parent, total, at.placement_->growth); !found.ok()) {
     return fail(found.error());
   }
-  const std::uint32_t cluster = data_clusters_.front();
 
-  // Its cluster: '.' and '..' as the folder's own entry, then zeros.
-  const std::size_t offset = layout_.cluster_offset(cluster);
-  const auto contents = image_.subspan(offset, cluster_bytes());
-  std::fill(contents.begin(), contents.end(), 0);
-  const struct {
-    const char* name;
-    std::uint32_t cluster;
-  } dots[] = {{dot_name, cluster}, {dot_dot_name, parent.first_cluster()}};
-  for (std::size_t i = 0; i < std::size(dots); ++i) {
-    const entry::Bytes bytes(contents.subspan(i * directory_entry_bytes, directory_entry_bytes));
-    ShortForm dot;
-    std::copy_n(dots[i].name, short_name_length, dot.name.begin());
-    fill_entry(bytes, dot, entry::directory, dots[i].cluster, 0, time);
+  std::vector<Folder> made;
+  std::uint32_t above = parent.first_cluster();
+  for (std::size_t i = 0, from = 0; i < sizes.size(); from += sizes[i], ++i) {
+    const auto chain = std::span<const std::uint32_t>(data_clusters_).subspan(from, sizes[i]);
+    for (const std::uint32_t c : chain) {
+      const auto bytes = image_.subspan(layout_.cluster_offset(c), cluster_bytes());
+      std::fill(bytes.begin(), bytes.end(), 0);
+    }
+    const auto first = image_.subspan(layout_.cluster_offset(chain.front()), cluster_bytes());
+    const std::pair<const char*, std::uint32_t> dots[] = {{dot_name, chain.front()},
+                                                          {dot_dot_name, above}};
+    for (std::size_t d = 0; d < std::size(dots); ++d) {
+      ShortForm dot;
+      std::copy_n(dots[d].first, short_name_length, dot.name.begin());
+      fill_entry(entry::Bytes(first.subspan(d * directory_entry_bytes, directory_entry_bytes)), dot,
+                 entry::directory, dots[d].second, 0, time);
+    }
+    fat_.link(chain);
+    made.push_back(add_folder(std::vector<std::uint32_t>(chain.begin(), chain.end())));
+    above = chain.front();
   }
-  log_.add(offset, cluster_bytes(), StepKind::data);
-
-  fat_.link(data_clusters_);
+  // The entry of each folder in the one above it goes to the disk with the
+  // clusters of that one.
+  WriteLog with_the_clusters;
+  with_the_clusters.turn_off();
+  for (std::size_t i = 0; i < below.size(); ++i) {
+    Directory& dir = directory(made[i]);
+    // A folder that holds only '.' and '..' has the basis free, or ~1.
+    const ShortForm form = new_names(dir, below[i]).value();
+    add_entry(dir, dir.place(entries_for_name(below[i]))->first, below[i], form, entry::directory,
+              directory(made[i + 1]).first_cluster(), 0, time, with_the_clusters);
+  }
+  for (const std::uint32_t c : data_clusters_) {
+    log_.add(layout_.cluster_offset(c), cluster_bytes(), StepKind::data);
+  }
   if (growth_clusters_.empty()) {
     fat_.record(data_clusters_, log_);
   } else {
     grow(parent);
   }
-  add_entry(parent, at, *form, entry::directory, cluster, 0, time);
-  return folder_at(cluster);
+  set_long_name(at.name());
+  add_entry(parent, at.placement_->first, at.name(), *top, entry::directory, data_clusters_.front(),
+            0, time, log_);
+  return made.back();
 }
 
 }  // namespace velm::fat

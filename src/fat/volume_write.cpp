@@ -48,16 +48,24 @@ Status Volume::write_file(Folder folder, std::string_view name, std::uint32_t si
   return status_of(write_file(*at, size, data, time).error());
 }
 
-Result<ShortForm> Volume::new_names(Directory& directory, const Lookup& at) {
+void Volume::set_long_name(std::string_view name) {
+  if (short_form(name)) {
+    long_name_.clear();
+  } else {
+    utf16_of(name, long_name_);
+  }
+}
+
+Result<ShortForm> Volume::new_names(Directory& directory, std::string_view name) {
   long_name_.clear();
-  if (const std::optional<ShortForm> short_only = short_form(at.name())) {
+  if (const std::optional<ShortForm> short_only = short_form(name)) {
     return *short_only;
   }
-  const std::optional<ShortName> alias = directory.make_alias(at.name());
+  const std::optional<ShortName> alias = directory.make_alias(name);
   if (!alias) {
     return fail(ENOSPC);
   }
-  utf16_of(at.name(), long_name_);
+  utf16_of(name, long_name_);
   return ShortForm{.name = *alias, .case_bits = 0};
 }
 
@@ -109,13 +117,13 @@ void Volume::fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t 
   put32(bytes, entry::size, size);
 }
 
-void Volume::add_entry(Directory& directory, const Lookup& at, const ShortForm& form,
-                       std::uint8_t attributes, std::uint32_t start, std::uint32_t size,
-                       const LocalTime& time) {
-  fill_entry(directory.bytes(at.placement_->first + at.entries() - 1), form, attributes, start,
-             size, time);
-  long_name_key(at.name(), long_key_);
-  directory.add(at.placement_->first, long_name_, long_key_, log_);
+void Volume::add_entry(Directory& directory, std::uint32_t first, std::string_view name,
+                       const ShortForm& form, std::uint8_t attributes, std::uint32_t start,
+                       std::uint32_t size, const LocalTime& time, WriteLog& log) {
+  const auto long_entries = static_cast<std::uint32_t>(entry::long_entries_for(long_name_.size()));
+  fill_entry(directory.bytes(first + long_entries), form, attributes, start, size, time);
+  long_name_key(name, long_key_);
+  directory.add(first, long_name_, long_key_, log);
 }
 
 Status Volume::create(Directory& directory, const Lookup& at, std::uint32_t size,
@@ -123,7 +131,7 @@ Status Volume::create(Directory& directory, const Lookup& at, std::uint32_t size
   if (!at.placement_) {
     return fail(ENOSPC);
   }
-  const Result<ShortForm> form = new_names(directory, at);
+  const Result<ShortForm> form = new_names(directory, at.name());
   if (!form.ok()) {
     return fail(form.error());
   }
@@ -141,8 +149,8 @@ Status Volume::create(Directory& directory, const Lookup& at, std::uint32_t size
   } else {
     grow(directory);
   }
-  add_entry(directory, at, *form, entry::archive,
-            data_clusters_.empty() ? 0 : data_clusters_.front(), size, time);
+  add_entry(directory, at.placement_->first, at.name(), *form, entry::archive,
+            data_clusters_.empty() ? 0 : data_clusters_.front(), size, time, log_);
   return {};
 }
 
