@@ -180,8 +180,7 @@ std::optional<ShortName> Directory::make_alias(std::string_view name) {
   }
   // Numbers below the hint were taken when last tried, and nothing but a
   // removal, which forgets the hints, frees one.
-  std::uint32_t& next =
-      next_alias_.try_emplace(std::string(plain.begin(), plain.end()), 1).first->second;
+  std::uint32_t& next = next_alias_.try_emplace(basis.stem(), 1).first->second;
   for (; next <= max_alias_number; ++next) {
     const ShortName candidate = basis.numbered(next);
     if (!short_name_taken(short_name_text(candidate))) {

@@ -56,13 +56,13 @@ bool FatTable::may_lead_to_last(std::uint32_t from) const {
   return from < first_checked || from >= layout_.clusters;
 }
 
-std::optional<std::vector<std::uint32_t>> FatTable::find_free(
-    std::uint32_t count, const std::vector<bool>& keep_apart, std::uint32_t linked_from,
-    std::span<const std::uint32_t> chosen) const {
+bool FatTable::find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
+                         const std::vector<bool>& keep_apart, std::uint32_t linked_from,
+                         std::span<const std::uint32_t> chosen) const {
+  found.clear();
   if (std::uint64_t{count} + chosen.size() > free_) {
-    return std::nullopt;
+    return false;
   }
-  std::vector<std::uint32_t> found;
   found.reserve(count);
   const std::uint32_t end = static_cast<std::uint32_t>(entries_.size());
   std::uint32_t c = hint_;
@@ -77,10 +77,7 @@ std::optional<std::vector<std::uint32_t>> FatTable::find_free(
     }
     c = c + 1 == end ? first_cluster : c + 1;
   }
-  if (found.size() < count) {
-    return std::nullopt;
-  }
-  return found;
+  return found.size() == count;
 }
 
 void FatTable::link(std::span<const std::uint32_t> clusters) {

@@ -46,6 +46,15 @@ ShortName AliasBasis::numbered(std::uint32_t n) const {
   return alias;
 }
 
+std::string AliasBasis::stem() const {
+  // The shortest tail, "~1", leaves this much of the base.
+  constexpr std::size_t longest_kept = short_base_length - 2;
+  std::string stem = base.substr(0, longest_kept);
+  stem += '.';
+  stem += extension;
+  return stem;
+}
+
 AliasBasis alias_basis(std::string_view name) {
   // A dot counts once something but spaces and dots came before it.
   std::size_t last_dot = std::string_view::npos;

@@ -25,6 +25,8 @@ struct AliasBasis {
   ShortName name() const;
   // BASE~n.EXT, the base shortened to make room for the tail.
   ShortName numbered(std::uint32_t n) const;
+  // What numbered() depends on: bases of one stem give the same aliases.
+  std::string stem() const;
 };
 
 // The basis of a valid name (see check_name).

@@ -16,7 +16,9 @@ bool Lookup::protected_file() const {
 std::string Lookup::key() const {
   // ':' is in no name, so a slot's key is never a name's.
   if (kind_ != Kind::nothing) {
-    return ":" + std::to_string(run_.slot);
+    std::string key = std::to_string(run_.slot);
+    key.insert(key.begin(), ':');
+    return key;
   }
   return long_name_key(name_);
 }

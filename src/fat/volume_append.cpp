@@ -37,10 +37,9 @@ Result<AppendUndo> Volume::append(Folder folder, std::string_view name,
   if (chain.size() != layout_.clusters_for(file.size_)) {
     return fail(EIO);
   }
-  const std::optional<std::vector<std::uint32_t>> fresh =
-      fat_.find_free(layout_.clusters_for(size) - static_cast<std::uint32_t>(chain.size()), {},
-                     chain.empty() ? 0 : chain.back());
-  if (!fresh) {
+  std::vector<std::uint32_t> fresh;
+  if (!fat_.find_free(layout_.clusters_for(size) - static_cast<std::uint32_t>(chain.size()), fresh,
+                      {}, chain.empty() ? 0 : chain.back())) {
     return fail(ENOSPC);
   }
   Directory& dir = directory(folder);
@@ -57,21 +56,21 @@ Result<AppendUndo> Volume::append(Folder folder, std::string_view name,
   const std::uint32_t used_in_last = file.size_ % cluster_bytes();
   if (used_in_last != 0) {
     std::vector<std::uint32_t> targets = {chain.back()};
-    targets.insert(targets.end(), fresh->begin(), fresh->end());
+    targets.insert(targets.end(), fresh.begin(), fresh.end());
     put_data(targets, used_in_last, bytes);
   } else {
-    put_data(*fresh, 0, bytes);
+    put_data(fresh, 0, bytes);
   }
-  fat_.link(*fresh);
-  if (!chain.empty() && !fresh->empty()) {
-    fat_.link_on(chain.back(), *fresh, {}, log_);
+  fat_.link(fresh);
+  if (!chain.empty() && !fresh.empty()) {
+    fat_.link_on(chain.back(), fresh, {}, log_);
   } else {
-    fat_.record(*fresh, log_);
+    fat_.record(fresh, log_);
   }
 
   mark_written(entry_bytes, time);
-  if (chain.empty() && !fresh->empty()) {
-    put16(entry_bytes, entry::first_cluster, static_cast<std::uint16_t>(fresh->front()));
+  if (chain.empty() && !fresh.empty()) {
+    put16(entry_bytes, entry::first_cluster, static_cast<std::uint16_t>(fresh.front()));
   }
   put32(entry_bytes, entry::size, size);
   dir.log(file.run_.slot, 1, log_);

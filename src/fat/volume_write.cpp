@@ -71,21 +71,14 @@ Result<ShortForm> Volume::new_names(Directory& directory, std::string_view name)
 
 Status Volume::allocate(const Directory& directory, std::uint32_t data_clusters,
                         std::uint32_t growth) {
-  data_clusters_.clear();
   growth_clusters_.clear();
-  const std::optional<std::vector<std::uint32_t>> data = fat_.find_free(data_clusters, {});
-  if (!data) {
+  if (!fat_.find_free(data_clusters, data_clusters_) ||
+      (growth > 0 &&
+       !fat_.find_free(growth, growth_clusters_, {}, directory.last_cluster(), data_clusters_))) {
+    data_clusters_.clear();
+    growth_clusters_.clear();
     return fail(ENOSPC);
   }
-  if (growth > 0) {
-    const std::optional<std::vector<std::uint32_t>> grown =
-        fat_.find_free(growth, {}, directory.last_cluster(), *data);
-    if (!grown) {
-      return fail(ENOSPC);
-    }
-    growth_clusters_ = *grown;
-  }
-  data_clusters_ = *data;
   return {};
 }
 
@@ -166,12 +159,11 @@ Status Volume::replace(Directory& directory, const Lookup& file, std::uint32_t s
   for (const std::uint32_t c : old) {
     keep_apart[c] = true;
   }
-  std::optional<std::vector<std::uint32_t>> clusters =
-      fat_.find_free(layout_.clusters_for(size), keep_apart);
-  if (!clusters) {
+  growth_clusters_.clear();
+  if (!fat_.find_free(layout_.clusters_for(size), data_clusters_, keep_apart)) {
+    data_clusters_.clear();
     return fail(ENOSPC);
   }
-  data_clusters_ = std::move(*clusters);
 
   if (!data.empty()) {
     put_data(data_clusters_, 0, data);
