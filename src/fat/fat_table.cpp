@@ -106,8 +106,8 @@ void FatTable::record(std::span<const std::uint32_t> clusters, WriteLog& log) co
   }
 }
 
-void FatTable::link_on(std::uint32_t last, std::span<const std::uint32_t> fresh,
-                       std::span<const std::uint32_t> others, WriteLog& log) {
+void FatTable::record_apart(std::uint32_t last, std::span<const std::uint32_t> fresh,
+                            std::span<const std::uint32_t> others, WriteLog& log) const {
   std::vector<std::uint32_t> apart;
   for (const auto clusters : {fresh, others}) {
     for (const std::uint32_t c : clusters) {
@@ -117,7 +117,10 @@ void FatTable::link_on(std::uint32_t last, std::span<const std::uint32_t> fresh,
     }
   }
   record(apart, log);
-  set(last, static_cast<std::uint16_t>(fresh.front()));
+}
+
+void FatTable::link_from(std::uint32_t last, std::uint32_t next, WriteLog& log) {
+  set(last, static_cast<std::uint16_t>(next));
   record(std::span(&last, 1), log);
 }
 

@@ -43,13 +43,19 @@ class FatTable {
   // Logs the FAT bytes of these entries, each copy in turn. Entries 2k and
   // 2k+1 share a byte, so each pair is written whole.
   void record(std::span<const std::uint32_t> clusters, WriteLog& log) const;
-  // Logs the entries of the new clusters that share no bytes with the entry
-  // of `last`, then makes `last` lead to fresh.front() and logs its entry:
-  // a chain reaches a cluster only once the cluster's own entry is on the
-  // disk (the ones that share the link's bytes go with it). `fresh` is
-  // chained already; `others` are more new clusters of the same change.
+  // Logs the entries of the new clusters, `fresh` and `others`, that share
+  // no bytes with the entry of `last`: those go with the link from `last`.
+  void record_apart(std::uint32_t last, std::span<const std::uint32_t> fresh,
+                    std::span<const std::uint32_t> others, WriteLog& log) const;
+  // Makes `last` lead to `next` and logs its entry's bytes.
+  void link_from(std::uint32_t last, std::uint32_t next, WriteLog& log);
+  // Both in turn: a chain reaches a cluster only once the cluster's own
+  // entry is on the disk. `fresh` is chained already.
   void link_on(std::uint32_t last, std::span<const std::uint32_t> fresh,
-               std::span<const std::uint32_t> others, WriteLog& log);
+               std::span<const std::uint32_t> others, WriteLog& log) {
+    record_apart(last, fresh, others, log);
+    link_from(last, fresh.front(), log);
+  }
 
  private:
   std::span<std::uint8_t> table(std::uint32_t copy) const;

@@ -87,6 +87,7 @@ TEST(FatFolderRoom, TheWriterAllocatesWhatGrowthSays) {
       return (bytes + volume.cluster_bytes() - 1) / volume.cluster_bytes();
     };
     std::uint32_t grown = 0;
+    std::vector<std::string> written;
     for (int i = 0; i < 400; ++i) {
       const std::string name = std::to_string(i) + std::string(length(random), 'n');
       const auto bytes = static_cast<std::uint32_t>(size(random));
@@ -104,11 +105,18 @@ TEST(FatFolderRoom, TheWriterAllocatesWhatGrowthSays) {
         ASSERT_TRUE(volume.take_back(folder, name, undo).ok());
       } else {
         ASSERT_TRUE(volume.write_file(at, bytes, {}, test_time).ok()) << name;
+        written.push_back(name);
         EXPECT_EQ(free - volume.free_clusters(), *growth + clusters_for(bytes)) << name;
       }
       grown += *growth;
     }
     EXPECT_GT(grown, 10u);
+    Volume reopened = testing::open_volume(image);
+    const Folder again = reopened.find_folder("folder").value();
+    EXPECT_EQ(reopened.room(again), volume.room(folder));
+    for (const std::string& name : written) {
+      EXPECT_EQ(reopened.look_up(again, name).value().kind(), Lookup::Kind::file) << name;
+    }
   }
 }
 

@@ -221,6 +221,11 @@ TEST(FatFolders, AFolderGrowsByWholeClusters) {
   for (int i = 0; i < 13; ++i) {
     EXPECT_TRUE(volume.read_file(folder, "f" + std::to_string(i)).ok());
   }
+  // The new cluster is on the folder's chain on the disk too.
+  Volume reopened = open_volume(image);
+  const Folder again = reopened.find_folder("MANY").value();
+  EXPECT_TRUE(reopened.read_file(again, "Long file name").ok());
+  EXPECT_EQ(reopened.room(again), volume.room(folder));
 }
 
 TEST(FatFolders, ALookupSaysWhatIsThere) {

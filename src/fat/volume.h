@@ -10,17 +10,23 @@
 // as it is when they are taken, so this holds when the writes are taken and
 // written after each change. A change writes, in this order:
 //   1. the file's data (or the caller does, into data_runs, before the rest);
-//   2. the clusters that a new folder or a growing folder takes, whole: a
-//      new folder's '.' and '..' and zeros past them, a folder's new
-//      clusters all zeros;
-//   3. both FATs, each copy in turn: first the entries of the new clusters,
-//      then the entry that links them onto a chain that exists (a folder's
-//      or an appended file's last cluster), so that no chain reaches a
-//      cluster before its own entry is on the disk;
-//   4. the directory entries: the one that must now mark the directory's
-//      end first, then the long-name entries, then the short entry that
-//      leads to the new clusters;
-//   5. for a replace or a cut, the FAT entries of the clusters it frees.
+//   2. the clusters that new folders or a growing folder take, whole: a new
+//      folder's '.' and '..', the entries of the new folders in it, zeros
+//      past them; a folder's new clusters, zeros but for the new entries in
+//      them;
+//   3. both FATs, each copy in turn: the entries of the new clusters;
+//   4. the directory entries in the clusters a folder had (or the root):
+//      the one that must now mark the directory's end first, then the
+//      long-name entries, then the short entry that leads to the new
+//      clusters;
+//   5. the FAT entry that links new clusters onto a chain that exists: a
+//      grown folder's (after the entries of 4., so that its new cluster,
+//      which holds the short entry, shows only with the whole name) or an
+//      appended file's (before the file's entry, 4.);
+//   6. for a replace or a cut, the FAT entries of the clusters it frees.
+// No chain reaches a cluster before the cluster's own FAT entry is on the
+// disk. A new folder is reached only through its entry, so what steps 2.
+// and 3. put below it may be in any order before.
 #pragma once
 
 #include <cstdint>
@@ -235,9 +241,11 @@ class Volume {
   // Clusters for data and for the directory's growth, or ENOSPC.
   Status allocate(const Directory& directory, std::uint32_t data_clusters, std::uint32_t growth);
   // Grows the directory by the clusters allocate() found for it: zeroes and
-  // logs them, links and logs the FAT entries with the data's (chained
-  // already) as link_on says.
-  void grow(Directory& directory);
+  // logs them, and logs the FAT entries of every new cluster (the data's
+  // chained already) but those the link onto the directory's chain holds.
+  // Returns its last cluster before, which the caller links on after the
+  // entries in it are logged.
+  std::uint32_t grow(Directory& directory);
   // Fills a short entry of a new file or folder.
   static void fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t attributes,
                          std::uint32_t start, std::uint32_t size, const LocalTime& time);

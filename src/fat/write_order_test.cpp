@@ -131,6 +131,9 @@ void check_every_prefix(const Scenario& s) {
     EXPECT_LE(repair.exit_code, 1) << repair.output << repair.errors;
     const testing::ToolRun recheck = testing::check_image(repaired);
     EXPECT_EQ(recheck.exit_code, 0) << recheck.output;
+    // velm writes on the repaired disk again: it passes the check on open.
+    std::vector<std::uint8_t> reopened = testing::load_image(repaired);
+    EXPECT_EQ(Volume::open(reopened).error(), 0);
     for (const auto& [name, contents] : whole) {
       EXPECT_EQ(testing::copy_out(repaired, name), contents) << name;
     }
@@ -169,6 +172,10 @@ TEST_F(FatWriteOrder, EveryPrefixOfAChangeLosesNoFile) {
   for (int i = 0; i < 14; ++i) {
     full_folder["full/F" + std::to_string(i)] = std::to_string(i);
   }
+  // One entry short of that: a name of three entries begins in its last
+  // free entry and goes on into a new cluster.
+  Files nearly_full = full_folder;
+  nearly_full.erase("full/F13");
   std::optional<AppendUndo> undo;
 
   const Scenario scenarios[] = {
@@ -296,6 +303,12 @@ TEST_F(FatWriteOrder, EveryPrefixOfAChangeLosesNoFile) {
        .change = [&](Volume& v) { ASSERT_TRUE(write_path(v, "full/" + long_name, new_data).ok()); },
        .changed = "full/" + long_name,
        .new_data = new_data},
+      {.name = "new file whose entries go on into a new cluster of its folder",
+       .kb = 1440,
+       .files = nearly_full,
+       .change = [&](Volume& v) { ASSERT_TRUE(write_path(v, "full/Long file name", "l").ok()); },
+       .changed = "full/Long file name",
+       .new_data = "l"},
       {.name = "new folders that make their parent grow",
        .kb = 160,
        .files = full_folder,
