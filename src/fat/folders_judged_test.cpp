@@ -9,6 +9,8 @@
 #include <string>
 
 #include "fat/blank_image.h"
+#include "fat/bytes.h"
+#include "fat/dir_entry.h"
 #include "fat/judges.h"
 #include "fat/label.h"
 #include "fat/volume.h"
@@ -137,6 +139,42 @@ TEST_F(FatFoldersJudged, TreesComeBackWhole) {
     EXPECT_TRUE(testing::holds_tree(image, tree));
     // What we wrote passes our own check too.
     EXPECT_TRUE(Volume::open(image).ok());
+  }
+}
+
+// The time of a FAT stamp.
+LocalTime time_of(std::uint16_t date, std::uint16_t time) {
+  return {.year = 1980 + (date >> 9),
+          .month = date >> 5 & 0x0F,
+          .day = date & 0x1F,
+          .hour = time >> 11,
+          .minute = time >> 5 & 0x3F,
+          .second = (time & 0x1F) * 2};
+}
+
+// Folders as mmd makes them, byte for byte: the entry in the parent (long
+// name and alias), '.' and '..', the FAT, zeros after.
+TEST_F(FatFoldersJudged, FoldersAreTheBytesOfMmd) {
+  if (testing::find_tool("mmd").empty()) {
+    GTEST_SKIP() << "mmd is not installed";
+  }
+  ScratchDirectory scratch;
+  const std::string theirs = scratch / "theirs.img";
+  ASSERT_EQ(testing::run_tool("mformat", {"-f", "1440", "-N", "1D7981CC", "-C", "-i", theirs, "::"})
+                .exit_code,
+            0);
+  ASSERT_EQ(testing::run_tool("mmd", {"-i", theirs, "::Sub", "::Sub/Inner folder"}).exit_code, 0);
+  const std::vector<std::uint8_t> b = testing::load_image(theirs);
+  // mmd stamps the folders with the time it runs; ours take a time.
+  const std::size_t sub_entry = layout_of(*floppy_format(1440)).root_offset() + 32;
+  const LocalTime when = time_of(get16(std::span(b), sub_entry + entry::write_date),
+                                 get16(std::span(b), sub_entry + entry::write_time));
+  std::vector<std::uint8_t> a = blank_image(*floppy_format(1440), 0x1D7981CC);
+  Volume volume = testing::open_volume(a);
+  ASSERT_TRUE(volume.make_folder("Sub/Inner folder", when).ok());
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = sector_bytes; i < a.size(); ++i) {
+    ASSERT_EQ(a[i], b[i]) << "byte " << i;
   }
 }
 

@@ -123,6 +123,8 @@ class Volume {
   Volume& operator=(Volume&&) = default;
 
   std::uint32_t cluster_bytes() const { return layout_.cluster_bytes(); }
+  // Directory entries a folder's cluster holds (for new_folder_clusters).
+  std::uint32_t entries_per_cluster() const { return cluster_bytes() / directory_entry_bytes; }
   std::uint32_t total_clusters() const { return layout_.clusters; }
   std::uint32_t free_clusters() const { return fat_.free_count(); }
   std::uint32_t free_root_entries() const { return directories_.front().free_entries(); }
@@ -146,8 +148,9 @@ class Volume {
   // The room for new entries in the folder.
   FolderRoom room(Folder folder) const;
 
-  // What is in the folder under the name: check_name's errors, EINVAL for
-  // a folder of another volume.
+  // What is in the folder under the name: check_name's errors; EINVAL for
+  // a Folder that is none of this volume's (as far as it can tell: a Folder
+  // is valid only for the volume that gave it).
   Result<Lookup> look_up(Folder folder, std::string_view name) const;
   // Writes `size` bytes of data (none to plan: clusters and entries taken,
   // no data written) as the file the lookup answered for: a new file where
