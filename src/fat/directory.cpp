@@ -135,7 +135,8 @@ void Directory::index_file(const EntryRun& file, std::u16string_view long_name,
     if (!by_long_name_.insert(key, file.slot)) {
       malformed_ = malformed_ || by_long_name_.find(key) != file.slot;
     } else if (ascii(key)) {
-      const std::optional<std::uint32_t> other = by_short_name_.find(short_name_key(key));
+      short_name_key(key, scratch_);
+      const std::optional<std::uint32_t> other = by_short_name_.find(scratch_);
       malformed_ = malformed_ || (other && *other != file.slot);
     }
   };
@@ -150,7 +151,8 @@ void Directory::index_file(const EntryRun& file, std::u16string_view long_name,
   } else if (!by_short_name_.insert(short_name, file.slot)) {
     malformed_ = true;
   } else {
-    const std::optional<std::uint32_t> other = by_long_name_.find(long_name_key(short_name));
+    long_name_key(short_name, scratch_);
+    const std::optional<std::uint32_t> other = by_long_name_.find(scratch_);
     malformed_ = malformed_ || (other && *other != file.slot);
   }
 }
@@ -169,7 +171,8 @@ std::optional<EntryRun> Directory::find(std::string_view long_key,
 
 bool Directory::short_name_taken(const std::string& text) const {
   // A long name that a lookup of the alias would find takes it too.
-  return by_short_name_.find(text) || by_long_name_.find(long_name_key(text));
+  long_name_key(text, scratch_);
+  return by_short_name_.find(text) || by_long_name_.find(scratch_);
 }
 
 std::optional<ShortName> Directory::make_alias(std::string_view name) {

@@ -128,6 +128,8 @@ class Directory {
   NameIndex by_long_name_;               // folded name -> short entry
   NameIndex by_short_name_;              // short name text -> short entry
   std::vector<std::uint32_t> first_of_;  // for a short entry, the first entry of its file
+  // Keys made on the way, kept so that they need no allocation of their own.
+  mutable std::string scratch_;
   // For an alias stem, the first number that may be free: all below are taken.
   std::unordered_map<std::string, std::uint32_t> next_alias_;
 };
