@@ -55,11 +55,11 @@ struct PlannedFile {
   std::uint32_t size = 0;
 };
 
-// TREE/src/dirN/... : 20 files a folder, two levels of folders, names of
-// both kinds, sizes from 100 bytes to 60 KB.
-std::vector<PlannedFile> tree_files(std::size_t count) {
+// TREE/src/Module N/partM/... : 20 files a folder, names of both kinds,
+// sizes from 100 bytes to `largest`.
+std::vector<PlannedFile> tree_files(std::size_t count, std::uint32_t largest) {
   std::mt19937_64 random(seed);
-  std::uniform_int_distribution<std::uint32_t> size(100, 60 * 1024);
+  std::uniform_int_distribution<std::uint32_t> size(100, largest);
   std::vector<PlannedFile> files;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t folder = i / files_per_folder;
@@ -73,7 +73,8 @@ std::vector<PlannedFile> tree_files(std::size_t count) {
 }
 
 void plan_tree(benchmark::State& state) {
-  const std::vector<PlannedFile> files = tree_files(static_cast<std::size_t>(state.range(0)));
+  const std::vector<PlannedFile> files = tree_files(static_cast<std::size_t>(state.range(0)),
+                                                    static_cast<std::uint32_t>(state.range(1)));
   PlanDisk disk;
   std::int64_t disks = 0;
   for (auto _ : state) {
@@ -147,7 +148,11 @@ void look_up_in_big_folder(benchmark::State& state) {
   }
 }
 
-BENCHMARK(plan_tree)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Files up to 60 KB: about 2,000 disks; up to 1 KB: mostly the cost per file.
+BENCHMARK(plan_tree)
+    ->Args({100000, 60 * 1024})
+    ->Args({100000, 1024})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(folder_and_file);
 BENCHMARK(open_blank);
 BENCHMARK(look_up_in_big_folder);

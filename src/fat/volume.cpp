@@ -195,14 +195,14 @@ Result<std::uint8_t> Volume::last_byte(Folder folder, std::string_view name) con
   return image_[layout_.cluster_offset(chain[clusters - 1]) + in_last];
 }
 
-void Volume::set_runs(std::span<const std::uint32_t> clusters) const {
-  runs_.clear();
+void Volume::runs_of(std::span<const std::uint32_t> clusters, std::vector<WriteStep>& runs) const {
+  runs.clear();
   std::uint32_t previous = 0;
   for (const std::uint32_t cluster : clusters) {
-    if (!runs_.empty() && cluster == previous + 1) {
-      runs_.back().length += cluster_bytes();
+    if (!runs.empty() && cluster == previous + 1) {
+      runs.back().length += cluster_bytes();
     } else {
-      runs_.push_back({layout_.cluster_offset(cluster), cluster_bytes(), StepKind::data});
+      runs.push_back({layout_.cluster_offset(cluster), cluster_bytes(), StepKind::data});
     }
     previous = cluster;
   }
@@ -210,11 +210,11 @@ void Volume::set_runs(std::span<const std::uint32_t> clusters) const {
 
 std::vector<WriteStep> Volume::data_runs(Folder folder, std::string_view name) const {
   const Result<Lookup> file = find_file(folder, name);
-  if (!file.ok() || file->start_ == 0) {
-    return {};
+  std::vector<WriteStep> runs;
+  if (file.ok() && file->start_ != 0) {
+    runs_of(fat_.chain(file->start_), runs);
   }
-  set_runs(fat_.chain(file->start_));
-  return runs_;
+  return runs;
 }
 
 void Volume::put_data(std::span<const std::uint32_t> clusters, std::uint32_t skip,

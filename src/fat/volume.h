@@ -274,8 +274,8 @@ class Volume {
   // rest of the last cluster written, and logs the runs.
   void put_data(std::span<const std::uint32_t> clusters, std::uint32_t skip,
                 std::span<const std::uint8_t> data);
-  // The runs of these clusters of a file, into runs_.
-  void set_runs(std::span<const std::uint32_t> clusters) const;
+  // The runs of these clusters of a file.
+  void runs_of(std::span<const std::uint32_t> clusters, std::vector<WriteStep>& runs) const;
 
   std::span<std::uint8_t> image_;
   Layout layout_;
@@ -295,7 +295,7 @@ class Volume {
   std::u16string long_name_;
   std::vector<std::uint32_t> data_clusters_;
   std::vector<std::uint32_t> growth_clusters_;
-  mutable std::vector<WriteStep> runs_;
+  std::vector<WriteStep> runs_;  // of the last write
 };
 
 }  // namespace velm::fat

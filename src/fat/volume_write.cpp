@@ -32,7 +32,7 @@ Result<std::span<const WriteStep>> Volume::write_file(const Lookup& at, std::uin
   if (!written.ok()) {
     return fail(written.error());
   }
-  set_runs(data_clusters_);
+  runs_of(data_clusters_, runs_);
   return std::span<const WriteStep>(runs_);
 }
 
