@@ -22,6 +22,7 @@
 #include "fat/blank_image.h"
 #include "fat/dir_entry.h"
 #include "fat/fat12.h"
+#include "fat/folder_room.h"
 #include "fat/layout.h"
 #include "fat/names.h"
 #include "fat/volume.h"
@@ -231,6 +232,10 @@ void fuzz_changes(Input in) {
     const velm::Status valid = velm::fat::check_name(name);
     ModelEntry* existing = folders[at].find(name);
     const Folder folder = folders[at].handle;
+    // What a new entry of the name costs, as the packing rule asks it.
+    const std::optional<std::uint32_t> growth =
+        volume.room(folder).growth(velm::fat::entries_for_name(name));
+    const std::uint32_t free_before = volume.free_clusters();
     int error = 0;
     if (op <= 1) {
       const bool plan = op == 1;
@@ -243,6 +248,8 @@ void fuzz_changes(Input in) {
           existing->size = size;
           existing->contents = plan ? std::nullopt : std::optional<std::string>(data);
         } else {
+          require(growth &&
+                  free_before - volume.free_clusters() == *growth + layout.clusters_for(size));
           folders[at].entries.push_back(
               {name, false, size, plan ? std::nullopt : std::optional<std::string>(data)});
         }
@@ -254,6 +261,9 @@ void fuzz_changes(Input in) {
       error = undo.error();
       if (error == 0) {
         require(undo->created == (existing == nullptr));
+        require(existing || (growth && free_before - volume.free_clusters() ==
+                                           *growth + layout.clusters_for(
+                                                         static_cast<std::uint32_t>(line.size()))));
         if (existing) {
           require(undo->previous_size == existing->size);
           if (existing->contents) {
@@ -294,6 +304,7 @@ void fuzz_changes(Input in) {
       } else if (existing) {
         require(error == 0 && volume.take_writes().empty());
       } else if (error == 0) {
+        require(growth && free_before - volume.free_clusters() == *growth + 1);
         folders[at].entries.push_back({name, true, 0, std::nullopt});
         folders.push_back(
             {folders[at].path + (folders[at].path.empty() ? "" : "/") + name, *made, {}});
