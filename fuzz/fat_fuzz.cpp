@@ -1,16 +1,19 @@
 // The FAT12 code on arbitrary bytes and on random changes to a blank disk.
 //
 // Input: one byte choosing the mode. Even: the rest is an image; it opens
-// or is refused, never read out of bounds, and one that opens takes a
-// write, an append and its take-back. Odd: the next byte chooses a format,
-// the rest is a sequence of changes to a blank disk of it, each checked
-// against a plain model of the files, with the free counts recounted from
-// the image, and the image rebuilt from the reported writes alone.
+// or is refused (EINVAL, EUCLEAN), never read out of bounds, and one that
+// opens takes folders, writes, appends and take-backs in its root and in
+// folders of its own and ours, and still passes the check on open after.
+// Odd: the next byte chooses a format, the rest is a sequence of changes to
+// a blank disk of it (files written, planned, appended to and taken back,
+// folders made, each in a folder made before), each checked against a
+// plain model of the tree, with the free counts recounted from the image,
+// the check on open passed, and the image rebuilt from the reported writes
+// alone.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +22,7 @@
 #include "fat/blank_image.h"
 #include "fat/dir_entry.h"
 #include "fat/fat12.h"
+#include "fat/folder_room.h"
 #include "fat/layout.h"
 #include "fat/names.h"
 #include "fat/volume.h"
@@ -26,6 +30,8 @@
 
 namespace {
 
+using velm::fat::Folder;
+using velm::fat::Lookup;
 using velm::fat::Volume;
 using velm::fat::testing::bytes;
 
@@ -33,6 +39,10 @@ void require(bool condition) {
   if (!condition) {
     std::abort();
   }
+}
+
+bool one_of(int error, std::initializer_list<int> allowed) {
+  return std::find(allowed.begin(), allowed.end(), error) != allowed.end();
 }
 
 constexpr velm::fat::LocalTime when = {.year = 2024, .month = 2, .day = 29, .hour = 12};
@@ -77,42 +87,55 @@ std::uint32_t free_entries(std::span<const std::uint8_t> image, const velm::fat:
   return count;
 }
 
-// The directory entry of the file the name finds; empty when none.
-std::vector<std::uint8_t> entry_of(const Volume& volume, std::span<const std::uint8_t> image,
-                                   const velm::fat::Layout& layout, std::string_view name) {
-  const std::optional<std::uint32_t> slot = volume.slot_of(name);
-  if (!slot) {
-    return {};
+// Writes, an append and its take-back in the folder, each failing only as
+// a disk of that content may make it fail.
+void write_into(Volume& volume, Folder folder) {
+  const std::string contents = "velm was here";
+  const int written =
+      volume.write_file(folder, "FUZZ.TXT", contents.size(), bytes(contents), when).error();
+  require(one_of(written, {0, ENOSPC, EACCES, EISDIR}));
+  if (written == 0) {
+    const auto back = volume.read_file(folder, "fuzz.txt");
+    require(back.ok() && std::string(back->begin(), back->end()) == contents);
   }
-  const auto at = image.begin() +
-                  static_cast<std::ptrdiff_t>(
-                      layout.root_offset() + std::size_t{*slot} * velm::fat::directory_entry_bytes);
-  return {at, at + velm::fat::directory_entry_bytes};
+  const auto undo = volume.append(folder, "DESCRIPT.ION", bytes(contents), when);
+  require(one_of(undo.error(), {0, ENOSPC, EACCES, EISDIR}));
+  if (undo.ok()) {
+    require(volume.last_byte(folder, "DESCRIPT.ION").value_or(0) == contents.back());
+    require(volume.take_back(folder, "DESCRIPT.ION", *undo).ok());
+  }
 }
 
 void fuzz_image(std::string_view input) {
   std::vector<std::uint8_t> image(input.begin(), input.end());
+  const std::vector<std::uint8_t> given = image;
   velm::Result<Volume> opened = Volume::open(image);
   if (!opened.ok()) {
-    require(opened.error() == EINVAL);
+    require(one_of(opened.error(), {EINVAL, EUCLEAN}));
+    require(image == given);
     return;
   }
   Volume& volume = *opened;
   const velm::fat::Layout layout = velm::fat::read_layout(image).value();
   require(volume.free_clusters() == free_clusters(image, layout));
   require(volume.free_clusters() <= volume.total_clusters());
-  const std::string contents = "velm was here";
-  if (volume.write_file("FUZZ.TXT", contents.size(), bytes(contents), when).ok()) {
-    const auto back = volume.read_file("fuzz.txt");
-    require(back.ok() && std::string(back->begin(), back->end()) == contents);
+  // Folders the seeds hold, and new ones.
+  for (const char* path : {"DIR", "DIR/SUB", "Long folder name"}) {
+    const velm::Result<Folder> found = volume.find_folder(path);
+    require(one_of(found.error(), {0, ENOENT, ENOTDIR}));
+    if (found.ok()) {
+      write_into(volume, *found);
+    }
   }
-  const velm::Result<velm::fat::AppendUndo> undo =
-      volume.append("DESCRIPT.ION", bytes(contents), when);
-  if (undo.ok()) {
-    require(volume.last_byte("DESCRIPT.ION").value_or(0) == contents.back());
-    require(volume.take_back("DESCRIPT.ION", *undo).ok());
+  const velm::Result<Folder> made = volume.make_folder("FUZZ DIR/Inner folder", when);
+  require(one_of(made.error(), {0, ENOSPC, ENOTDIR}));
+  if (made.ok()) {
+    write_into(volume, *made);
+    require(volume.find_folder("fuzz dir/INNER FOLDER").value() == *made);
   }
+  write_into(volume, Folder());
   require(volume.free_clusters() == free_clusters(image, layout));
+  require(Volume::open(image).ok());
 }
 
 // Names from a small alphabet: letter case in ASCII and past it, spaces,
@@ -137,49 +160,52 @@ std::string name_from(Input& in) {
   return name;
 }
 
-struct ModelFile {
+struct ModelEntry {
   std::string name;
+  bool folder = false;
   std::uint32_t size = 0;
   std::optional<std::string> contents;  // none for a file only planned
 };
 
-class Model {
- public:
-  ModelFile* find(std::string_view name) {
-    for (ModelFile& file : files_) {
-      if (velm::fat::same_fat_name(file.name, name)) {
-        return &file;
+struct ModelFolder {
+  std::string path;  // "" for the root
+  Folder handle;
+  std::vector<ModelEntry> entries;
+
+  ModelEntry* find(std::string_view name) {
+    for (ModelEntry& entry : entries) {
+      if (velm::fat::same_fat_name(entry.name, name)) {
+        return &entry;
       }
     }
     return nullptr;
   }
-  void put(std::string_view name, std::uint32_t size, std::optional<std::string> contents) {
-    if (ModelFile* file = find(name)) {
-      file->size = size;
-      file->contents = std::move(contents);
-    } else {
-      files_.push_back({std::string(name), size, std::move(contents)});
-    }
-  }
   void remove(std::string_view name) {
-    std::erase_if(files_,
-                  [&](const ModelFile& f) { return velm::fat::same_fat_name(f.name, name); });
+    std::erase_if(entries,
+                  [&](const ModelEntry& e) { return velm::fat::same_fat_name(e.name, name); });
   }
-  const std::vector<ModelFile>& files() const { return files_; }
-
- private:
-  std::vector<ModelFile> files_;
 };
 
 // The file reads back, and is found under its name in ASCII capitals too.
-void check_file(const Volume& volume, const ModelFile& file) {
-  const auto back = volume.read_file(file.name);
+void check_file(const Volume& volume, const ModelFolder& folder, const ModelEntry& file) {
+  if (file.folder) {
+    return;
+  }
+  const auto back = volume.read_file(folder.handle, file.name);
   require(back.ok() && back->size() == file.size);
   if (file.contents) {
     require(std::string(back->begin(), back->end()) == *file.contents);
   }
-  require(volume.read_file(velm::fat::short_name_key(file.name)).ok());
+  require(volume.read_file(folder.handle, velm::fat::short_name_key(file.name)).ok());
 }
+
+struct LastAppend {
+  std::size_t folder = 0;
+  std::string name;
+  velm::fat::AppendUndo undo;
+  std::uint8_t attributes = 0;  // of the file before, when the append did not make it
+  std::uint32_t size = 0;
+};
 
 void fuzz_changes(Input in) {
   // The small formats fill up soonest; they have both cluster sizes.
@@ -190,42 +216,54 @@ void fuzz_changes(Input in) {
   std::vector<std::uint8_t> image = velm::fat::blank_image(geometry, 1);
   std::vector<std::uint8_t> shadow = image;  // what the reported writes give
   Volume volume = Volume::open(image).value();
-  Model model;
-  struct LastAppend {
-    std::string name;
-    velm::fat::AppendUndo undo;
-    std::vector<std::uint8_t> entry_before;  // empty when the append made the file
-  };
+  std::vector<ModelFolder> folders = {ModelFolder{}};
   std::optional<LastAppend> last_append;
   const auto metadata_end = static_cast<std::ptrdiff_t>(layout.data_offset());
 
   for (int changes = 0; changes < 48 && !in.empty(); ++changes) {
-    const std::uint8_t op = in.byte() % 4;
+    const std::uint8_t op = in.byte() % 5;
+    const std::size_t at = in.byte() % folders.size();
     const std::string name = name_from(in);
     const std::uint8_t size_low = in.byte();
     const std::uint8_t size_high = in.byte();
     const std::uint32_t size = (size_low | size_high << 8) % (12 * 1024);
     const std::string data(size, static_cast<char>('a' + changes % 26));
-    const std::vector<std::uint8_t> before(image.begin(), image.begin() + metadata_end);
+    const std::vector<std::uint8_t> before = image;
     const velm::Status valid = velm::fat::check_name(name);
-    ModelFile* existing = model.find(name);
+    ModelEntry* existing = folders[at].find(name);
+    const Folder folder = folders[at].handle;
+    // What a new entry of the name costs, as the packing rule asks it.
+    const std::optional<std::uint32_t> growth =
+        volume.room(folder).growth(velm::fat::entries_for_name(name));
+    const std::uint32_t free_before = volume.free_clusters();
     int error = 0;
     if (op <= 1) {
       const bool plan = op == 1;
-      error =
-          volume.write_file(name, size, plan ? std::span<const std::uint8_t>() : bytes(data), when)
-              .error();
+      error = volume
+                  .write_file(folder, name, size,
+                              plan ? std::span<const std::uint8_t>() : bytes(data), when)
+                  .error();
       if (error == 0) {
-        model.put(existing ? existing->name : name, size,
-                  plan ? std::nullopt : std::optional<std::string>(data));
+        if (existing) {
+          existing->size = size;
+          existing->contents = plan ? std::nullopt : std::optional<std::string>(data);
+        } else {
+          require(growth &&
+                  free_before - volume.free_clusters() == *growth + layout.clusters_for(size));
+          folders[at].entries.push_back(
+              {name, false, size, plan ? std::nullopt : std::optional<std::string>(data)});
+        }
       }
     } else if (op == 2) {
       const std::string line = data.substr(0, size % 700);
-      std::vector<std::uint8_t> entry_before = entry_of(volume, image, layout, name);
-      const auto undo = volume.append(name, bytes(line), when);
+      const velm::Result<Lookup> was = volume.look_up(folder, name);
+      const auto undo = volume.append(folder, name, bytes(line), when);
       error = undo.error();
       if (error == 0) {
         require(undo->created == (existing == nullptr));
+        require(existing || (growth && free_before - volume.free_clusters() ==
+                                           *growth + layout.clusters_for(
+                                                         static_cast<std::uint32_t>(line.size()))));
         if (existing) {
           require(undo->previous_size == existing->size);
           if (existing->contents) {
@@ -233,38 +271,67 @@ void fuzz_changes(Input in) {
           }
           existing->size += static_cast<std::uint32_t>(line.size());
         } else {
-          model.put(name, static_cast<std::uint32_t>(line.size()), line);
+          folders[at].entries.push_back(
+              {name, false, static_cast<std::uint32_t>(line.size()), line});
         }
-        last_append = {name, *undo, std::move(entry_before)};
+        last_append = {at, name, *undo, was->attributes(), was->size()};
       }
-    } else if (last_append) {
-      const auto& [appended, undo, entry_before] = *last_append;
-      require(volume.take_back(appended, undo).ok());
-      ModelFile* file = model.find(appended);
+    } else if (op == 3 && last_append) {
+      const LastAppend& last = *last_append;
+      ModelFolder& in_folder = folders[last.folder];
+      require(volume.take_back(in_folder.handle, last.name, last.undo).ok());
+      ModelEntry* file = in_folder.find(last.name);
       require(file != nullptr);
-      if (undo.created) {
-        model.remove(appended);
+      if (last.undo.created) {
+        in_folder.remove(last.name);
       } else {
-        require(entry_of(volume, image, layout, appended) == entry_before);
-        file->size = undo.previous_size;
+        const Lookup now = volume.look_up(in_folder.handle, last.name).value();
+        require(now.attributes() == last.attributes && now.size() == last.size);
+        file->size = last.undo.previous_size;
         if (file->contents) {
-          file->contents->resize(undo.previous_size);
+          file->contents->resize(last.undo.previous_size);
         }
       }
       last_append.reset();
+    } else if (op == 4) {
+      const velm::Result<Folder> made =
+          volume.make_folder(folders[at].path + (folders[at].path.empty() ? "" : "/") + name, when);
+      error = made.error();
+      if (!valid.ok()) {
+        require(error == valid.error());
+      } else if (existing && !existing->folder) {
+        require(error == ENOTDIR);
+      } else if (existing) {
+        require(error == 0 && volume.take_writes().empty());
+      } else if (error == 0) {
+        require(growth && free_before - volume.free_clusters() == *growth + 1);
+        folders[at].entries.push_back({name, true, 0, std::nullopt});
+        folders.push_back(
+            {folders[at].path + (folders[at].path.empty() ? "" : "/") + name, *made, {}});
+      }
+    }
+    const bool failed = error != 0;
+    if (op == 4 && error == ENOTDIR) {
+      error = 0;
     }
     if (op <= 2) {
       if (!valid.ok()) {
         require(error == valid.error());
+      } else if (existing && existing->folder) {
+        require(error == EISDIR);
+        error = 0;
       } else {
         require(error == 0 || error == ENOSPC);
-      }
-      if (error != 0) {
-        require(std::equal(before.begin(), before.end(), image.begin()));
       }
       if (error == 0 && op != 2) {
         last_append.reset();  // an append is taken back only before other changes
       }
+    }
+    if (op == 4 && error == 0) {
+      last_append.reset();
+    }
+    if (failed) {
+      require(image == before);
     }
 
     bool metadata_seen = false;
@@ -278,13 +345,17 @@ void fuzz_changes(Input in) {
     require(std::equal(image.begin(), image.begin() + metadata_end, shadow.begin()));
     require(volume.free_clusters() == free_clusters(image, layout));
     require(volume.free_root_entries() == free_entries(image, layout));
-    require(volume.root_has_files() == !model.files().empty());
-    if (const ModelFile* changed = model.find(name)) {
-      check_file(volume, *changed);
+    require(volume.root_has_files() == !folders.front().entries.empty());
+    require(Volume::open(image).ok());
+    for (const ModelEntry& entry : folders[at].entries) {
+      check_file(volume, folders[at], entry);
     }
   }
-  for (const ModelFile& file : model.files()) {
-    check_file(volume, file);
+  for (const ModelFolder& folder : folders) {
+    require(volume.find_folder(folder.path).value() == folder.handle);
+    for (const ModelEntry& entry : folder.entries) {
+      check_file(volume, folder, entry);
+    }
   }
   require(shadow == image);
 }

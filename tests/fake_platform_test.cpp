@@ -60,12 +60,12 @@ TEST(FakeFloppy, CopyThatDoesNotFitLeavesNothing) {
   platform.add_floppy('A', "/mnt/a", 512, 4);
   platform.add_file("/src/big", std::string(2049, 'x'));
   platform.add_file("/src/fits", std::string(2048, 'x'));
-  EXPECT_EQ(platform.copy_file("/src/big", "/mnt/a/big").error(), ENOSPC);
+  EXPECT_EQ(platform.copy_file("/src/big", "/mnt/a/big", std::nullopt).error(), ENOSPC);
   EXPECT_FALSE(platform.contents("/mnt/a/big"));
-  EXPECT_TRUE(platform.copy_file("/src/fits", "/mnt/a/fits").ok());
+  EXPECT_TRUE(platform.copy_file("/src/fits", "/mnt/a/fits", std::nullopt).ok());
   EXPECT_EQ(platform.free_clusters("/mnt/a"), 0u);
   // Replacing a file frees its old clusters first.
-  EXPECT_TRUE(platform.copy_file("/src/fits", "/mnt/a/fits").ok());
+  EXPECT_TRUE(platform.copy_file("/src/fits", "/mnt/a/fits", std::nullopt).ok());
   EXPECT_EQ(platform.append_file("/mnt/a/DESCRIPT.ION", "x\r\n").error(), ENOSPC);
   EXPECT_FALSE(platform.contents("/mnt/a/DESCRIPT.ION"));
 }
@@ -105,7 +105,7 @@ class FakeDirectories : public testing::Test {
     platform.add_link("/t/dangling", "missing");
     platform.add_link("/t/loop", "loop");
     platform.add_fifo("/t/fifo");
-    platform.modified_times["/t/file"] = 1'000'000'000;
+    platform.modified_times["/t/file"] = 1'000'000'000'000'000'000;  // nanoseconds
   }
 
   FakePlatform platform;
@@ -199,6 +199,44 @@ TEST_F(FakeDirectories, DirectoriesThatMayNotBeReadOrSearched) {
   EXPECT_EQ(platform.list_entries(*dir, [&](std::string_view, EntryKind) { ++names; }).error(),
             EIO);
   EXPECT_EQ(names, 2);  // the entries before the failure were read
+}
+
+// A source written to while it is copied: the copy sees it change, and what
+// it holds afterwards is the new contents with a later time.
+TEST(FakePlatform, SourceWrittenWhileItIsCopied) {
+  FakePlatform platform;
+  platform.add_file("/src/a", "old");
+  platform.add_directory("/dst");
+  platform.written_while_copied["/src/a"] = "new!";
+  const FileStatus before = platform.stat_path("/src/a");
+  EXPECT_EQ(
+      platform.copy_file("/src/a", "/dst/a", Measured{before.size, before.modified_ns}).error(),
+      ESTALE);
+  EXPECT_FALSE(platform.contents("/dst/a"));
+  EXPECT_EQ(platform.contents("/src/a"), "new!");
+  EXPECT_EQ(platform.stat_path("/src/a").modified_ns, before.modified_ns + 1'000'000'000);
+  EXPECT_TRUE(platform.copy_file("/src/a", "/dst/a", std::nullopt).ok());
+}
+
+// A name another run takes meanwhile, and a file system with no room for new blocks.
+TEST(FakePlatform, RenameAndAllocationFaults) {
+  FakePlatform platform;
+  platform.add_file("/work/tmp", "mine");
+  platform.made_meanwhile["/work/image"] = "theirs";
+  EXPECT_EQ(platform.rename_no_replace("/work/tmp", "/work/image").error(), EEXIST);
+  EXPECT_EQ(platform.contents("/work/image"), "theirs");
+  EXPECT_TRUE(platform.rename_no_replace("/work/tmp", "/work/other").ok());
+  EXPECT_EQ(platform.files_in("/work"), (std::vector<std::string>{"image", "other"}));
+
+  platform.failing_block_allocations["/work"] = ENOSPC;
+  Result<FileHandle> full = platform.open_locked("/work/new", OpenMode::create_new);
+  ASSERT_TRUE(full.ok());
+  EXPECT_EQ(platform.allocate_blocks(*full, 100).error(), ENOSPC);
+  platform.add_directory("/elsewhere");
+  Result<FileHandle> roomy = platform.open_locked("/elsewhere/new", OpenMode::create_new);
+  ASSERT_TRUE(roomy.ok());
+  EXPECT_TRUE(platform.allocate_blocks(*roomy, 100).ok());
+  EXPECT_EQ(platform.contents("/elsewhere/new"), std::string(100, '\0'));
 }
 
 }  // namespace

@@ -90,5 +90,61 @@ TEST(AppendDescription, FullDiskLeavesNothingBehind) {
   EXPECT_EQ(fake.console, "");
 }
 
+// A line for a name the list holds takes the place of that line, the list
+// rewritten whole; taking it back gives the list exactly as it was.
+TEST(AppendDescription, LineOfANameTheListHolds) {
+  struct Case {
+    const char* name;
+    std::string list_name;
+    std::string before;
+    std::string entry;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"replaced", "DESCRIPT.ION", "A.C old\r\nB.C b\r\n", "A.C the file",
+       "A.C the file\r\nB.C b\r\n"},
+      {"in another letter case, in a list in another letter case", "descript.ion",
+       "OTHER x\r\na.c old", "A.C the file", "OTHER x\r\nA.C the file"},
+      {"the same line again", "DESCRIPT.ION", "A.C the file\r\n", "A.C the file",
+       "A.C the file\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_floppy('A', "/mnt/a", 512, 2847);
+    const std::string path = "/mnt/a/" + c.list_name;
+    fake.add_file(path, c.before);
+    const Result<ListAppend> put = append_description(fake, "/mnt/a", c.entry);
+    ASSERT_TRUE(put.ok());
+    EXPECT_EQ(fake.files_in("/mnt/a"), std::vector<std::string>{c.list_name});
+    EXPECT_EQ(fake.contents(path), c.after);
+    ASSERT_TRUE(take_back_description(fake, *put).ok());
+    EXPECT_EQ(fake.contents(path), c.before);
+  }
+}
+
+// A list that cannot be rewritten stays as it was.
+TEST(AppendDescription, LineThatCannotBeReplaced) {
+  struct Case {
+    const char* name;
+    std::uint64_t clusters;  // of the disk
+    bool unwritable;
+    int error;
+  };
+  for (const Case& c : {Case{"unwritable list", 2847, true, EACCES},
+                        Case{"no room for a second copy of the list", 1, false, ENOSPC}}) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_floppy('A', "/mnt/a", 512, c.clusters);
+    const std::string before = "A.C old\r\n" + std::string(500, 'x') + "\r\n";
+    fake.add_file("/mnt/a/DESCRIPT.ION", before);
+    if (c.unwritable) {
+      fake.unappendable.insert("/mnt/a/DESCRIPT.ION");
+    }
+    EXPECT_EQ(append_description(fake, "/mnt/a", "A.C new").error(), c.error);
+    EXPECT_EQ(fake.contents("/mnt/a/DESCRIPT.ION"), before);
+  }
+}
+
 }  // namespace
 }  // namespace velm

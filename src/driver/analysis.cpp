@@ -123,7 +123,8 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
       }
       continue;
     }
-    set_file_size(table, row, file->size, FileIdentity{file->device, file->inode});
+    set_file_size(table, row, file->size, FileIdentity{file->device, file->inode},
+                  file->modified_ns);
     present[classify(table.kb_units[row], table.sector_units[row])] = true;
     found_rows.push_back(row);
   }

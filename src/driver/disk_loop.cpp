@@ -26,16 +26,20 @@ bool refuses(int error) { return no_room(error) || error == EROFS; }
 // What became of a file the rule picked.
 enum class Fate {
   copied,
-  copy_failed,  // for good: the file is not tried again
-  no_room,      // refused by the disk: it waits for the next one, and this disk is done
-  passed_over,  // another file of this run has its name on this disk: it waits for the next
+  copy_failed,   // for good: the file is not tried again
+  changed,       // the source is not as measured: a failed copy, and nothing of it on the disk
+  no_room,       // refused by the disk: it waits for the next one, and this disk is done
+  passed_over,   // another file of this run has its name on this disk: it waits for the next
+  not_replaced,  // the disk's file of that name must not be replaced: it waits for the next
+  disk_lost,     // what holds the disk failed (its file system full): it waits, the disk is done
 };
 
 struct Outcome {
   Fate fate = Fate::copied;
-  int error = 0;          // of a failed or refused copy
-  std::string name = {};  // the file's name on the disk
-  std::string key = {};   // under which the disk found that name before the copy
+  int error = 0;              // of a failed or refused copy, or of the failure of the disk
+  std::string name = {};      // the file's name on the disk
+  std::string key = {};       // under which the disk found that name before the copy
+  int description_error = 0;  // of a description entry that the disk's list did not take
 };
 
 struct DiskName {
@@ -80,11 +84,13 @@ class DiskLoop {
   // The free clusters after a copy; false when the disk cannot be queried.
   bool refresh_room(Room& room);
   void disk_done(std::uint64_t unused);
-  // The run ends before a disk of a series: one that cannot be loaded, or a
-  // blank one of the run's format that takes nothing. The files still
-  // waiting count as not copied.
+  // The run ends at a disk of a series: one that cannot be loaded, a blank
+  // one of the run's format that takes nothing, or one whose image failed.
+  // The files still waiting count as not copied.
   int end_series(bool fits_on_no_disk);
   int finish_run();
+  // What the not-ready line names: the image of a series disk, else the mapping.
+  std::string drive_name();
 
   FileTable& table_;
   Drive& drive_;
@@ -98,11 +104,15 @@ class DiskLoop {
   std::uint64_t last_unused_ = 0;
   std::int64_t failed_copies_ = 0;
   std::int64_t disks_taking_files_ = 0;
-  bool disk_unfinished_ = false;  // a disk whose writes could not be made safe
+  std::int64_t descriptions_lost_ = 0;  // entries the disks' lists did not take
+  bool disk_unfinished_ = false;        // a disk whose writes could not be made safe
   bool series_ended_ = false;
+  bool last_disk_loaded_ = true;  // false when the run ends at a disk that never loaded
 
   // The disk in the drive.
+  DiskArrival arrival_;
   DiskFacts facts_;
+  bool disk_lost_ = false;
   bool header_written_ = false;
   bool took_files_ = false;
   std::int64_t copies_here_ = 0;
@@ -118,7 +128,8 @@ int DiskLoop::run() {
     if (number > 1) {
       report_.disk_finished(last_unused_, plan_.waiting());
     }
-    const DiskArrival arrival = drive_.arrival(number);
+    arrival_ = drive_.arrival(number);
+    const DiskArrival& arrival = arrival_;
     std::optional<Room> ready;
     if (arrival.kind == DiskArrival::inserted_by_user) {
       ready = wait_for_disk(number);
@@ -129,12 +140,14 @@ int DiskLoop::run() {
       report_.disk_named(number, arrival);
       Result<Room> loaded = drive_.load_disk(number);
       if (!loaded) {
-        report_.not_ready(settings_.letter, drive_.mapping(), loaded.error());
+        report_.not_ready(settings_.letter, drive_name(), loaded.error());
+        last_disk_loaded_ = false;
         return end_series(false);
       }
       ready = *loaded;
     }
     facts_ = drive_.facts();
+    disk_lost_ = false;
     header_written_ = false;
     took_files_ = false;
     copies_here_ = 0;
@@ -153,11 +166,20 @@ int DiskLoop::run() {
     }
     disk_done(unused_bytes(room));
     disks_taking_files_ += took_files_ ? 1 : 0;
-    if (const Status finished = drive_.finish_disk(); !finished) {
+    // A disk whose image failed before it took anything is given up like one made for nothing.
+    const Status finished =
+        disk_lost_ && !took_files_ ? drive_.discard_disk() : drive_.finish_disk();
+    if (!finished) {
       // The copies may not have reached the disk: none of them counts as done.
-      report_.not_ready(settings_.letter, drive_.mapping(), finished.error());
+      report_.not_ready(settings_.letter, drive_name(), finished.error());
       failed_copies_ += copies_here_;
       disk_unfinished_ = true;
+    }
+    // Where an image's file system has failed, the next image of a series would fail alike.
+    if (disk_lost_ && arrival.kind != DiskArrival::inserted_by_user && plan_.waiting() != 0) {
+      failed_copies_ += plan_.waiting();
+      series_ended_ = true;
+      return finish_run();
     }
   } while (plan_.waiting() != 0);
   return finish_run();
@@ -179,7 +201,7 @@ std::optional<Room> DiskLoop::wait_for_disk(std::int64_t number) {
     if (room) {
       return *room;
     }
-    report_.not_ready(settings_.letter, drive_.mapping(), room.error());
+    report_.not_ready(settings_.letter, drive_name(), room.error());
   }
 }
 
@@ -189,7 +211,9 @@ void DiskLoop::fill_disk(std::int64_t number, Room& room) {
     if (!settle(*row, outcome)) {
       return;
     }
-    if (outcome.fate != Fate::passed_over && !refresh_room(room)) {
+    const bool disk_unchanged =
+        outcome.fate == Fate::passed_over || outcome.fate == Fate::not_replaced;
+    if (!disk_unchanged && !refresh_room(room)) {
       return;
     }
   }
@@ -201,16 +225,26 @@ Outcome DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   // Another file of this run under the same name on this disk would be
   // replaced by it: this one waits for a later disk.
   std::string key = target.named ? drive_.name_key(target.name) : std::string();
+  bool copied_here_before = false;
   if (target.named) {
     const auto copied = copied_here_.find(key);
     if (copied != copied_here_.end() && !(copied->second == table_.identities[row])) {
       return {.fate = Fate::passed_over};
     }
+    copied_here_before = copied != copied_here_.end();
   }
   // The disk's records begin with the first file it is asked to take.
   if (!header_written_) {
     report_.log_disk_header(number);
     header_written_ = true;
+  }
+  report_.copying(source, settings_.letter);
+  // A file that was on the disk before and must not be replaced stays; this
+  // one waits for a later disk.
+  if (target.named && !copied_here_before) {
+    if (const Status may = drive_.may_replace(target.name); !may) {
+      return {.fate = Fate::not_replaced, .error = may.error()};
+    }
   }
   // Only a disk that has taken something, or had something on it, can be
   // too full: a blank disk that refuses a file fails the copy as before, so
@@ -219,52 +253,83 @@ Outcome DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   const Description& description = table_.descriptions[row];
   bool appended = false;
   int refusal = 0;
+  int description_error = 0;
   if (description.description_length != 0) {
-    // Counted whether or not the append succeeds; a failed append loses
-    // that entry only.
+    // Counted whether or not the entry is taken.
     room.description_bytes += description.description_length;
     const Status append = drive_.append_entry(description.description);
     appended = append.ok();
+    if (const Status usable = drive_.disk_usable(); !usable) {
+      return {.fate = Fate::disk_lost, .error = usable.error()};
+    }
     if (!append && may_refuse && no_room(append.error())) {
       refusal = append.error();
+    } else if (!append) {
+      description_error = append.error();
     }
   }
-  report_.copying(source, settings_.letter);
   Status copied = refusal != 0 ? Status(fail(refusal)) : target.named;
   if (copied && refusal == 0) {
-    copied = drive_.copy_in({source, table_.bytes[row], table_.identities[row]}, target.name);
-  }
-  if (!copied && may_refuse && refuses(copied.error())) {
-    if (appended) {
-      (void)drive_.take_back_entry();
-    }
-    return {.fate = Fate::no_room, .error = copied.error()};
+    copied = drive_.copy_in(
+        {source, table_.bytes[row], table_.identities[row], table_.modified[row]}, target.name);
   }
   if (!copied) {
-    return {.fate = Fate::copy_failed, .error = copied.error(), .name = target.name};
+    if (const Status usable = drive_.disk_usable(); !usable) {
+      return {.fate = Fate::disk_lost, .error = usable.error()};
+    }
+    const bool refused = may_refuse && refuses(copied.error());
+    // Nothing of a file that is not on the disk stays there, its entry
+    // neither; only a copy that failed for good leaves its entry.
+    if (appended && (refused || copied.error() == source_changed)) {
+      (void)drive_.take_back_entry();
+    }
+    if (refused) {
+      return {.fate = Fate::no_room, .error = copied.error()};
+    }
+    return {.fate = copied.error() == source_changed ? Fate::changed : Fate::copy_failed,
+            .error = copied.error(),
+            .name = target.name};
   }
-  return {.fate = Fate::copied, .name = target.name, .key = std::move(key)};
+  return {.fate = Fate::copied,
+          .name = target.name,
+          .key = std::move(key),
+          .description_error = description_error};
 }
 
 bool DiskLoop::settle(std::size_t row, const Outcome& outcome) {
-  if (outcome.fate == Fate::passed_over) {
-    plan_.pass_over(row);
-    return true;
-  }
   switch (outcome.fate) {
+    case Fate::passed_over:
+      plan_.pass_over(row);
+      return true;
+    case Fate::not_replaced:
+      report_.cannot_replace(table_.paths[row], outcome.error);
+      plan_.pass_over(row);
+      return true;
     case Fate::no_room:
       report_.no_room(table_.paths[row], outcome.error);
       return false;
+    case Fate::disk_lost:
+      report_.not_ready(settings_.letter, drive_name(), outcome.error);
+      disk_lost_ = true;
+      return false;
+    case Fate::changed:
+      plan_.place(row);
+      report_.source_changed(table_.paths[row], outcome.name);
+      ++failed_copies_;
+      return true;
     case Fate::copy_failed:
       plan_.place(row);
       report_.copy_failed(outcome.name, outcome.error);
       ++failed_copies_;
       return true;
     case Fate::copied:
-    case Fate::passed_over:
       break;
   }
   plan_.place(row);
+  if (outcome.description_error != 0) {
+    report_.description_not_written(table_.paths[row], outcome.description_error);
+    ++descriptions_lost_;
+  }
   report_.copied(outcome.name);
   took_files_ = true;
   ++copies_here_;
@@ -306,9 +371,15 @@ int DiskLoop::end_series(bool fits_on_no_disk) {
 }
 
 int DiskLoop::finish_run() {
-  report_.summary(last_unused_, unused_before_last_, failed_copies_, disks_taking_files_);
-  const bool complete = failed_copies_ == 0 && !disk_unfinished_ && !series_ended_;
+  report_.summary(last_unused_, unused_before_last_, failed_copies_, disks_taking_files_,
+                  last_disk_loaded_);
+  const bool complete =
+      failed_copies_ == 0 && descriptions_lost_ == 0 && !disk_unfinished_ && !series_ended_;
   return complete && !report_.log_failed() ? exit_success : exit_failure;
+}
+
+std::string DiskLoop::drive_name() {
+  return arrival_.kind == DiskArrival::series_image ? arrival_.image : drive_.mapping();
 }
 
 }  // namespace

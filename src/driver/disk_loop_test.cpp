@@ -176,12 +176,13 @@ TEST_F(DiskLoop, CopyFailure) {
   EXPECT_EQ(disk1.at("DESCRIPT.ION"), "BIG.DAT big data\r\n");
 }
 
-// A file that grew after it was measured no longer fits: the disk is full.
+// A file that grew after it was measured is not the file the plan counted:
+// its copy fails, though it would no longer fit anyway.
 TEST_F(DiskLoop, CopyFailingWithDiskFull) {
   prepare({{"/d/A.TXT", 2 * kb, ""}}, 1024, 10, {' '});
   platform.add_file("/d/A.TXT", std::string(11 * kb, 'x'));
   EXPECT_EQ(run_loop(), 1);
-  EXPECT_EQ(platform.console, start(1) + prompt() + copying("/d/A.TXT") + copy_failed(ENOSPC) +
+  EXPECT_EQ(platform.console, start(1) + prompt() + copying("/d/A.TXT") + changed("/d/A.TXT") +
                                   summary(10 * kb, 0, 1));
   EXPECT_EQ(platform.log(), "\nDisk number 1\nA.TXTWarning: Copy failed.\n");
 }
@@ -329,7 +330,8 @@ TEST_F(DiskLoop, TwoFilesOfTheSameNameGoOntoTwoDisks) {
   EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "readme.txt second\r\n");
 }
 
-// The same file named twice is copied twice, onto one disk.
+// The same file named twice is copied twice, onto one disk; its line is
+// put in the place of its own line.
 TEST_F(DiskLoop, TheSameFileNamedTwice) {
   prepare({{"/one/README.TXT", 2000, "README.TXT first"},
            {"/one/README.TXT", 2000, "README.TXT first"}},
@@ -338,7 +340,7 @@ TEST_F(DiskLoop, TheSameFileNamedTwice) {
   EXPECT_EQ(platform.console, start(2) + prompt() + copying("/one/README.TXT") +
                                   copying("/one/README.TXT") + summary(95 * 512, 0));
   EXPECT_EQ(platform.log(), "\nDisk number 1\nREADME.TXT\nREADME.TXT\n");
-  EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "README.TXT first\r\nREADME.TXT first\r\n");
+  EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "README.TXT first\r\n");
 }
 
 // The target name comes from the full name; when it cannot be formed the
@@ -364,18 +366,21 @@ TEST_F(DiskLoop, EntriesFollowThePlacing) {
   EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "C three\r\nA one\r\n");
 }
 
-// An append that fails loses that entry only: the file is copied, and its
-// entry's bytes still count against the next file on the disk.
+// An append that fails loses that entry only: the file is copied, the loss
+// is said and fails the run, and the entry's bytes still count against the
+// next file on the disk.
 TEST_F(DiskLoop, FailedAppendStillCounts) {
   const std::string entry = "E" + std::string(598, 'e');  // 600 bytes: 2 units
   prepare({{"/d/X.C", 5 * 512, entry}, {"/d/Y.C", 5 * 512, entry}}, 512, 12, {' ', ' '});
   insert_empty_disks(2);
   platform.unappendable.insert("/mnt/a/DESCRIPT.ION");
-  EXPECT_EQ(run_loop(), 0);
+  EXPECT_EQ(run_loop(), 1);
   // Y first (the later of equal needs); then X needs 5 + 3 units for the
   // 1200 bytes counted, one more than the 7 left.
-  EXPECT_EQ(platform.console, start(2) + prompt() + copying("/d/Y.C") + next_disk(7 * 512, 1) +
-                                  prompt() + copying("/d/X.C") + summary(7 * 512, 7 * 512));
+  EXPECT_EQ(platform.console,
+            start(2) + prompt() + copying("/d/Y.C") + description_not_written("/d/Y.C", EACCES) +
+                next_disk(7 * 512, 1) + prompt() + copying("/d/X.C") +
+                description_not_written("/d/X.C", EACCES) + summary(7 * 512, 7 * 512));
   EXPECT_EQ(platform.log(), "\nDisk number 1\nY.C\n\nDisk number 2\nX.C\n");
   EXPECT_FALSE(platform.contents("/mnt/a/DESCRIPT.ION"));
 }
@@ -384,7 +389,9 @@ TEST_F(DiskLoop, FailedAppendStillCounts) {
 // entry is taken back, nothing is logged, and it waits for the next disk.
 TEST_F(DiskLoop, RefusedCopyWaitsForTheNextDisk) {
   prepare({{"/d/X.DAT", 3 * kb, "X.DAT x"}, {"/d/Y.DAT", 1 * kb, ""}}, 1024, 10, {' ', ' ', ' '});
-  platform.add_file("/d/X.DAT", std::string(8 * kb, 'x'));  // grown since it was measured
+  // Its file system says it holds what was measured; it holds more.
+  platform.add_file("/d/X.DAT", std::string(8 * kb, 'x'));
+  platform.reported_sizes["/d/X.DAT"] = 3 * kb;
   floppy().inserts.push_back({{"OLD.BIN", std::string(2 * kb, 'o')}});
   insert_empty_disks(2);
 
@@ -462,13 +469,13 @@ TEST(DiskLoopOntoImages, ImageThatCannotBeFlushed) {
       {.name = "the first of two",
        .failing = "/work/d1.img",
        .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
-                  not_ready("d%d.img", EIO) + next_disk(847 * 512, 1) + disk_image(2, "d2.img") +
+                  not_ready("d1.img", EIO) + next_disk(847 * 512, 1) + disk_image(2, "d2.img") +
                   copying("/d/B.BIN") + summary(1247 * 512, 847 * 512, 1)},
       {.name = "the last",
        .failing = "/work/d2.img",
        .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
                   next_disk(847 * 512, 1) + disk_image(2, "d2.img") + copying("/d/B.BIN") +
-                  not_ready("d%d.img", EIO) + summary(1247 * 512, 847 * 512, 1)},
+                  not_ready("d2.img", EIO) + summary(1247 * 512, 847 * 512, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -147,14 +147,29 @@ std::string no_room(std::string_view source, int error) {
               " on this disk. Error:", number(std::int64_t{error}), "\n");
 }
 
+std::string cannot_replace(std::string_view source, int error) {
+  return text("Warning: Cannot replace ", shown_name(source),
+              " on this disk. Error:", number(std::int64_t{error}), "\n");
+}
+
+std::string source_changed(std::string_view source) {
+  return text("Warning: ", shown_name(source), " changed since it was measured.\n");
+}
+
+std::string description_not_written(std::string_view source, int error) {
+  return text("Warning: Cannot write the description of ", shown_name(source),
+              ". Error:", number(std::int64_t{error}), "\n");
+}
+
 std::string fits_on_no_disk(std::string_view source, unsigned format_kb) {
   return text("Warning: ", shown_name(source), " fits on no ", number(std::uint64_t{format_kb}),
               " KB disk.\n");
 }
 
 std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
-                    std::int64_t failed_copies, bool planned) {
-  std::string lines = text("\nUnused space on disk ...: ", number(last_unused), "\n\n");
+                    std::int64_t failed_copies, bool planned, bool last_disk_loaded) {
+  std::string lines =
+      last_disk_loaded ? text("\nUnused space on disk ...: ", number(last_unused), "\n\n") : "";
   lines += failed_copies != 0
                ? text("\nWarning: ", number(failed_copies), " file(s) not copied.\n")
                : std::string(planned ? "\nAll files would be copied.\n" : "\nAll files copied.\n");

@@ -40,9 +40,13 @@ std::string copying(std::string_view source, char letter);
 std::string would_copy(std::string_view source, char letter);
 std::string copy_failed(int error);
 std::string no_room(std::string_view source, int error);
+std::string cannot_replace(std::string_view source, int error);
+std::string source_changed(std::string_view source);
+std::string description_not_written(std::string_view source, int error);
 std::string fits_on_no_disk(std::string_view source, unsigned format_kb);
+// Without the last disk's unused space when that disk never loaded.
 std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
-                    std::int64_t failed_copies, bool planned = false);
+                    std::int64_t failed_copies, bool planned = false, bool last_disk_loaded = true);
 std::string disks_needed(std::int64_t disks);
 std::string log_write_failed(std::string_view name, int error);
 

@@ -53,14 +53,29 @@ void Report::no_room(std::string_view source, int error) {
   console_.write_console(messages::no_room(source, error));
 }
 
+void Report::cannot_replace(std::string_view source, int error) {
+  console_.write_console(messages::cannot_replace(source, error));
+}
+
+void Report::source_changed(std::string_view source, std::string_view name) {
+  console_.write_console(messages::source_changed(source));
+  log_.not_copied(name);
+  check_log();
+}
+
+void Report::description_not_written(std::string_view source, int error) {
+  console_.write_console(messages::description_not_written(source, error));
+}
+
 void Report::fits_on_no_disk(std::string_view source, unsigned format_kb) {
   console_.write_console(messages::fits_on_no_disk(source, format_kb));
 }
 
 void Report::summary(std::uint64_t last_unused, std::uint64_t total_before_last,
-                     std::int64_t failed_copies, std::int64_t disks_taking_files) {
+                     std::int64_t failed_copies, std::int64_t disks_taking_files,
+                     bool last_disk_loaded) {
   console_.write_console(
-      messages::summary(last_unused, total_before_last, failed_copies, planned_));
+      messages::summary(last_unused, total_before_last, failed_copies, planned_, last_disk_loaded));
   if (planned_) {
     console_.write_console(messages::disks_needed(disks_taking_files));
   }

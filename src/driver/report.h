@@ -31,9 +31,17 @@ class Report {
   void copied(std::string_view name);
   void copy_failed(std::string_view name, int error);
   void no_room(std::string_view source, int error);
+  // The disk holds a file of the source's name that must not be replaced.
+  void cannot_replace(std::string_view source, int error);
+  // The source, named `name` on the disk, is not as it was measured: not copied.
+  void source_changed(std::string_view source, std::string_view name);
+  // The source was copied, but the disk's list did not take its entry.
+  void description_not_written(std::string_view source, int error);
   void fits_on_no_disk(std::string_view source, unsigned format_kb);
+  // The last disk's unused space is said only of a disk that loaded.
   void summary(std::uint64_t last_unused, std::uint64_t total_before_last,
-               std::int64_t failed_copies, std::int64_t disks_taking_files);
+               std::int64_t failed_copies, std::int64_t disks_taking_files,
+               bool last_disk_loaded = true);
   // True once a log record could not be written.
   bool log_failed() const { return log_.failure() != 0; }
 

@@ -84,8 +84,8 @@ TEST_F(RunImages, SeriesDiskThatIsNotReady) {
     EXPECT_EQ(run({"velm", "A.TXT", "B.TXT", "a:"}, fake), 1);
     EXPECT_EQ(fake.console, analysed + hd_525 + start(2) + disk_image(1, "/img/d1.img") +
                                 copying("A.TXT") + next_disk(2847 * 512 - 1000 * kb, 1) +
-                                disk_image(2, "/img/d2.img") + not_ready("/img/d%d.img", c.error) +
-                                summary(2847 * 512 - 1000 * kb, 0, 1));
+                                disk_image(2, "/img/d2.img") + not_ready("/img/d2.img", c.error) +
+                                summary_after_unloaded(2847 * 512 - 1000 * kb, 0, 1));
     EXPECT_EQ(fake.contents("/img/d2.img"), c.locked ? "" : "not a floppy");
   }
 }

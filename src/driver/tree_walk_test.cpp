@@ -289,9 +289,10 @@ TEST(TreeWalk, TheSpellingOfTheListThatIsRead) {
 TEST(TreeWalk, TimesAndIdentities) {
   FakePlatform fake;
   add_project(fake);
-  fake.modified_times["/home/user/tree"] = 100;
-  fake.modified_times["/home/user/tree/src"] = 200;
-  fake.modified_times["/home/user/tree/a.txt"] = 300;
+  constexpr std::int64_t second = 1'000'000'000;  // the model keeps nanoseconds
+  fake.modified_times["/home/user/tree"] = 100 * second;
+  fake.modified_times["/home/user/tree/src"] = 200 * second;
+  fake.modified_times["/home/user/tree/a.txt"] = 300 * second;
   const SourceTree tree = walk_source_tree(fake, {"tree"});
   ASSERT_EQ(tree.folders.size(), 5u);
   EXPECT_EQ(tree.folders[1].modified, 100);

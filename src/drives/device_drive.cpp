@@ -37,6 +37,10 @@ Status DeviceDrive::append_entry(std::string_view entry) { return current_->appe
 
 Status DeviceDrive::take_back_entry() { return current_->take_back_entry(); }
 
+Status DeviceDrive::may_replace(const std::string& name) { return current_->may_replace(name); }
+
+Status DeviceDrive::disk_usable() { return current_->disk_usable(); }
+
 Status DeviceDrive::copy_in(const SourceFile& source, const std::string& name) {
   return current_->copy_in(source, name);
 }

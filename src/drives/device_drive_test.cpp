@@ -95,7 +95,8 @@ TEST(DeviceDrive, EachDiskGoesTheWayTheDeviceIsNow) {
   const fat::Volume volume = fat::testing::open_volume(
       std::span(reinterpret_cast<std::uint8_t*>(image.data()), image.size()));
   EXPECT_EQ(fat::testing::read(volume, "MAIN.C"), "main");
-  EXPECT_EQ(fat::testing::read(volume, "DESCRIPT.ION"), "MAIN.C disk 1\r\nMAIN.C disk 3\r\n");
+  // The line of MAIN.C put on the first disk is the line of the third.
+  EXPECT_EQ(fat::testing::read(volume, "DESCRIPT.ION"), "MAIN.C disk 3\r\n");
 }
 
 }  // namespace

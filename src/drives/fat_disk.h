@@ -38,17 +38,25 @@ class FatDisk {
   // finds (so that a name and an alias of one file share it), else the name as FAT compares it.
   std::string name_key(std::string_view name) const;
 
-  // Appends entry as one line to the root's description list, made when missing; errno, and the
-  // list as it was, when that fails.
-  Status append_list_line(std::string_view entry, const fat::LocalTime& time);
-  // Takes the line appended last on this disk back; ENOENT without one.
+  // Puts entry as one line into the root's description list, made when missing: in the place of
+  // the line of the entry's name (names as FAT compares them), the list rewritten through the
+  // volume, which keeps its names; else after the list's end. errno, and the list as it was,
+  // when that fails.
+  Status put_list_line(std::string_view entry, const fat::LocalTime& time);
+  // Takes the line put last on this disk back, the list exactly as it was; ENOENT without one.
   Status take_back_list_line();
+
+  // EACCES when the file the name finds in the root is read-only, hidden or system.
+  Status may_replace(std::string_view name) const;
 
   // Takes the clusters and the root entry for a file of `size` bytes named `name`, replacing a file
   // of that name: where its data must go, in order (empty for an empty file). ENOSPC when the
   // room left cannot take it, else the volume's errors; the disk as it was on failure.
   Result<std::vector<fat::WriteStep>> place_file(std::string_view name, std::uint64_t size,
                                                  const fat::LocalTime& time);
+  // The volume as it was before the last place_file, none of whose writes is handed out: for a
+  // file whose data did not come whole. Nothing of it may have been written back.
+  void undo_placement();
 
   // The byte ranges changed since the last call, in the order they must reach the disk.
   std::vector<fat::WriteStep> take_writes();
@@ -60,10 +68,29 @@ class FatDisk {
   Status usable() const;
 
  private:
+  // A list line put on the disk, as far as taking it back needs.
+  struct ListChange {
+    std::optional<fat::AppendUndo> appended;
+    // A line replaced: the metadata before, and the writes that bring it back to the disk (those
+    // of the replace in the reverse order, so that a cut between them loses no file either).
+    std::vector<std::uint8_t> metadata_before;
+    std::vector<fat::WriteStep> undo_writes;
+  };
+
+  // A copy of the boot sector, the FATs and the root directory as they are now.
+  std::vector<std::uint8_t> metadata() const;
+  // Puts a copy of the metadata back, and the volume over it.
+  void restore(const std::vector<std::uint8_t>& metadata);
+
+  std::span<std::uint8_t> bytes_;
+  std::size_t metadata_bytes_ = 0;  // from the boot sector to the data area
+  std::uint64_t root_offset_ = 0;
   std::optional<fat::Volume> volume_;
   Writes writes_ = Writes::recorded;
   bool was_blank_ = false;
-  std::optional<fat::AppendUndo> last_append_;
+  std::optional<ListChange> last_list_change_;
+  std::vector<std::uint8_t> before_placement_;
+  std::vector<fat::WriteStep> pending_;  // taken from the volume, not yet handed out
   int lost_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "drives/image_drive.h"
 
+#include <cerrno>
+
 #include "fat/blank_image.h"
 #include "fat/names.h"
 
@@ -9,6 +11,18 @@ namespace {
 
 constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
 constexpr std::int64_t nanoseconds_per_microsecond = 1000;
+
+// Whole seconds since 1970, rounded down (times before 1970 too).
+std::int64_t seconds_of(std::int64_t nanoseconds) {
+  const std::int64_t seconds = nanoseconds / nanoseconds_per_second;
+  return nanoseconds % nanoseconds_per_second < 0 ? seconds - 1 : seconds;
+}
+
+// Errors that only writing the image gives: its file system, not the floppy, is full or
+// refuses it, and nothing more can go onto the disk.
+bool is_host_failure(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
+}
 
 }  // namespace
 
@@ -57,8 +71,8 @@ DiskFacts ImageDrive::facts() {
 
 Status ImageDrive::append_entry(std::string_view entry) {
   const fat::LocalTime now = local_time_of(platform_.now_nanoseconds() / nanoseconds_per_second);
-  if (Status appended = disk_.append_list_line(entry, now); !appended) {
-    return appended;
+  if (Status put = disk_.put_list_line(entry, now); !put) {
+    return put;
   }
   return write_back();
 }
@@ -69,6 +83,8 @@ Status ImageDrive::take_back_entry() {
   }
   return write_back();
 }
+
+Status ImageDrive::may_replace(const std::string& name) { return disk_.may_replace(name); }
 
 Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
   if (Status ready = disk_.usable(); !ready) {
@@ -81,27 +97,38 @@ Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
   if (!source) {
     return fail(source.error());
   }
-  const FileStatus status = platform_.stat_file(*source);
+  if (!still_as_measured(platform_.stat_file(*source), file.measured())) {
+    return fail(source_changed);
+  }
   // The clusters and the entry in memory first; then the data goes into the
   // clusters through the kernel, before the FATs and the entry are written.
   const Result<std::vector<fat::WriteStep>> runs =
-      disk_.place_file(name, status.size, local_time_of(status.modified));
+      disk_.place_file(name, file.bytes, local_time_of(seconds_of(file.modified_ns)));
   if (!runs) {
     return fail(runs.error());
   }
-  if (Status copied = image_.copy_data(*source, *runs, status.size); !copied) {
-    // The volume in memory holds a file the image does not: nothing more
-    // goes onto this disk. The image itself holds nothing new but data in
-    // free clusters.
-    disk_.lose(copied.error());
+  const Status copied = image_.copy_data(*source, *runs, file.bytes);
+  // A source written to while it was copied may have given a mix of old and new bytes.
+  const bool unchanged = still_as_measured(platform_.stat_file(*source), file.measured());
+  if (!copied || !unchanged) {
+    // Nothing but data in free clusters has reached the image: the volume in
+    // memory goes back to what the image holds.
+    disk_.undo_placement();
+    if (!unchanged) {
+      return fail(source_changed);
+    }
+    if (is_host_failure(copied.error())) {
+      disk_.lose(copied.error());
+    }
     return copied;
   }
   return write_back();
 }
-
 Result<Room> ImageDrive::query_room() { return disk_.room(); }
 
 std::string ImageDrive::name_key(std::string_view name) { return disk_.name_key(name); }
+
+Status ImageDrive::disk_usable() { return disk_.usable(); }
 
 Status ImageDrive::finish_disk() {
   disk_.unload();

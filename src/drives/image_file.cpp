@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "drives/new_image.h"
+
 namespace velm {
 
 namespace {
@@ -10,8 +12,10 @@ namespace {
 // Larger than the largest FAT12 volume with 1024-byte clusters: no file this
 // big is a floppy image, and none is read into memory.
 constexpr std::uint64_t largest_image_bytes = std::uint64_t{8} << 20;
-constexpr std::size_t boot_sector_bytes = 512;
 constexpr std::size_t largest_cluster_bytes = 1024;
+// An image is made after a first opening finds no file, and opened again when its name was
+// taken meanwhile; a name that is still no file then is a link to nothing.
+constexpr int openings = 2;
 
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -22,41 +26,38 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
 Status ImageFile::open(const std::string& path, const ImageOpening& opening) {
   path_ = path;
   created_ = false;
-  const bool device = opening.medium == ImageMedium::device;
-  Result<FileHandle> opened =
-      platform_.open_locked(path, device ? OpenMode::exclusive_device : OpenMode::existing);
-  if (!opened && opened.error() == ENOENT && !device) {
-    opened = platform_.open_locked(path, OpenMode::create_new);
+  if (opening.medium == ImageMedium::device) {
+    Result<FileHandle> opened = platform_.open_locked(path, OpenMode::exclusive_device);
+    if (!opened) {
+      return fail(opened.error());
+    }
+    file_ = std::move(*opened);
+    return read_all();
+  }
+  // A name that another run gives its image while this one makes it: that image is opened as
+  // one that exists.
+  for (int attempt = 0; attempt < openings; ++attempt) {
+    Result<FileHandle> opened = platform_.open_locked(path, OpenMode::existing);
     if (opened) {
-      created_ = true;
       file_ = std::move(*opened);
-      bytes_ = opening.blank();
-      // The zeros of the data area as a hole of the file, not written; the
-      // boot sector last: an image cut short before it is no image.
-      const std::span<const std::uint8_t> image(bytes_);
-      platform_.hold_signals(true);
-      Status written = platform_.truncate_file(file_, image.size());
-      if (written) {
-        written = platform_.write_at(
-            file_, boot_sector_bytes,
-            as_text(image.subspan(boot_sector_bytes, opening.zeros_from - boot_sector_bytes)));
-      }
-      if (written) {
-        written = platform_.write_at(file_, 0, as_text(image.first(boot_sector_bytes)));
-      }
-      platform_.hold_signals(false);
-      if (!written) {
-        (void)remove_if_created();
-        return written;
-      }
+      return read_all();
+    }
+    if (opened.error() != ENOENT) {
+      return fail(opened.error());
+    }
+    bytes_ = opening.blank();
+    Result<FileHandle> made = make_image_file(platform_, path, bytes_, opening.zeros_from);
+    if (made) {
+      file_ = std::move(*made);
+      created_ = true;
       return {};
     }
+    bytes_.clear();
+    if (made.error() != EEXIST) {
+      return fail(made.error());
+    }
   }
-  if (!opened) {
-    return fail(opened.error());
-  }
-  file_ = std::move(*opened);
-  return read_all();
+  return fail(EEXIST);
 }
 
 Status ImageFile::read_all() {
@@ -146,11 +147,11 @@ Status ImageFile::close() {
 }
 
 Status ImageFile::remove_if_created() {
+  if (!created_) {
+    return close();
+  }
   file_.reset();
   bytes_.clear();
-  if (!created_) {
-    return {};
-  }
   created_ = false;
   return platform_.remove_file(path_);
 }

@@ -30,9 +30,11 @@ class ImageFile {
  public:
   explicit ImageFile(Platform& platform) : platform_(platform) {}
 
-  // Opens the image at path, creating a missing image file as a blank
-  // floppy, and reads it: errno of the open, EINVAL when it is larger than
-  // any floppy, EAGAIN when another run holds it.
+  // Opens the image at path and reads it; a missing image file is made as a
+  // blank floppy (see make_image_file), or, when another run gives the name
+  // to its image meanwhile, that image is opened. errno of the open, EINVAL
+  // when it is larger than any floppy, EAGAIN when another run holds it,
+  // ENOSPC when its file system cannot hold a new image.
   Status open(const std::string& path, const ImageOpening& opening);
   std::span<std::uint8_t> bytes() { return bytes_; }
 
@@ -46,7 +48,7 @@ class ImageFile {
   Status write_back(const std::vector<fat::WriteStep>& steps);
   // Flushes it to its disk and closes it.
   Status close();
-  // Closes it and removes it when this run created it.
+  // Removes it when this run created it, else flushes it to its disk; it is closed.
   Status remove_if_created();
 
  private:

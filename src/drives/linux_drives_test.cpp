@@ -29,7 +29,9 @@ TEST(LinuxDrives, DriveMappedToDirectory) {
   scratch.write("source", "data");
   MountedDrive mounted(platform, platform, 'A');
   EXPECT_TRUE(mounted.load_disk(1).ok());
-  EXPECT_TRUE(mounted.copy_in({scratch / "source", 4}, "FILE.TXT").ok());
+  const std::string source = scratch / "source";
+  const FileStatus measured = platform.stat_path(source);
+  EXPECT_TRUE(mounted.copy_in({source, 4, {}, measured.modified_ns}, "FILE.TXT").ok());
   EXPECT_EQ(file_text(scratch / "FILE.TXT"), "data");
 }
 

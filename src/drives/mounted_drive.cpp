@@ -86,8 +86,19 @@ Status MountedDrive::copy_in(const SourceFile& source, const std::string& name) 
       from == identity_of(files_.stat_path(target)) && from != FileIdentity{}) {
     return {};
   }
-  return files_.copy_file(source.path, target);
+  return files_.copy_file(source.path, target, source.measured());
 }
+
+Status MountedDrive::may_replace(const std::string& name) {
+  Result<std::string> directory = root();
+  if (!directory) {
+    return {};  // the copy says why the drive cannot take it
+  }
+  return files_.forbids_replacing(join_path(*directory, name)) ? Status(fail(EACCES)) : Status();
+}
+
+// A mounted disk that is full is a full floppy: every refusal is the disk's own.
+Status MountedDrive::disk_usable() { return {}; }
 
 Result<Room> MountedDrive::query_room() {
   Result<std::string> directory = root();

@@ -20,7 +20,9 @@ class MountedDrive : public Drive {
   DiskFacts facts() override;
   Status append_entry(std::string_view entry) override;
   Status take_back_entry() override;
+  Status may_replace(const std::string& name) override;
   Status copy_in(const SourceFile& source, const std::string& name) override;
+  Status disk_usable() override;
   Result<Room> query_room() override;
   std::string name_key(std::string_view name) override;
   Status finish_disk() override;

@@ -40,8 +40,13 @@ DiskFacts PlannedDrive::facts() {
 }
 
 Status PlannedDrive::append_entry(std::string_view entry) {
-  return disk_.append_list_line(entry, plan_time);
+  return disk_.put_list_line(entry, plan_time);
 }
+
+// A planned disk is blank: it holds no file to replace.
+Status PlannedDrive::may_replace(const std::string&) { return {}; }
+
+Status PlannedDrive::disk_usable() { return disk_.usable(); }
 
 Status PlannedDrive::take_back_entry() { return disk_.take_back_list_line(); }
 

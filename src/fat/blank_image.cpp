@@ -7,6 +7,7 @@
 #include "fat/boot_code.h"
 #include "fat/boot_sector.h"
 #include "fat/bytes.h"
+#include "fat/dir_entry.h"
 #include "fat/fat12.h"
 #include "fat/layout.h"
 
@@ -65,6 +66,29 @@ std::vector<std::uint8_t> blank_image(const Geometry& geometry, std::uint32_t vo
   for (std::uint32_t copy = 0; copy < layout.fat_count; ++copy) {
     write_empty_fat(bytes.subspan(layout.fat_offset(copy)), geometry.media);
   }
+  return image;
+}
+
+}  // namespace velm::fat
+
+namespace velm::fat {
+
+std::vector<std::uint8_t> blank_image(const Geometry& geometry, std::uint32_t volume_serial,
+                                      const VolumeLabel& label, const LocalTime& time) {
+  std::vector<std::uint8_t> image = blank_image(geometry, volume_serial);
+  std::copy(label.begin(), label.end(), image.begin() + boot::volume_label);
+  const Layout layout = layout_of(geometry);
+  const auto bytes =
+      entry::Bytes(std::span(image).subspan(layout.root_offset(), directory_entry_bytes));
+  std::copy(label.begin(), label.end(), bytes.begin());
+  bytes[entry::attributes] = entry::volume_label;
+  // mformat leaves the hundredths of the creation time at 0.
+  const FatStamp stamp = fat_stamp(time);
+  put16(bytes, entry::creation_time, stamp.time);
+  put16(bytes, entry::creation_date, stamp.date);
+  put16(bytes, entry::access_date, stamp.date);
+  put16(bytes, entry::write_time, stamp.time);
+  put16(bytes, entry::write_date, stamp.date);
   return image;
 }
 

@@ -23,34 +23,28 @@ std::uint8_t checksum(const ShortName& name) {
   return sum;
 }
 
-void write_long_entries(std::span<std::uint8_t> entries, std::u16string_view units,
-                        std::uint8_t short_checksum) {
+void write_long_entry(Bytes bytes, std::u16string_view units, std::size_t k,
+                      std::uint8_t short_checksum) {
   const std::size_t count = long_entries_for(units.size());
-  for (std::size_t k = 0; k < count; ++k) {
-    // Disk order runs from the last part of the name to the first.
-    const std::size_t part = count - 1 - k;
-    const Bytes bytes(entries.subspan(k * directory_entry_bytes, directory_entry_bytes));
-    std::fill(bytes.begin(), bytes.end(), 0);
-    bytes[order] = static_cast<std::uint8_t>((part + 1) | (k == 0 ? last_long_entry : 0));
-    bytes[attributes] = long_name;
-    bytes[long_type] = long_entry_type;
-    bytes[long_checksum] = short_checksum;
-    for (std::size_t i = 0; i < units_per_long_entry; ++i) {
-      const std::size_t at = part * units_per_long_entry + i;
-      const char16_t unit = at < units.size()    ? units[at]
-                            : at == units.size() ? name_end
-                                                 : name_padding;
-      put16(bytes, unit_offsets[i], unit);
-    }
+  const std::size_t part = count - 1 - k;
+  std::fill(bytes.begin(), bytes.end(), 0);
+  bytes[order] = static_cast<std::uint8_t>((part + 1) | (k == 0 ? last_long_entry : 0));
+  bytes[attributes] = long_name;
+  bytes[long_type] = long_entry_type;
+  bytes[long_checksum] = short_checksum;
+  for (std::size_t i = 0; i < units_per_long_entry; ++i) {
+    const std::size_t at = part * units_per_long_entry + i;
+    const char16_t unit = at < units.size()    ? units[at]
+                          : at == units.size() ? name_end
+                                               : name_padding;
+    put16(bytes, unit_offsets[i], unit);
   }
 }
 
-std::u16string long_entry_units(ConstBytes bytes) {
-  std::u16string units;
-  for (const std::size_t at : unit_offsets) {
-    units += static_cast<char16_t>(get16(bytes, at));
+void long_entry_units(ConstBytes bytes, std::span<char16_t> units) {
+  for (std::size_t i = 0; i < units_per_long_entry && i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(get16(bytes, unit_offsets[i]));
   }
-  return units;
 }
 
 }  // namespace velm::fat::entry

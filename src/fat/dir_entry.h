@@ -60,10 +60,11 @@ constexpr std::size_t long_entries_for(std::size_t units) {
   return (units + units_per_long_entry - 1) / units_per_long_entry;
 }
 inline constexpr std::size_t max_long_entries = long_entries_for(max_long_name_units);
-// Fills `count` consecutive entries, in disk order, with the long name.
-void write_long_entries(std::span<std::uint8_t> entries, std::u16string_view units,
-                        std::uint8_t short_checksum);
-// The 13 units of one long-name entry, padding included.
-std::u16string long_entry_units(ConstBytes bytes);
+// Fills the k-th of the long_entries_for(units.size()) entries of the long
+// name, in disk order (the last part of the name comes first).
+void write_long_entry(Bytes bytes, std::u16string_view units, std::size_t k,
+                      std::uint8_t short_checksum);
+// The 13 units of one long-name entry, padding included, into `units`.
+void long_entry_units(ConstBytes bytes, std::span<char16_t> units);
 
 }  // namespace velm::fat::entry

@@ -56,13 +56,13 @@ bool FatTable::may_lead_to_last(std::uint32_t from) const {
   return from < first_checked || from >= layout_.clusters;
 }
 
-std::optional<std::vector<std::uint32_t>> FatTable::find_free(std::uint32_t count,
-                                                              const std::vector<bool>& keep_apart,
-                                                              std::uint32_t linked_from) const {
-  if (count > free_) {
-    return std::nullopt;
+bool FatTable::find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
+                         const std::vector<bool>& keep_apart, std::uint32_t linked_from,
+                         std::span<const std::uint32_t> chosen) const {
+  found.clear();
+  if (std::uint64_t{count} + chosen.size() > free_) {
+    return false;
   }
-  std::vector<std::uint32_t> found;
   found.reserve(count);
   const std::uint32_t end = static_cast<std::uint32_t>(entries_.size());
   std::uint32_t c = hint_;
@@ -71,15 +71,13 @@ std::optional<std::vector<std::uint32_t>> FatTable::find_free(std::uint32_t coun
     const bool apart = keep_apart.empty() || partner >= end || !keep_apart[partner];
     const bool reachable =
         c + 1 < end || may_lead_to_last(found.empty() ? linked_from : found.back());
-    if (entries_[c] == free_cluster && apart && reachable) {
+    if (entries_[c] == free_cluster && apart && reachable &&
+        std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
       found.push_back(c);
     }
     c = c + 1 == end ? first_cluster : c + 1;
   }
-  if (found.size() < count) {
-    return std::nullopt;
-  }
-  return found;
+  return found.size() == count;
 }
 
 void FatTable::link(std::span<const std::uint32_t> clusters) {
@@ -106,6 +104,24 @@ void FatTable::record(std::span<const std::uint32_t> clusters, WriteLog& log) co
       log.add(base + start, end - start, StepKind::metadata);
     }
   }
+}
+
+void FatTable::record_apart(std::uint32_t last, std::span<const std::uint32_t> fresh,
+                            std::span<const std::uint32_t> others, WriteLog& log) const {
+  std::vector<std::uint32_t> apart;
+  for (const auto clusters : {fresh, others}) {
+    for (const std::uint32_t c : clusters) {
+      if (c / entries_per_pair != last / entries_per_pair) {
+        apart.push_back(c);
+      }
+    }
+  }
+  record(apart, log);
+}
+
+void FatTable::link_from(std::uint32_t last, std::uint32_t next, WriteLog& log) {
+  set(last, static_cast<std::uint16_t>(next));
+  record(std::span(&last, 1), log);
 }
 
 }  // namespace velm::fat

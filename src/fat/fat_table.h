@@ -29,18 +29,33 @@ class FatTable {
   // The clusters of the chain from start, in order, up to its end, a value
   // that is no data cluster, or as many clusters as the volume has.
   std::vector<std::uint32_t> chain(std::uint32_t start) const;
-  // `count` free clusters, first fit from where the last allocation ended,
-  // for a chain that the entry of `linked_from` will lead to (0: a directory
-  // entry); none shares its FAT bytes with a cluster marked in keep_apart
-  // (indexed by cluster; empty for none). Nothing when there are not enough.
-  std::optional<std::vector<std::uint32_t>> find_free(std::uint32_t count,
-                                                      const std::vector<bool>& keep_apart,
-                                                      std::uint32_t linked_from = 0) const;
+  // `count` free clusters into `found`, first fit from where the last
+  // allocation ended, for a chain that the entry of `linked_from` will lead
+  // to (0: a directory entry); none shares its FAT bytes with a cluster
+  // marked in keep_apart (indexed by cluster; empty for none), none is one
+  // of `chosen` (free clusters already picked for the same change). False
+  // when there are not enough.
+  bool find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
+                 const std::vector<bool>& keep_apart = {}, std::uint32_t linked_from = 0,
+                 std::span<const std::uint32_t> chosen = {}) const;
   // Chains the clusters in their order, the last one ending the chain.
   void link(std::span<const std::uint32_t> clusters);
   // Logs the FAT bytes of these entries, each copy in turn. Entries 2k and
   // 2k+1 share a byte, so each pair is written whole.
   void record(std::span<const std::uint32_t> clusters, WriteLog& log) const;
+  // Logs the entries of the new clusters, `fresh` and `others`, that share
+  // no bytes with the entry of `last`: those go with the link from `last`.
+  void record_apart(std::uint32_t last, std::span<const std::uint32_t> fresh,
+                    std::span<const std::uint32_t> others, WriteLog& log) const;
+  // Makes `last` lead to `next` and logs its entry's bytes.
+  void link_from(std::uint32_t last, std::uint32_t next, WriteLog& log);
+  // Both in turn: a chain reaches a cluster only once the cluster's own
+  // entry is on the disk. `fresh` is chained already.
+  void link_on(std::uint32_t last, std::span<const std::uint32_t> fresh,
+               std::span<const std::uint32_t> others, WriteLog& log) {
+    record_apart(last, fresh, others, log);
+    link_from(last, fresh.front(), log);
+  }
 
  private:
   std::span<std::uint8_t> table(std::uint32_t copy) const;

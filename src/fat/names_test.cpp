@@ -60,6 +60,20 @@ TEST(FatCheckName, SaysWhichNamesFatCanHold) {
       {.name = "overlong slash", .text = "a\xC0\xAF", .error = EILSEQ},
       {.name = "encoded surrogate", .text = "a\xED\xA0\x80", .error = EILSEQ},
       {.name = "past U+10FFFF", .text = "a\xF4\x90\x80\x80", .error = EILSEQ},
+      {.name = "device", .text = "CON", .error = EINVAL},
+      {.name = "device in small letters", .text = "prn", .error = EINVAL},
+      {.name = "device in mixed case", .text = "Aux", .error = EINVAL},
+      {.name = "device with an extension", .text = "NUL.TXT", .error = EINVAL},
+      {.name = "device with two extensions", .text = "con.tar.gz", .error = EINVAL},
+      {.name = "device, spaces before the dot", .text = "CON  .txt", .error = EINVAL},
+      {.name = "numbered device", .text = "COM1", .error = EINVAL},
+      {.name = "last numbered device", .text = "lpt9.doc", .error = EINVAL},
+      {.name = "port 0 is no device", .text = "COM0", .error = 0},
+      {.name = "port 10 is no device", .text = "LPT10", .error = 0},
+      {.name = "longer than a device", .text = "CONSOLE", .error = 0},
+      {.name = "device inside a name", .text = "my con.txt", .error = 0},
+      {.name = "device after a dot", .text = "readme.con", .error = 0},
+      {.name = "device after a space", .text = " CON", .error = 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,8 +41,6 @@ std::optional<std::pair<std::string_view, std::string_view>> split(std::string_v
 
 }  // namespace
 
-char to_upper(char c) { return lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool short_name_character(char c) {
   return lower(c) || upper(c) || digit(c) || symbols.find(c) != std::string_view::npos;
 }

@@ -25,7 +25,7 @@ struct ShortForm {
 };
 
 // The character with an ASCII letter upper-cased; any other as it is.
-char to_upper(char c);
+inline char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 // True for the characters a short name may hold: ASCII letters, digits and
 // the symbols !#$%&'()-@^_`{}~.
 bool short_name_character(char c);

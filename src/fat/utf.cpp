@@ -36,48 +36,76 @@ void append_utf8(std::string& text, char32_t c) {
 
 }  // namespace
 
-Result<std::u32string> decode_utf8(std::string_view text) {
+char32_t next_code_point(std::string_view text, std::size_t& at) {
   // The smallest code point of each sequence length, to refuse overlong forms.
   static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  char32_t c = 0;
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    c = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    c = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    c = lead & 0x07;
+  } else {
+    ++at;
+    return replacement;
+  }
+  if (at + length > text.size()) {
+    ++at;
+    return replacement;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char byte = static_cast<unsigned char>(text[at + k]);
+    if (!continuation(byte)) {
+      ++at;
+      return replacement;
+    }
+    c = c << 6 | (byte & 0x3F);
+  }
+  if (c < smallest[length] || c > max_code_point || (c >= surrogate_first && c <= surrogate_last)) {
+    ++at;
+    return replacement;
+  }
+  at += length;
+  return c;
+}
+
+Result<std::u32string> decode_utf8(std::string_view text) {
   std::u32string code_points;
   code_points.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t c = 0;
-    if (lead < 0x80) {
-      length = 1;
-      c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      c = lead & 0x07;
-    } else {
-      return fail(EILSEQ);
-    }
-    if (i + length > text.size()) {
-      return fail(EILSEQ);
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char byte = static_cast<unsigned char>(text[i + k]);
-      if (!continuation(byte)) {
-        return fail(EILSEQ);
-      }
-      c = c << 6 | (byte & 0x3F);
-    }
-    if (c < smallest[length] || c > max_code_point ||
-        (c >= surrogate_first && c <= surrogate_last)) {
+    const std::size_t from = i;
+    const char32_t c = next_code_point(text, i);
+    // U+FFFD itself is three bytes long; a bad byte moves on by one.
+    if (c == replacement && i == from + 1) {
       return fail(EILSEQ);
     }
     code_points.push_back(c);
-    i += length;
   }
   return code_points;
+}
+
+void utf16_of(std::string_view text, std::u16string& units) {
+  units.clear();
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = next_code_point(text, i);
+    if (c < first_supplementary) {
+      units += static_cast<char16_t>(c);
+    } else {
+      const char32_t offset = c - first_supplementary;
+      units += static_cast<char16_t>(surrogate_first + (offset >> surrogate_bits));
+      units += static_cast<char16_t>(low_surrogate_first + (offset & surrogate_payload));
+    }
+  }
 }
 
 std::string encode_utf8(std::u32string_view code_points) {

@@ -18,4 +18,10 @@ std::u16string encode_utf16(std::u32string_view code_points);
 // Code points of UTF-16 units; a lone surrogate becomes U+FFFD.
 std::u32string decode_utf16(std::u16string_view units);
 
+// The code point at byte `at` of UTF-8 text, `at` moved past it; a byte
+// that begins no valid sequence gives U+FFFD and moves `at` by one.
+char32_t next_code_point(std::string_view text, std::size_t& at);
+// The UTF-16 units of valid UTF-8 text, into a buffer the caller keeps.
+void utf16_of(std::string_view text, std::u16string& units);
+
 }  // namespace velm::fat

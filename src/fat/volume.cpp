@@ -8,55 +8,147 @@
 
 namespace velm::fat {
 
+bool Lookup::protected_file() const {
+  constexpr std::uint8_t never_written = entry::read_only | entry::hidden | entry::system;
+  return kind_ == Kind::file && (attributes_ & never_written) != 0;
+}
+
+std::string Lookup::key() const {
+  // ':' is in no name, so a slot's key is never a name's.
+  if (kind_ != Kind::nothing) {
+    std::string key = std::to_string(run_.slot);
+    key.insert(key.begin(), ':');
+    return key;
+  }
+  return long_name_key(name_);
+}
+
+std::optional<std::uint32_t> Lookup::growth() const {
+  if (!placement_) {
+    return std::nullopt;
+  }
+  return placement_->growth;
+}
+
 Volume::Volume(std::span<std::uint8_t> image, const Layout& layout)
-    : image_(image),
-      layout_(layout),
-      format_kb_(fat::format_kb(layout)),
-      fat_(image, layout),
-      root_(image, layout) {}
+    : image_(image), layout_(layout), format_kb_(fat::format_kb(layout)), fat_(image, layout) {
+  directories_.emplace_back(image, layout);
+}
 
 Result<Volume> Volume::open(std::span<std::uint8_t> image) {
   const Result<Layout> layout = read_layout(image);
   if (!layout.ok()) {
     return fail(layout.error());
   }
-  return Volume(image, *layout);
+  Volume volume(image, *layout);
+  if (Status checked = volume.check(); !checked.ok()) {
+    return fail(checked.error());
+  }
+  return volume;
 }
 
-std::optional<std::uint32_t> Volume::slot_of(std::string_view name) const {
-  if (!check_name(name).ok()) {
-    return std::nullopt;
+Folder Volume::folder_at(std::uint32_t first) const {
+  if (!folder_of_cluster_.empty() && folder_of_cluster_[first] != 0) {
+    return Folder(folder_of_cluster_[first] - 1);
   }
-  const std::optional<RootFile> found = root_.find(name);
-  if (!found) {
-    return std::nullopt;
-  }
-  return found->slot;
+  return add_folder(fat_.chain(first));
 }
 
-Result<Volume::FileEntry> Volume::find_file(std::string_view name) const {
+Folder Volume::add_folder(std::vector<std::uint32_t> chain) const {
+  if (folder_of_cluster_.empty()) {
+    folder_of_cluster_.assign(first_cluster + layout_.clusters, 0);
+  }
+  const std::uint32_t first = chain.front();
+  directories_.emplace_back(image_, layout_, std::move(chain));
+  folder_of_cluster_[first] = static_cast<std::uint32_t>(directories_.size());
+  return Folder(folder_of_cluster_[first] - 1);
+}
+
+Result<Lookup> Volume::look_up(Folder folder, std::string_view name) const {
+  if (!owns(folder)) {
+    return fail(EINVAL);
+  }
   if (const Status valid = check_name(name); !valid.ok()) {
     return fail(valid.error());
   }
-  const std::optional<RootFile> found = root_.find(name);
-  if (!found) {
-    return fail(ENOENT);
+  const Directory& dir = directory(folder);
+  long_name_key(name, long_key_);
+  short_name_key(name, short_key_);
+  Lookup at;
+  at.folder_ = folder;
+  at.name_ = name;
+  at.changes_ = dir.changes();
+  if (const std::optional<EntryRun> found = dir.find(long_key_, short_key_)) {
+    const entry::ConstBytes bytes = dir.bytes(found->slot);
+    at.attributes_ = bytes[entry::attributes];
+    at.kind_ = (at.attributes_ & entry::directory) != 0 ? Lookup::Kind::folder : Lookup::Kind::file;
+    at.run_ = *found;
+    at.start_ = get16(bytes, entry::first_cluster);
+    at.size_ = get32(bytes, entry::size);
+  } else {
+    at.entries_ = entries_for_name(name);
+    at.placement_ = dir.place(at.entries_);
   }
-  const entry::ConstBytes bytes = root_.bytes(found->slot);
-  if ((bytes[entry::attributes] & entry::directory) != 0) {
-    return fail(EISDIR);
-  }
-  return FileEntry{.entries = *found,
-                   .attributes = bytes[entry::attributes],
-                   .start = get16(bytes, entry::first_cluster),
-                   .size = get32(bytes, entry::size)};
+  return at;
 }
 
-Status Volume::writable(const FileEntry& file) {
-  if ((file.attributes & entry::read_only) != 0) {
-    return fail(EACCES);
+Result<Directory*> Volume::current(const Lookup& at) const {
+  if (!owns(at.folder_)) {
+    return fail(EINVAL);
   }
-  return {};
+  Directory& dir = directory(at.folder_);
+  if (dir.changes() != at.changes_) {
+    return fail(ESTALE);
+  }
+  return &dir;
+}
+
+Result<Folder> Volume::find_folder(std::string_view path) const {
+  Folder folder;
+  if (path.empty()) {
+    return folder;
+  }
+  for (std::size_t from = 0;;) {
+    const std::size_t slash = std::min(path.find('/', from), path.size());
+    const Result<Lookup> at = look_up(folder, path.substr(from, slash - from));
+    if (!at.ok()) {
+      return fail(at.error());
+    }
+    if (at->kind() != Lookup::Kind::folder) {
+      return fail(at->kind() == Lookup::Kind::nothing ? ENOENT : ENOTDIR);
+    }
+    folder = folder_at(at->start_);
+    if (slash == path.size()) {
+      return folder;
+    }
+    from = slash + 1;
+  }
+}
+
+FolderRoom Volume::room(Folder folder) const {
+  return owns(folder) ? directory(folder).room() : FolderRoom{};
+}
+
+Result<Lookup> Volume::find_file(Folder folder, std::string_view name) const {
+  Result<Lookup> at = look_up(folder, name);
+  if (!at.ok()) {
+    return at;
+  }
+  if (at->kind() == Lookup::Kind::nothing) {
+    return fail(ENOENT);
+  }
+  if (at->kind() == Lookup::Kind::folder) {
+    return fail(EISDIR);
+  }
+  return at;
+}
+
+std::optional<std::uint32_t> Volume::slot_of(std::string_view name) const {
+  const Result<Lookup> at = look_up(Folder(), name);
+  if (!at.ok() || at->kind() == Lookup::Kind::nothing) {
+    return std::nullopt;
+  }
+  return at->run_.slot;
 }
 
 void Volume::mark_written(entry::Bytes bytes, const LocalTime& time) {
@@ -67,16 +159,16 @@ void Volume::mark_written(entry::Bytes bytes, const LocalTime& time) {
   put16(bytes, entry::access_date, stamp.date);
 }
 
-Result<std::vector<std::uint8_t>> Volume::read_file(std::string_view name) const {
-  const Result<FileEntry> file = find_file(name);
+Result<std::vector<std::uint8_t>> Volume::read_file(Folder folder, std::string_view name) const {
+  const Result<Lookup> file = find_file(folder, name);
   if (!file.ok()) {
     return fail(file.error());
   }
-  const std::vector<std::uint32_t> chain = fat_.chain(file->start);
-  if (chain.size() < layout_.clusters_for(file->size)) {
+  const std::vector<std::uint32_t> chain = fat_.chain(file->start_);
+  if (chain.size() < layout_.clusters_for(file->size_)) {
     return fail(EIO);
   }
-  std::vector<std::uint8_t> bytes(file->size);
+  std::vector<std::uint8_t> bytes(file->size_);
   for (std::size_t at = 0, i = 0; at < bytes.size(); at += cluster_bytes(), ++i) {
     const std::size_t part = std::min<std::size_t>(cluster_bytes(), bytes.size() - at);
     const auto from =
@@ -86,37 +178,41 @@ Result<std::vector<std::uint8_t>> Volume::read_file(std::string_view name) const
   return bytes;
 }
 
-Result<std::uint8_t> Volume::last_byte(std::string_view name) const {
-  const Result<FileEntry> file = find_file(name);
+Result<std::uint8_t> Volume::last_byte(Folder folder, std::string_view name) const {
+  const Result<Lookup> file = find_file(folder, name);
   if (!file.ok()) {
     return fail(file.error());
   }
-  if (file->size == 0) {
+  if (file->size_ == 0) {
     return fail(ENODATA);
   }
-  const std::vector<std::uint32_t> chain = fat_.chain(file->start);
-  const std::uint32_t clusters = layout_.clusters_for(file->size);
+  const std::vector<std::uint32_t> chain = fat_.chain(file->start_);
+  const std::uint32_t clusters = layout_.clusters_for(file->size_);
   if (chain.size() < clusters) {
     return fail(EIO);
   }
-  const std::uint32_t in_last = (file->size - 1) % cluster_bytes();
+  const std::uint32_t in_last = (file->size_ - 1) % cluster_bytes();
   return image_[layout_.cluster_offset(chain[clusters - 1]) + in_last];
 }
 
-std::vector<WriteStep> Volume::data_runs(std::string_view name) const {
-  const Result<FileEntry> file = find_file(name);
-  std::vector<WriteStep> runs;
-  if (!file.ok() || file->start == 0) {
-    return runs;
-  }
+void Volume::runs_of(std::span<const std::uint32_t> clusters, std::vector<WriteStep>& runs) const {
+  runs.clear();
   std::uint32_t previous = 0;
-  for (const std::uint32_t cluster : fat_.chain(file->start)) {
+  for (const std::uint32_t cluster : clusters) {
     if (!runs.empty() && cluster == previous + 1) {
       runs.back().length += cluster_bytes();
     } else {
       runs.push_back({layout_.cluster_offset(cluster), cluster_bytes(), StepKind::data});
     }
     previous = cluster;
+  }
+}
+
+std::vector<WriteStep> Volume::data_runs(Folder folder, std::string_view name) const {
+  const Result<Lookup> file = find_file(folder, name);
+  std::vector<WriteStep> runs;
+  if (file.ok() && file->start_ != 0) {
+    runs_of(fat_.chain(file->start_), runs);
   }
   return runs;
 }
@@ -135,23 +231,6 @@ void Volume::put_data(std::span<const std::uint32_t> clusters, std::uint32_t ski
     done += part;
     log_.add(offset + from, cluster_bytes() - from, StepKind::data);
   }
-}
-
-void Volume::log_entries(std::uint32_t first, std::uint32_t count) {
-  log_.add(root_.offset(first), std::uint64_t{count} * directory_entry_bytes, StepKind::metadata);
-}
-
-void Volume::remove(const FileEntry& file) {
-  // The short entry goes first: the long-name entries left for a moment
-  // without it are what fsck.fat repairs without loss.
-  root_.remove(file.entries);
-  log_entries(file.entries.slot, 1);
-  log_entries(file.entries.first, file.entries.slot - file.entries.first);
-  const std::vector<std::uint32_t> chain = fat_.chain(file.start);
-  for (const std::uint32_t c : chain) {
-    fat_.set(c, free_cluster);
-  }
-  fat_.record(chain, log_);
 }
 
 }  // namespace velm::fat

@@ -1,26 +1,47 @@
 // A FAT12 volume in an image held in memory: files in its root directory
-// are found, written, appended to and read. No I/O: every change is made in
-// the image, and take_writes() says which bytes to write back, in which order.
+// and in folders at any depth are found, written, appended to and read, and
+// folders made. No I/O: every change is made in the image, and
+// take_writes() says which bytes to write back, in which order.
 //
 // Crash safety: a disk cut off after any of those steps holds every file that
 // was whole before, unchanged; what fsck.fat -a repairs there (lost clusters,
 // FAT copies that differ, long-name entries without their short entry, a
 // chain longer than its file) loses no file. Steps are written from the image
 // as it is when they are taken, so this holds when the writes are taken and
-// written after each change: data, then both FATs, then the directory
-// entries (long-name entries first), and for a replace or a cut the FAT
-// entries of the clusters it frees last.
+// written after each change. A change writes, in this order:
+//   1. the file's data (or the caller does, into data_runs, before the rest);
+//   2. the clusters that new folders or a growing folder take, whole: a new
+//      folder's '.' and '..', the entries of the new folders in it, zeros
+//      past them; a folder's new clusters, zeros but for the new entries in
+//      them;
+//   3. both FATs, each copy in turn: the entries of the new clusters;
+//   4. the directory entries in the clusters a folder had (or the root):
+//      the one that must now mark the directory's end first, then the
+//      long-name entries, then the short entry that leads to the new
+//      clusters;
+//   5. the FAT entry that links new clusters onto a chain that exists: a
+//      grown folder's (after the entries of 4., so that its new cluster,
+//      which holds the short entry, shows only with the whole name) or an
+//      appended file's (before the file's entry, 4.);
+//   6. for a replace or a cut, the FAT entries of the clusters it frees.
+// No chain reaches a cluster before the cluster's own FAT entry is on the
+// disk. A new folder is reached only through its entry, so what steps 2.
+// and 3. put below it may be in any order before.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "fat/directory.h"
 #include "fat/fat_table.h"
 #include "fat/fat_time.h"
+#include "fat/folder_room.h"
 #include "fat/layout.h"
-#include "fat/root_directory.h"
 #include "fat/write_log.h"
 #include "result/result.h"
 
@@ -38,94 +59,243 @@ struct AppendUndo {
   std::uint8_t previous_attributes = 0;
 };
 
+// A folder of a volume: the root (as made by default), or one that
+// find_folder or make_folder of the same volume gave.
+class Folder {
+ public:
+  Folder() = default;
+  bool is_root() const { return id_ == 0; }
+  bool operator==(const Folder&) const = default;
+
+ private:
+  friend class Volume;
+  explicit Folder(std::uint32_t id) : id_(id) {}
+  std::uint32_t id_ = 0;
+};
+
+// What one lookup of a name in a folder found: nothing, a file, or a folder;
+// and for nothing, where a new file of the name would go. A write takes it
+// as it is, without looking the name up again, until the folder changes.
+class Lookup {
+ public:
+  enum class Kind { nothing, file, folder };
+
+  Kind kind() const { return kind_; }
+  Folder folder() const { return folder_; }
+  const std::string& name() const { return name_; }
+  // Of the file or folder found; 0 for nothing.
+  std::uint8_t attributes() const { return attributes_; }
+  std::uint32_t size() const { return size_; }
+  // A file velm never replaces nor appends to: read-only, hidden or system.
+  bool protected_file() const;
+  // The key under which the folder finds the name: two names with one key
+  // are one file there (a long name and the short name of one file too).
+  std::string key() const;
+  // For nothing: the directory entries the new file takes (entries_for_name),
+  // and the clusters the folder grows by to take them; no growth when the
+  // root has no room for them.
+  std::uint32_t entries() const { return entries_; }
+  std::optional<std::uint32_t> growth() const;
+
+ private:
+  friend class Volume;
+
+  Kind kind_ = Kind::nothing;
+  Folder folder_;
+  std::string name_;
+  std::uint8_t attributes_ = 0;
+  std::uint32_t size_ = 0;
+  std::uint32_t start_ = 0;  // first cluster of what was found
+  EntryRun run_;             // its entries
+  std::uint32_t entries_ = 0;
+  std::optional<Placement> placement_;  // of a new file
+  std::uint64_t changes_ = 0;           // the folder's, when looked up
+};
+
 class Volume {
  public:
-  // The volume of an image that must outlive it; EINVAL when it is no FAT12 image we can use.
+  // The volume of an image that must outlive it, checked: EINVAL when it is
+  // no FAT12 image we can use; EUCLEAN when its FAT or directory tree is
+  // not sound (see volume_check.cpp).
   static Result<Volume> open(std::span<std::uint8_t> image);
 
   Volume(Volume&&) = default;
   Volume& operator=(Volume&&) = default;
 
   std::uint32_t cluster_bytes() const { return layout_.cluster_bytes(); }
+  // Directory entries a folder's cluster holds (for new_folder_clusters).
+  std::uint32_t entries_per_cluster() const { return cluster_bytes() / directory_entry_bytes; }
   std::uint32_t total_clusters() const { return layout_.clusters; }
   std::uint32_t free_clusters() const { return fat_.free_count(); }
-  std::uint32_t free_root_entries() const { return root_.free_entries(); }
+  std::uint32_t free_root_entries() const { return directories_.front().free_entries(); }
   // The capacity in KB of the table format this volume's geometry is, or 0.
   unsigned format_kb() const { return format_kb_; }
   // True when the root holds a file or directory (the label and deleted entries do not count).
-  bool root_has_files() const { return root_.has_files(); }
-  // The root directory slot of the file that a lookup of the name finds (by
-  // its long name or its short one, as FAT finds names); nullopt when none.
-  // A replace keeps the slot of the file it replaces.
-  std::optional<std::uint32_t> slot_of(std::string_view name) const;
+  bool root_has_files() const { return directories_.front().has_files(); }
 
-  // Writes `size` bytes of data (none to plan: clusters and entries taken, no data written) into
-  // the root, or replaces the file the name finds, keeping its names. Changes nothing on failure:
-  // check_name's errors; EINVAL when data is neither empty nor `size` bytes; ENOSPC without a
-  // root entry or enough clusters (a replace needs room while the old file stands); EISDIR;
-  // EACCES for a read-only file. `time` is the modification time; a new file takes it as its
-  // creation time too, and every write sets the access date to its date.
-  Status write_file(std::string_view name, std::uint32_t size, std::span<const std::uint8_t> data,
-                    const LocalTime& time);
+  // Folders. A path names folders from the root, separated by '/'; "" is
+  // the root.
+  // The folder of that path: check_name's errors for a part, ENOENT when
+  // one is missing, ENOTDIR when one is a file.
+  Result<Folder> find_folder(std::string_view path) const;
+  // The folder of that path, made where missing with the time `time` (an
+  // existing one is used as it is), all in one change: as find_folder,
+  // ENOTDIR, ENOSPC. Changes nothing on failure.
+  Result<Folder> make_folder(std::string_view path, const LocalTime& time);
+  // The folder the lookup found, or a new one of its name; ENOTDIR for a
+  // file, ENOSPC, ESTALE when the folder has changed since the lookup.
+  Result<Folder> make_folder(const Lookup& at, const LocalTime& time);
+  // The room for new entries in the folder.
+  FolderRoom room(Folder folder) const;
+
+  // What is in the folder under the name: check_name's errors; EINVAL for
+  // a Folder that is none of this volume's (as far as it can tell: a Folder
+  // is valid only for the volume that gave it).
+  Result<Lookup> look_up(Folder folder, std::string_view name) const;
+  // Writes `size` bytes of data (none to plan: clusters and entries taken,
+  // no data written) as the file the lookup answered for: a new file where
+  // it said, or the file it found replaced, its names kept. Returns where
+  // the data lies (see data_runs), valid until the next change. Changes
+  // nothing on failure: EINVAL when data is neither empty nor `size` bytes;
+  // ENOSPC without the entries or clusters (a replace needs room while the
+  // old file stands); EISDIR for a folder; EACCES for a protected file;
+  // ESTALE when the folder has changed since the lookup. `time` is the
+  // modification time; a new file takes it as its creation time too, and
+  // every write sets the access date to its date.
+  Result<std::span<const WriteStep>> write_file(const Lookup& at, std::uint32_t size,
+                                                std::span<const std::uint8_t> data,
+                                                const LocalTime& time);
+
+  // The same by name in a folder, each with one lookup of its own.
+  Status write_file(Folder folder, std::string_view name, std::uint32_t size,
+                    std::span<const std::uint8_t> data, const LocalTime& time);
   // Appends bytes to the file, creating it when absent; fails as write_file does, with EFBIG
   // past 4 GiB and EIO when the file's chain does not match its size.
-  Result<AppendUndo> append(std::string_view name, std::span<const std::uint8_t> bytes,
-                            const LocalTime& time);
+  Result<AppendUndo> append(Folder folder, std::string_view name,
+                            std::span<const std::uint8_t> bytes, const LocalTime& time);
   // Undoes the file's last append (made after its other changes); ENOENT, EINVAL when shorter.
-  Status take_back(std::string_view name, const AppendUndo& undo);
-
+  Status take_back(Folder folder, std::string_view name, const AppendUndo& undo);
   // The file's bytes; ENOENT, EISDIR, EIO when its chain is shorter than its size.
-  Result<std::vector<std::uint8_t>> read_file(std::string_view name) const;
+  Result<std::vector<std::uint8_t>> read_file(Folder folder, std::string_view name) const;
   // The file's last byte; ENODATA for an empty file, else as read_file.
-  Result<std::uint8_t> last_byte(std::string_view name) const;
-
-  // The ranges changed since the last call, in the order they must reach the disk.
-  std::vector<WriteStep> take_writes() { return log_.take(); }
+  Result<std::uint8_t> last_byte(Folder folder, std::string_view name) const;
   // Where the data of the file of that name lies in the image: its clusters
   // as byte ranges in the order of its data, adjacent ones joined, the last
   // one whole (past the file's end); empty for an empty file or none found.
   // A file written without its data gets it there from the caller.
-  std::vector<WriteStep> data_runs(std::string_view name) const;
+  std::vector<WriteStep> data_runs(Folder folder, std::string_view name) const;
 
+  // The same in the root.
+  // The root directory slot of the file that a lookup of the name finds (by
+  // its long name or its short one, as FAT finds names); nullopt when none.
+  // A replace keeps the slot of the file it replaces.
+  std::optional<std::uint32_t> slot_of(std::string_view name) const;
+  Status write_file(std::string_view name, std::uint32_t size, std::span<const std::uint8_t> data,
+                    const LocalTime& time) {
+    return write_file(Folder(), name, size, data, time);
+  }
+  Result<AppendUndo> append(std::string_view name, std::span<const std::uint8_t> bytes,
+                            const LocalTime& time) {
+    return append(Folder(), name, bytes, time);
+  }
+  Status take_back(std::string_view name, const AppendUndo& undo) {
+    return take_back(Folder(), name, undo);
+  }
+  Result<std::vector<std::uint8_t>> read_file(std::string_view name) const {
+    return read_file(Folder(), name);
+  }
+  Result<std::uint8_t> last_byte(std::string_view name) const { return last_byte(Folder(), name); }
+  std::vector<WriteStep> data_runs(std::string_view name) const {
+    return data_runs(Folder(), name);
+  }
+
+  // The ranges changed since the last call, in the order they must reach the disk.
+  std::vector<WriteStep> take_writes() { return log_.take(); }
   // From now on no writes are recorded: the image is a plan's, never
   // written back.
   void plan_only() { log_.turn_off(); }
 
  private:
-  struct FileEntry {
-    RootFile entries;
-    std::uint8_t attributes = 0;
-    std::uint32_t start = 0;  // first cluster; 0 for an empty file
-    std::uint32_t size = 0;
-  };
-
   Volume(std::span<std::uint8_t> image, const Layout& layout);
 
-  // The file the name finds: check_name's errors, ENOENT, EISDIR for a directory.
-  Result<FileEntry> find_file(std::string_view name) const;
-  // Success unless the file is read-only (EACCES).
-  static Status writable(const FileEntry& file);
+  // The check of open().
+  Status check();
+  // The claims of the chain from start on the map of claimed clusters: its
+  // length, or EUCLEAN when it leaves the data clusters, loops or meets a
+  // claimed cluster.
+  Result<std::uint32_t> claim_chain(std::uint32_t start, std::vector<bool>& claimed) const;
+
+  Directory& directory(Folder folder) const { return directories_[folder.id_]; }
+  bool owns(Folder folder) const { return folder.id_ < directories_.size(); }
+  // The folder whose chain begins at this cluster, its directory read and
+  // indexed the first time.
+  Folder folder_at(std::uint32_t first) const;
+  // A folder of this chain, read and indexed now.
+  Folder add_folder(std::vector<std::uint32_t> chain) const;
+  // The file or folder the lookup found, its directory unchanged since.
+  Result<Directory*> current(const Lookup& at) const;
+  // The file of that name: look_up's errors, ENOENT, EISDIR for a folder.
+  Result<Lookup> find_file(Folder folder, std::string_view name) const;
+  // The short entry of a new entry of that name in the directory, and its
+  // long name into long_name_ (empty for none).
+  Result<ShortForm> new_names(Directory& directory, std::string_view name);
+  // The long name of a new entry of that name into long_name_.
+  void set_long_name(std::string_view name);
+  // Clusters for data and for the directory's growth, or ENOSPC.
+  Status allocate(const Directory& directory, std::uint32_t data_clusters, std::uint32_t growth);
+  // Grows the directory by the clusters allocate() found for it: zeroes and
+  // logs them, and logs the FAT entries of every new cluster (the data's
+  // chained already) but those the link onto the directory's chain holds.
+  // Returns its last cluster before, which the caller links on after the
+  // entries in it are logged.
+  std::uint32_t grow(Directory& directory);
+  // Fills a short entry of a new file or folder.
+  static void fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t attributes,
+                         std::uint32_t start, std::uint32_t size, const LocalTime& time);
+  // Fills the short entry of a new file or folder, its entries from first
+  // on, and adds it with the long name new_names() left; logs into `log`.
+  void add_entry(Directory& directory, std::uint32_t first, std::string_view name,
+                 const ShortForm& form, std::uint8_t attributes, std::uint32_t start,
+                 std::uint32_t size, const LocalTime& time, WriteLog& log);
+  Status create(Directory& directory, const Lookup& at, std::uint32_t size,
+                std::span<const std::uint8_t> data, const LocalTime& time);
+  Status replace(Directory& directory, const Lookup& file, std::uint32_t size,
+                 std::span<const std::uint8_t> data, const LocalTime& time);
+  // Makes the folder the lookup found missing in `parent`, and in it the
+  // folders `below`, each in the one before: the deepest one.
+  Result<Folder> create_folders(Directory& parent, const Lookup& at,
+                                std::span<const std::string_view> below, const LocalTime& time);
+  Status cut_back(Directory& directory, const Lookup& file, const AppendUndo& undo);
+  void remove(Directory& directory, const Lookup& file);
   // Sets the archive bit, the modification time and the access date of a
   // file that is written.
   static void mark_written(entry::Bytes bytes, const LocalTime& time);
-  Status create(std::string_view name, std::uint32_t size, std::span<const std::uint8_t> data,
-                const LocalTime& time);
-  Status replace(const FileEntry& file, std::uint32_t size, std::span<const std::uint8_t> data,
-                 const LocalTime& time);
-  Status cut_back(const FileEntry& file, const AppendUndo& undo);
-  void remove(const FileEntry& file);
   // Copies data into the clusters from byte `skip` of the first, zeroes the
   // rest of the last cluster written, and logs the runs.
   void put_data(std::span<const std::uint32_t> clusters, std::uint32_t skip,
                 std::span<const std::uint8_t> data);
-  void log_entries(std::uint32_t first, std::uint32_t count);
+  // The runs of these clusters of a file.
+  void runs_of(std::span<const std::uint32_t> clusters, std::vector<WriteStep>& runs) const;
 
   std::span<std::uint8_t> image_;
   Layout layout_;
   unsigned format_kb_ = 0;
   FatTable fat_;
-  RootDirectory root_;
+  // The root first, then each folder in the order it was first used; a
+  // Folder is an index here.
+  mutable std::deque<Directory> directories_;
+  // For a folder's first cluster, its index in directories_ plus one (0:
+  // not read yet); empty until a folder is used.
+  mutable std::vector<std::uint32_t> folder_of_cluster_;
   WriteLog log_;
+  // Kept between calls so that lookups and writes need no allocation of
+  // their own.
+  mutable std::string long_key_;
+  mutable std::string short_key_;
+  std::u16string long_name_;
+  std::vector<std::uint32_t> data_clusters_;
+  std::vector<std::uint32_t> growth_clusters_;
+  std::vector<WriteStep> runs_;  // of the last write
 };
 
 }  // namespace velm::fat

@@ -6,42 +6,45 @@
 
 namespace velm::fat {
 
-Result<AppendUndo> Volume::append(std::string_view name, std::span<const std::uint8_t> bytes,
-                                  const LocalTime& time) {
-  const Result<FileEntry> found = find_file(name);
+Result<AppendUndo> Volume::append(Folder folder, std::string_view name,
+                                  std::span<const std::uint8_t> bytes, const LocalTime& time) {
+  const Result<Lookup> found = look_up(folder, name);
   if (!found.ok()) {
-    if (found.error() != ENOENT) {
-      return fail(found.error());
-    }
+    return fail(found.error());
+  }
+  if (found->kind() == Lookup::Kind::nothing) {
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
       return fail(EFBIG);
     }
-    const Status created = create(name, static_cast<std::uint32_t>(bytes.size()), bytes, time);
-    if (!created.ok()) {
-      return fail(created.error());
+    const auto written = write_file(*found, static_cast<std::uint32_t>(bytes.size()), bytes, time);
+    if (!written.ok()) {
+      return fail(written.error());
     }
     return AppendUndo{.created = true};
   }
-  const FileEntry& file = *found;
-  if (const Status allowed = writable(file); !allowed.ok()) {
-    return fail(allowed.error());
+  if (found->kind() == Lookup::Kind::folder) {
+    return fail(EISDIR);
   }
-  if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - file.size) {
+  const Lookup& file = *found;
+  if (file.protected_file()) {
+    return fail(EACCES);
+  }
+  if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - file.size_) {
     return fail(EFBIG);
   }
-  const std::uint32_t size = file.size + static_cast<std::uint32_t>(bytes.size());
-  const std::vector<std::uint32_t> chain = fat_.chain(file.start);
-  if (chain.size() != layout_.clusters_for(file.size)) {
+  const std::uint32_t size = file.size_ + static_cast<std::uint32_t>(bytes.size());
+  const std::vector<std::uint32_t> chain = fat_.chain(file.start_);
+  if (chain.size() != layout_.clusters_for(file.size_)) {
     return fail(EIO);
   }
-  const std::optional<std::vector<std::uint32_t>> fresh =
-      fat_.find_free(layout_.clusters_for(size) - static_cast<std::uint32_t>(chain.size()), {},
-                     chain.empty() ? 0 : chain.back());
-  if (!fresh) {
+  std::vector<std::uint32_t> fresh;
+  if (!fat_.find_free(layout_.clusters_for(size) - static_cast<std::uint32_t>(chain.size()), fresh,
+                      {}, chain.empty() ? 0 : chain.back())) {
     return fail(ENOSPC);
   }
-  const entry::Bytes entry_bytes = root_.bytes(file.entries.slot);
-  const AppendUndo undo{.previous_size = file.size,
+  Directory& dir = directory(folder);
+  const entry::Bytes entry_bytes = dir.bytes(file.run_.slot);
+  const AppendUndo undo{.previous_size = file.size_,
                         .previous_date = get16(entry_bytes, entry::write_date),
                         .previous_time = get16(entry_bytes, entry::write_time),
                         .previous_access_date = get16(entry_bytes, entry::access_date),
@@ -50,59 +53,51 @@ Result<AppendUndo> Volume::append(std::string_view name, std::span<const std::ui
     return undo;
   }
 
-  const std::uint32_t used_in_last = file.size % cluster_bytes();
+  const std::uint32_t used_in_last = file.size_ % cluster_bytes();
   if (used_in_last != 0) {
     std::vector<std::uint32_t> targets = {chain.back()};
-    targets.insert(targets.end(), fresh->begin(), fresh->end());
+    targets.insert(targets.end(), fresh.begin(), fresh.end());
     put_data(targets, used_in_last, bytes);
   } else {
-    put_data(*fresh, 0, bytes);
+    put_data(fresh, 0, bytes);
   }
-  fat_.link(*fresh);
-  if (!chain.empty() && !fresh->empty()) {
-    // The new clusters are in the FAT before the file's chain reaches them.
-    // The pair of entries that holds the link is written with it.
-    std::vector<std::uint32_t> apart;
-    for (const std::uint32_t c : *fresh) {
-      if (c / 2 != chain.back() / 2) {
-        apart.push_back(c);
-      }
-    }
-    fat_.record(apart, log_);
-    fat_.set(chain.back(), static_cast<std::uint16_t>(fresh->front()));
-    fat_.record(std::span(&chain.back(), 1), log_);
+  fat_.link(fresh);
+  if (!chain.empty() && !fresh.empty()) {
+    fat_.link_on(chain.back(), fresh, {}, log_);
   } else {
-    fat_.record(*fresh, log_);
+    fat_.record(fresh, log_);
   }
 
   mark_written(entry_bytes, time);
-  if (chain.empty() && !fresh->empty()) {
-    put16(entry_bytes, entry::first_cluster, static_cast<std::uint16_t>(fresh->front()));
+  if (chain.empty() && !fresh.empty()) {
+    put16(entry_bytes, entry::first_cluster, static_cast<std::uint16_t>(fresh.front()));
   }
   put32(entry_bytes, entry::size, size);
-  log_entries(file.entries.slot, 1);
+  dir.log(file.run_.slot, 1, log_);
+  dir.mark_changed();
   return undo;
 }
 
-Status Volume::take_back(std::string_view name, const AppendUndo& undo) {
-  const Result<FileEntry> found = find_file(name);
+Status Volume::take_back(Folder folder, std::string_view name, const AppendUndo& undo) {
+  const Result<Lookup> found = find_file(folder, name);
   if (!found.ok()) {
     return fail(found.error());
   }
+  Directory& dir = directory(folder);
   if (undo.created) {
-    remove(*found);
+    remove(dir, *found);
     return {};
   }
-  return cut_back(*found, undo);
+  return cut_back(dir, *found, undo);
 }
 
-Status Volume::cut_back(const FileEntry& file, const AppendUndo& undo) {
-  if (undo.previous_size > file.size) {
+Status Volume::cut_back(Directory& directory, const Lookup& file, const AppendUndo& undo) {
+  if (undo.previous_size > file.size_) {
     return fail(EINVAL);
   }
   // The entry shrinks first; until the FAT follows, the chain is longer
   // than the file, which fsck.fat cuts to the file's size.
-  const entry::Bytes bytes = root_.bytes(file.entries.slot);
+  const entry::Bytes bytes = directory.bytes(file.run_.slot);
   put16(bytes, entry::write_date, undo.previous_date);
   put16(bytes, entry::write_time, undo.previous_time);
   put16(bytes, entry::access_date, undo.previous_access_date);
@@ -112,9 +107,10 @@ Status Volume::cut_back(const FileEntry& file, const AppendUndo& undo) {
   if (keep == 0) {
     put16(bytes, entry::first_cluster, 0);
   }
-  log_entries(file.entries.slot, 1);
+  directory.log(file.run_.slot, 1, log_);
+  directory.mark_changed();
 
-  const std::vector<std::uint32_t> chain = fat_.chain(file.start);
+  const std::vector<std::uint32_t> chain = fat_.chain(file.start_);
   if (keep >= chain.size()) {
     return {};
   }
@@ -126,6 +122,15 @@ Status Volume::cut_back(const FileEntry& file, const AppendUndo& undo) {
   }
   fat_.record(std::span(chain).subspan(keep == 0 ? 0 : keep - 1), log_);
   return {};
+}
+
+void Volume::remove(Directory& directory, const Lookup& file) {
+  directory.remove(file.run_, log_);
+  const std::vector<std::uint32_t> chain = fat_.chain(file.start_);
+  for (const std::uint32_t c : chain) {
+    fat_.set(c, free_cluster);
+  }
+  fat_.record(chain, log_);
 }
 
 }  // namespace velm::fat

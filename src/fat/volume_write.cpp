@@ -3,104 +3,187 @@
 
 #include "fat/bytes.h"
 #include "fat/names.h"
-#include "fat/short_alias.h"
 #include "fat/utf.h"
 #include "fat/volume.h"
 
 namespace velm::fat {
 
-Status Volume::write_file(std::string_view name, std::uint32_t size,
+Result<std::span<const WriteStep>> Volume::write_file(const Lookup& at, std::uint32_t size,
+                                                      std::span<const std::uint8_t> data,
+                                                      const LocalTime& time) {
+  if (!data.empty() && data.size() != size) {
+    return fail(EINVAL);
+  }
+  const Result<Directory*> dir = current(at);
+  if (!dir.ok()) {
+    return fail(dir.error());
+  }
+  Status written;
+  switch (at.kind()) {
+    case Lookup::Kind::folder:
+      return fail(EISDIR);
+    case Lookup::Kind::file:
+      written = replace(**dir, at, size, data, time);
+      break;
+    case Lookup::Kind::nothing:
+      written = create(**dir, at, size, data, time);
+      break;
+  }
+  if (!written.ok()) {
+    return fail(written.error());
+  }
+  runs_of(data_clusters_, runs_);
+  return std::span<const WriteStep>(runs_);
+}
+
+Status Volume::write_file(Folder folder, std::string_view name, std::uint32_t size,
                           std::span<const std::uint8_t> data, const LocalTime& time) {
   if (!data.empty() && data.size() != size) {
     return fail(EINVAL);
   }
-  const Result<FileEntry> file = find_file(name);
-  if (file.ok()) {
-    return replace(*file, size, data, time);
+  const Result<Lookup> at = look_up(folder, name);
+  if (!at.ok()) {
+    return fail(at.error());
   }
-  if (file.error() != ENOENT) {
-    return fail(file.error());
-  }
-  return create(name, size, data, time);
+  return status_of(write_file(*at, size, data, time).error());
 }
 
-Status Volume::create(std::string_view name, std::uint32_t size, std::span<const std::uint8_t> data,
-                      const LocalTime& time) {
-  ShortForm form;
-  std::u16string long_name;
-  if (const std::optional<ShortForm> short_only = short_form(name)) {
-    form = *short_only;
+void Volume::set_long_name(std::string_view name) {
+  if (short_form(name)) {
+    long_name_.clear();
   } else {
-    const std::optional<ShortName> alias =
-        short_alias(name, [this](const std::string& text) { return root_.short_name_taken(text); });
-    if (!alias) {
-      return fail(ENOSPC);
-    }
-    form.name = *alias;
-    long_name = encode_utf16(decode_utf8(name).value());
+    utf16_of(name, long_name_);
   }
-  const std::uint32_t entries =
-      1 + static_cast<std::uint32_t>(entry::long_entries_for(long_name.size()));
-  const std::optional<std::uint32_t> first = root_.find_free(entries);
-  const std::optional<std::vector<std::uint32_t>> clusters =
-      fat_.find_free(layout_.clusters_for(size), {});
-  if (!first || !clusters) {
+}
+
+Result<ShortForm> Volume::new_names(Directory& directory, std::string_view name) {
+  long_name_.clear();
+  if (const std::optional<ShortForm> short_only = short_form(name)) {
+    return *short_only;
+  }
+  const std::optional<ShortName> alias = directory.make_alias(name);
+  if (!alias) {
     return fail(ENOSPC);
   }
+  utf16_of(name, long_name_);
+  return ShortForm{.name = *alias, .case_bits = 0};
+}
 
-  if (!data.empty()) {
-    put_data(*clusters, 0, data);
+Status Volume::allocate(const Directory& directory, std::uint32_t data_clusters,
+                        std::uint32_t growth) {
+  growth_clusters_.clear();
+  if (!fat_.find_free(data_clusters, data_clusters_) ||
+      (growth > 0 &&
+       !fat_.find_free(growth, growth_clusters_, {}, directory.last_cluster(), data_clusters_))) {
+    data_clusters_.clear();
+    growth_clusters_.clear();
+    return fail(ENOSPC);
   }
-  fat_.link(*clusters);
-  fat_.record(*clusters, log_);
+  return {};
+}
 
-  const std::uint32_t slot = *first + entries - 1;
-  const entry::Bytes bytes = root_.bytes(slot);
+std::uint32_t Volume::grow(Directory& directory) {
+  fat_.link(growth_clusters_);
+  for (const std::uint32_t c : growth_clusters_) {
+    const auto at = image_.begin() + static_cast<std::ptrdiff_t>(layout_.cluster_offset(c));
+    std::fill(at, at + cluster_bytes(), 0);
+    log_.add(layout_.cluster_offset(c), cluster_bytes(), StepKind::data);
+  }
+  const std::uint32_t last = directory.last_cluster();
+  fat_.record_apart(last, growth_clusters_, data_clusters_, log_);
+  directory.grow(growth_clusters_);
+  return last;
+}
+
+void Volume::fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t attributes,
+                        std::uint32_t start, std::uint32_t size, const LocalTime& time) {
   std::fill(bytes.begin(), bytes.end(), 0);
   std::copy(form.name.begin(), form.name.end(), bytes.begin());
+  bytes[entry::attributes] = attributes;
   bytes[entry::case_bits] = form.case_bits;
   const FatStamp stamp = fat_stamp(time);
   bytes[entry::creation_hundredths] = stamp.hundredths;
   put16(bytes, entry::creation_time, stamp.time);
   put16(bytes, entry::creation_date, stamp.date);
-  mark_written(bytes, time);
-  put16(bytes, entry::first_cluster,
-        clusters->empty() ? 0 : static_cast<std::uint16_t>(clusters->front()));
+  put16(bytes, entry::write_time, stamp.time);
+  put16(bytes, entry::write_date, stamp.date);
+  put16(bytes, entry::access_date, stamp.date);
+  put16(bytes, entry::first_cluster, static_cast<std::uint16_t>(start));
   put32(bytes, entry::size, size);
-  log_entries(*first, root_.add(*first, long_name));
+}
+
+void Volume::add_entry(Directory& directory, std::uint32_t first, std::string_view name,
+                       const ShortForm& form, std::uint8_t attributes, std::uint32_t start,
+                       std::uint32_t size, const LocalTime& time, WriteLog& log) {
+  const auto long_entries = static_cast<std::uint32_t>(entry::long_entries_for(long_name_.size()));
+  fill_entry(directory.bytes(first + long_entries), form, attributes, start, size, time);
+  long_name_key(name, long_key_);
+  directory.add(first, long_name_, long_key_, log);
+}
+
+Status Volume::create(Directory& directory, const Lookup& at, std::uint32_t size,
+                      std::span<const std::uint8_t> data, const LocalTime& time) {
+  if (!at.placement_) {
+    return fail(ENOSPC);
+  }
+  const Result<ShortForm> form = new_names(directory, at.name());
+  if (!form.ok()) {
+    return fail(form.error());
+  }
+  if (Status found = allocate(directory, layout_.clusters_for(size), at.placement_->growth);
+      !found.ok()) {
+    return found;
+  }
+
+  if (!data.empty()) {
+    put_data(data_clusters_, 0, data);
+  }
+  fat_.link(data_clusters_);
+  const std::uint32_t start = data_clusters_.empty() ? 0 : data_clusters_.front();
+  if (growth_clusters_.empty()) {
+    fat_.record(data_clusters_, log_);
+    add_entry(directory, at.placement_->first, at.name(), *form, entry::archive, start, size, time,
+              log_);
+  } else {
+    const std::uint32_t last = grow(directory);
+    add_entry(directory, at.placement_->first, at.name(), *form, entry::archive, start, size, time,
+              log_);
+    fat_.link_from(last, growth_clusters_.front(), log_);
+  }
   return {};
 }
 
-Status Volume::replace(const FileEntry& file, std::uint32_t size,
+Status Volume::replace(Directory& directory, const Lookup& file, std::uint32_t size,
                        std::span<const std::uint8_t> data, const LocalTime& time) {
-  if (const Status allowed = writable(file); !allowed.ok()) {
-    return allowed;
+  if (file.protected_file()) {
+    return fail(EACCES);
   }
   // The new clusters share no FAT byte with the old ones: those bytes are
   // written before the entry switches, the old ones after.
-  const std::vector<std::uint32_t> old = fat_.chain(file.start);
+  const std::vector<std::uint32_t> old = fat_.chain(file.start_);
   std::vector<bool> keep_apart(first_cluster + layout_.clusters);
   for (const std::uint32_t c : old) {
     keep_apart[c] = true;
   }
-  const std::optional<std::vector<std::uint32_t>> clusters =
-      fat_.find_free(layout_.clusters_for(size), keep_apart);
-  if (!clusters) {
+  growth_clusters_.clear();
+  if (!fat_.find_free(layout_.clusters_for(size), data_clusters_, keep_apart)) {
+    data_clusters_.clear();
     return fail(ENOSPC);
   }
 
   if (!data.empty()) {
-    put_data(*clusters, 0, data);
+    put_data(data_clusters_, 0, data);
   }
-  fat_.link(*clusters);
-  fat_.record(*clusters, log_);
+  fat_.link(data_clusters_);
+  fat_.record(data_clusters_, log_);
 
-  const entry::Bytes bytes = root_.bytes(file.entries.slot);
+  const entry::Bytes bytes = directory.bytes(file.run_.slot);
   mark_written(bytes, time);
   put16(bytes, entry::first_cluster,
-        clusters->empty() ? 0 : static_cast<std::uint16_t>(clusters->front()));
+        data_clusters_.empty() ? 0 : static_cast<std::uint16_t>(data_clusters_.front()));
   put32(bytes, entry::size, size);
-  log_entries(file.entries.slot, 1);
+  directory.log(file.run_.slot, 1, log_);
+  directory.mark_changed();
 
   for (const std::uint32_t c : old) {
     fat_.set(c, free_cluster);

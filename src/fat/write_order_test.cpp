@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "support/judges.h"
 #include "fat/volume.h"
-#include "support/volume_testing.h"
+#include "support/judges.h"
 #include "support/scratch_directory.h"
+#include "support/volume_testing.h"
 
 namespace velm::fat {
 namespace {
@@ -21,10 +21,12 @@ namespace {
 using testing::bytes;
 using testing::test_time;
 using testing::write;
+using testing::write_path;
 
 using Files = std::map<std::string, std::string>;
 
-// A change to one file, made on a disk that holds `files`.
+// A change to one file, made on a disk that holds `files` (paths from the
+// root, their folders made as needed).
 struct Scenario {
   const char* name = "";
   unsigned kb = 0;
@@ -68,7 +70,7 @@ void check_every_prefix(const Scenario& s) {
   std::vector<std::uint8_t> image = testing::blank(s.kb);
   Volume volume = testing::open_volume(image);
   for (const auto& [name, contents] : s.files) {
-    ASSERT_TRUE(write(volume, name, contents).ok()) << name;
+    ASSERT_TRUE(write_path(volume, name, contents).ok()) << name;
   }
   if (s.prepare) {
     s.prepare(volume);
@@ -129,6 +131,9 @@ void check_every_prefix(const Scenario& s) {
     EXPECT_LE(repair.exit_code, 1) << repair.output << repair.errors;
     const testing::ToolRun recheck = testing::check_image(repaired);
     EXPECT_EQ(recheck.exit_code, 0) << recheck.output;
+    // velm writes on the repaired disk again: it passes the check on open.
+    std::vector<std::uint8_t> reopened = testing::load_image(repaired);
+    EXPECT_EQ(Volume::open(reopened).error(), 0);
     for (const auto& [name, contents] : whole) {
       EXPECT_EQ(testing::copy_out(repaired, name), contents) << name;
     }
@@ -162,6 +167,15 @@ TEST_F(FatWriteOrder, EveryPrefixOfAChangeLosesNoFile) {
     fourteen["F" + std::to_string(i)] = std::to_string(i);
   }
   const std::string long_name = "A new file with a long name.txt";
+  // A folder whose first cluster holds 14 entries beside '.' and '..'.
+  Files full_folder = others;
+  for (int i = 0; i < 14; ++i) {
+    full_folder["full/F" + std::to_string(i)] = std::to_string(i);
+  }
+  // One entry short of that: a name of three entries begins in its last
+  // free entry and goes on into a new cluster.
+  Files nearly_full = full_folder;
+  nearly_full.erase("full/F13");
   std::optional<AppendUndo> undo;
 
   const Scenario scenarios[] = {
@@ -259,6 +273,79 @@ TEST_F(FatWriteOrder, EveryPrefixOfAChangeLosesNoFile) {
            [&](Volume& v) { undo = v.append("Descript.ion", bytes(long_list), test_time).value(); },
        .change = [&](Volume& v) { ASSERT_TRUE(v.take_back("DESCRIPT.ION", *undo).ok()); },
        .changed = "Descript.ion",
+       .new_data = std::nullopt},
+      {.name = "new folder",
+       .kb = 1440,
+       .files = others,
+       .change = [&](Volume& v) { ASSERT_TRUE(v.make_folder("Sub folder", test_time).ok()); },
+       .changed = "Sub folder/NONE",
+       .new_data = std::nullopt},
+      {.name = "new file in a new folder",
+       .kb = 1440,
+       .files = others,
+       .prepare = [&](Volume& v) { ASSERT_TRUE(v.make_folder("Sub folder", test_time).ok()); },
+       .change =
+           [&](Volume& v) { ASSERT_TRUE(write_path(v, "Sub folder/NEW.TXT", new_data).ok()); },
+       .changed = "Sub folder/NEW.TXT",
+       .new_data = new_data},
+      {.name = "new folders three deep, in one change, one of two clusters",
+       .kb = 1440,
+       .files = others,
+       .change =
+           [&](Volume& v) {
+             ASSERT_TRUE(v.make_folder("a/" + std::string(200, 'L') + "/c", test_time).ok());
+           },
+       .changed = "a/NONE",
+       .new_data = std::nullopt},
+      {.name = "new file that makes its folder grow",
+       .kb = 1440,
+       .files = full_folder,
+       .change = [&](Volume& v) { ASSERT_TRUE(write_path(v, "full/" + long_name, new_data).ok()); },
+       .changed = "full/" + long_name,
+       .new_data = new_data},
+      {.name = "new file whose entries go on into a new cluster of its folder",
+       .kb = 1440,
+       .files = nearly_full,
+       .change = [&](Volume& v) { ASSERT_TRUE(write_path(v, "full/Long file name", "l").ok()); },
+       .changed = "full/Long file name",
+       .new_data = "l"},
+      {.name = "new folders that make their parent grow",
+       .kb = 160,
+       .files = full_folder,
+       .change =
+           [&](Volume& v) { ASSERT_TRUE(v.make_folder("full/Inner folder/x", test_time).ok()); },
+       .changed = "full/F0",
+       .new_data = "0"},
+      {.name = "replace in a folder",
+       .kb = 720,
+       .files = with(others, "dir/Old file.txt", old_data),
+       .change = [&](Volume& v) { ASSERT_TRUE(write_path(v, "DIR/OLD FILE.TXT", new_data).ok()); },
+       .changed = "dir/Old file.txt",
+       .new_data = new_data},
+      {.name = "append to a list in a folder",
+       .kb = 1440,
+       .files = with(others, "dir/sub/DESCRIPT.ION", long_list),
+       .change =
+           [&](Volume& v) {
+             const Folder f = v.find_folder("dir/sub").value();
+             ASSERT_TRUE(v.append(f, "DESCRIPT.ION", bytes(more), test_time).ok());
+           },
+       .changed = "dir/sub/DESCRIPT.ION",
+       .new_data = long_list + more},
+      {.name = "take back an append that created a list in a folder",
+       .kb = 1440,
+       .files = with(others, "dir/A.TXT", "a"),
+       .prepare =
+           [&](Volume& v) {
+             const Folder f = v.find_folder("dir").value();
+             undo = v.append(f, "DESCRIPT.ION", bytes(list), test_time).value();
+           },
+       .change =
+           [&](Volume& v) {
+             const Folder f = v.find_folder("dir").value();
+             ASSERT_TRUE(v.take_back(f, "DESCRIPT.ION", *undo).ok());
+           },
+       .changed = "dir/DESCRIPT.ION",
        .new_data = std::nullopt},
   };
   for (const Scenario& s : scenarios) {

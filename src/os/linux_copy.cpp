@@ -90,14 +90,26 @@ Status fill(int in, const struct stat& source_info, int out, DataTransfer transf
   return fsync(out) == 0 ? Status() : fail(errno);
 }
 
+// True unless a measured source has changed since it was measured.
+bool as_measured(int fd, const std::optional<Measured>& measured) {
+  if (!measured) {
+    return true;
+  }
+  struct stat info {};
+  return fstat(fd, &info) == 0 && still_as_measured(file_status_of(info), *measured);
+}
+
 }  // namespace
 
 Status copy_replacing(const std::string& source, const std::string& target, DataTransfer transfer,
-                      CopyBuffer& buffer) {
+                      CopyBuffer& buffer, const std::optional<Measured>& measured) {
   struct stat source_info {};
   Result<UniqueFd> in = open_checked(source, O_RDONLY, Accepted::regular_file, 0, &source_info);
   if (!in) {
     return fail(in.error());
+  }
+  if (!as_measured(in->get(), measured)) {
+    return fail(ESTALE);
   }
   // Whatever the copy allocates, it allocates before the temporary file
   // exists.
@@ -108,7 +120,11 @@ Status copy_replacing(const std::string& source, const std::string& target, Data
     return created;
   }
   if (Status filled = fill(in->get(), source_info, temporary.fd(), transfer, memory); !filled) {
-    return filled;
+    return as_measured(in->get(), measured) ? filled : Status(fail(ESTALE));
+  }
+  // A source written to while it was copied: the copy may hold a mix of old and new bytes.
+  if (!as_measured(in->get(), measured)) {
+    return fail(ESTALE);
   }
   in->reset();
   if (Status replaced = temporary.replace(target); !replaced) {
@@ -116,6 +132,36 @@ Status copy_replacing(const std::string& source, const std::string& target, Data
   }
   synchronise_directory(directory);
   return {};
+}
+
+Status rewrite_replacing(const std::string& path, std::string_view bytes) {
+  struct stat old {};
+  const bool replaces = stat(path.c_str(), &old) == 0;
+  const mode_t mode = replaces ? old.st_mode & 0777 : 0666;
+  const std::string directory = path.substr(0, path.rfind('/') + 1);
+  TemporaryFile temporary;
+  if (Status created = temporary.create(directory, mode); !created) {
+    return created;
+  }
+  if (Status written = write_all(temporary.fd(), bytes); !written) {
+    return written;
+  }
+  // The old file's mode, which the umask may have cut; a FAT mount may not take it.
+  if (replaces && fchmod(temporary.fd(), mode) != 0 && errno != EPERM) {
+    return fail(errno);
+  }
+  if (fsync(temporary.fd()) != 0) {
+    return fail(errno);
+  }
+  if (Status replaced = temporary.replace(path); !replaced) {
+    return replaced;
+  }
+  synchronise_directory(directory);
+  return {};
+}
+
+void synchronise_directory_of(const std::string& path) {
+  synchronise_directory(path.substr(0, path.rfind('/') + 1));
 }
 
 }  // namespace velm

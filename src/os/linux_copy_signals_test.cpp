@@ -36,7 +36,7 @@ class CopyingChild {
       if (prepare != nullptr) {
         prepare();
       }
-      _exit(platform.copy_file(source, disk_ + "/TARGET").ok() ? 0 : 1);
+      _exit(platform.copy_file(source, disk_ + "/TARGET", std::nullopt).ok() ? 0 : 1);
     }
   }
   ~CopyingChild() {

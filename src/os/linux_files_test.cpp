@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process_test_helpers.h"
 #include "os/linux_platform.h"
+#include "support/child_process_test_helpers.h"
 #include "support/scratch_directory.h"
 
 namespace velm {
@@ -127,7 +127,9 @@ TEST(LinuxFiles, FileThatIsNotRegularIsRefusedWithoutWaiting) {
       {"truncate_path",
        [](LinuxPlatform& p, const std::string& f) { return p.truncate_path(f, 0).error(); }},
       {"copy_file source",
-       [](LinuxPlatform& p, const std::string& f) { return p.copy_file(f, f + ".copy").error(); }},
+       [](LinuxPlatform& p, const std::string& f) {
+         return p.copy_file(f, f + ".copy", std::nullopt).error();
+       }},
       {"open_locked",
        [](LinuxPlatform& p, const std::string& f) {
          return p.open_locked(f, OpenMode::existing).error();

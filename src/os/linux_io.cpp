@@ -13,6 +13,12 @@
 
 namespace velm {
 
+namespace {
+
+constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
+
+}  // namespace
+
 bool kernel_copy_unsupported(int error) {
   return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||
          error == ENOTSUP;
@@ -23,6 +29,7 @@ FileStatus file_status_of(const struct stat& info) {
   status.device = static_cast<std::uint64_t>(info.st_dev);
   status.inode = static_cast<std::uint64_t>(info.st_ino);
   status.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  status.modified_ns = status.modified * nanoseconds_per_second + info.st_mtim.tv_nsec;
   if (S_ISREG(info.st_mode)) {
     status.kind = FileKind::regular;
     status.size = static_cast<std::uint64_t>(info.st_size);

@@ -39,7 +39,11 @@ class LinuxPlatform : public Platform {
   Status remove_file(const std::string& path) override;
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
-  Status copy_file(const std::string& source, const std::string& target) override;
+  Status copy_file(const std::string& source, const std::string& target,
+                   const std::optional<Measured>& measured) override;
+  Status rewrite_file(const std::string& path, std::string_view bytes) override;
+  Status rename_no_replace(const std::string& from, const std::string& to) override;
+  bool forbids_replacing(const std::string& path) override;
   Result<DirectoryHandle> open_directory(const std::string& path) override;
   Result<DirectoryHandle> open_subdirectory(const DirectoryHandle& parent,
                                             std::string_view name) override;
@@ -59,6 +63,7 @@ class LinuxPlatform : public Platform {
   Status write_at(const FileHandle& file, std::uint64_t offset, std::string_view bytes) override;
   Status write_file(const FileHandle& file, std::string_view bytes) override;
   Status truncate_file(const FileHandle& file, std::uint64_t length) override;
+  Status allocate_blocks(const FileHandle& file, std::uint64_t length) override;
   Status sync_file(const FileHandle& file) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;

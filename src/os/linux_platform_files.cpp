@@ -1,5 +1,8 @@
 // The file primitives of the Linux platform that take a path.
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,8 +162,46 @@ Status LinuxPlatform::remove_file(const std::string& path) {
   return unlink(path.c_str()) == 0 ? Status() : fail(errno);
 }
 
-Status LinuxPlatform::copy_file(const std::string& source, const std::string& target) {
-  return copy_replacing(source, target, DataTransfer::kernel_copy, copy_buffer_);
+Status LinuxPlatform::copy_file(const std::string& source, const std::string& target,
+                                const std::optional<Measured>& measured) {
+  return copy_replacing(source, target, DataTransfer::kernel_copy, copy_buffer_, measured);
+}
+
+Status LinuxPlatform::rewrite_file(const std::string& path, std::string_view bytes) {
+  return rewrite_replacing(path, bytes);
+}
+
+Status LinuxPlatform::rename_no_replace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      return fail(errno);
+    }
+    // A file system that cannot rename without replacing: a link is never made over a name.
+    if (link(from.c_str(), to.c_str()) != 0) {
+      return fail(errno);
+    }
+    // The file has its name; an old name left behind is only a second link to it.
+    unlink(from.c_str());
+  }
+  synchronise_directory_of(to);
+  return {};
+}
+
+bool LinuxPlatform::forbids_replacing(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+    return false;  // none, or a link, which a copy replaces and never writes through
+  }
+  // Root may write any file: the mode still says the file is read-only.
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+      (access(path.c_str(), W_OK) != 0 && errno == EACCES)) {
+    return true;
+  }
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  std::uint32_t attributes = 0;
+  // Elsewhere than on FAT the ioctl fails: there are no such attributes to see.
+  return fd.valid() && ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0 &&
+         (attributes & (ATTR_RO | ATTR_HIDDEN | ATTR_SYS)) != 0;
 }
 
 }  // namespace velm

@@ -81,7 +81,13 @@ Result<FileHandle> LinuxPlatform::open_locked(const std::string& path, OpenMode 
     return fail(fd.error());
   }
   if (flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
-    return fail(errno);
+    const int error = errno;
+    // A file made here and locked by nobody else is not left behind; one that another process
+    // locked at once is that process's to remove.
+    if (mode == OpenMode::create_new && error != EWOULDBLOCK) {
+      unlink(path.c_str());
+    }
+    return fail(error);
   }
   return keep_open(std::move(*fd));
 }
@@ -201,6 +207,18 @@ Status LinuxPlatform::truncate_file(const FileHandle& file, std::uint64_t length
     return {};
   }
   return ftruncate(fd, static_cast<off_t>(length)) == 0 ? Status() : fail(errno);
+}
+
+Status LinuxPlatform::allocate_blocks(const FileHandle& file, std::uint64_t length) {
+  const int fd = descriptor(file);
+  if (fd < 0) {
+    return fail(EBADF);
+  }
+  int error = 0;
+  do {
+    error = posix_fallocate(fd, 0, static_cast<off_t>(length));
+  } while (error == EINTR);
+  return status_of(error);
 }
 
 Status LinuxPlatform::sync_file(const FileHandle& file) {

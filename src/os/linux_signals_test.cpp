@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process_test_helpers.h"
 #include "os/linux_platform.h"
+#include "support/child_process_test_helpers.h"
 #include "support/scratch_directory.h"
 
 namespace velm {
@@ -80,7 +80,7 @@ TEST(LinuxSignals, HeldSignalActsOnceReleased) {
       LinuxPlatform platform;
       platform.hold_signals(true);
       raise(c.signal);
-      if (c.copy_while_held && !platform.copy_file(source, scratch / "copy").ok()) {
+      if (c.copy_while_held && !platform.copy_file(source, scratch / "copy", std::nullopt).ok()) {
         return 1;
       }
       if (write(report[1], "held", 4) != 4) {

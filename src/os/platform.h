@@ -31,8 +31,21 @@ struct FileStatus {
   std::uint64_t device_number = 0;  // the device a block device stands for
   unsigned device_major = 0;        // ... as the mount table writes it: major:minor
   unsigned device_minor = 0;
-  std::int64_t modified = 0;  // modification time, seconds since 1970 (UTC)
+  std::int64_t modified = 0;     // modification time, seconds since 1970 (UTC)
+  std::int64_t modified_ns = 0;  // the same to the nanosecond: nanoseconds since 1970
 };
+
+// A regular file as it was measured: a copy checks that its source still is so.
+struct Measured {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+};
+
+// True when the status is of a regular file of that size and modification time.
+inline bool still_as_measured(const FileStatus& status, const Measured& measured) {
+  return status.kind == FileKind::regular && status.size == measured.size &&
+         status.modified_ns == measured.modified_ns;
+}
 
 // True when both name one file: the same inode of the same file system.
 inline bool same_file(const FileStatus& a, const FileStatus& b) {
@@ -156,9 +169,20 @@ class Files {
   // queried.
   virtual Result<Allocation> query_allocation(const std::string& dir) = 0;
   // Copies source over target (a link at target is replaced, not followed), keeping the
-  // modification time; EINVAL for a source that is not a regular file, errno, and no partial
-  // target, on failure.
-  virtual Status copy_file(const std::string& source, const std::string& target) = 0;
+  // modification time; EINVAL for a source that is not a regular file, ESTALE when a `measured`
+  // source is not so before or after its data is copied, errno, and no partial target, on failure.
+  virtual Status copy_file(const std::string& source, const std::string& target,
+                           const std::optional<Measured>& measured) = 0;
+  // Makes path a regular file that holds exactly bytes, with the mode of the file it replaces:
+  // written beside it, flushed and renamed over it; errno, and the file as it was, on failure.
+  virtual Status rewrite_file(const std::string& path, std::string_view bytes) = 0;
+  // Gives the file at `from` the name `to` unless `to` exists (EEXIST), and makes the new name
+  // durable; where the file system cannot rename without replacing, by a link and an unlink.
+  virtual Status rename_no_replace(const std::string& from, const std::string& to) = 0;
+  // True when a file at path must not be replaced: its user may not write it (no write
+  // permission), or a FAT file system marks it read-only, hidden or system; false when there is
+  // none.
+  virtual bool forbids_replacing(const std::string& path) = 0;
 
   // Opens the directory path names, symbolic links followed, to look into it; ENOTDIR when it is
   // not a directory, errno when it cannot be opened (EACCES: it may not be read).
@@ -211,6 +235,9 @@ class OpenFiles {
   virtual Status write_file(const FileHandle& file, std::string_view bytes) = 0;
   // Cuts an open regular file to `length` bytes (a device is left as it is); errno when that fails.
   virtual Status truncate_file(const FileHandle& file, std::uint64_t length) = 0;
+  // Gives an open regular file its blocks for the first `length` bytes (posix_fallocate), so that
+  // writing them cannot find its file system full; ENOSPC when that is full, errno otherwise.
+  virtual Status allocate_blocks(const FileHandle& file, std::uint64_t length) = 0;
   // Makes what was written to the file durable on its disk; errno when that fails.
   virtual Status sync_file(const FileHandle& file) = 0;
   // Closes a file opened here; nothing when it is not open.

@@ -40,7 +40,7 @@ TableArray create_file_table(FileTable& table, std::size_t rows, TableArray fail
     failed = TableArray::sector_units;
   } else if (!make(table.descriptions, TableArray::descriptions)) {
     failed = TableArray::descriptions;
-  } else if (!make(table.bytes, TableArray::bytes)) {
+  } else if (!make(table.bytes, TableArray::bytes) || !make(table.modified, TableArray::bytes)) {
     failed = TableArray::bytes;
   } else if (!make(table.identities, TableArray::identities)) {
     failed = TableArray::identities;
@@ -50,6 +50,7 @@ TableArray create_file_table(FileTable& table, std::size_t rows, TableArray fail
     release(table.sector_units);
     release(table.descriptions);
     release(table.bytes);
+    release(table.modified);
     release(table.identities);
     return failed;
   }
@@ -57,8 +58,10 @@ TableArray create_file_table(FileTable& table, std::size_t rows, TableArray fail
   return TableArray::none;
 }
 
-void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes, FileIdentity identity) {
+void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes, FileIdentity identity,
+                   std::int64_t modified) {
   table.bytes[row] = bytes;
+  table.modified[row] = modified;
   table.identities[row] = identity;
   table.kb_units[row] = static_cast<std::int64_t>(round_up(bytes, large_unit));
   table.sector_units[row] = static_cast<std::int64_t>(round_up(bytes, small_unit));

@@ -26,8 +26,9 @@ struct FileTable {
   std::vector<std::int64_t> kb_units;      // size in 1024-byte units, rounded up
   std::vector<std::int64_t> sector_units;  // size in 512-byte units, rounded up
   std::vector<Description> descriptions;
-  std::vector<std::string> paths;    // the path words, put in by whoever makes the table
-  std::vector<std::uint64_t> bytes;  // as measured
+  std::vector<std::string> paths;      // the path words, put in by whoever makes the table
+  std::vector<std::uint64_t> bytes;    // as measured
+  std::vector<std::int64_t> modified;  // the modification time measured, ns since 1970
   std::vector<FileIdentity> identities;
   std::int64_t waiting = 0;  // rows found and not yet placed
 
@@ -49,7 +50,7 @@ constexpr std::uint64_t packing_unit(std::uint64_t bytes_per_cluster) {
   return bytes_per_cluster == small_unit ? small_unit : large_unit;
 }
 
-// The table's arrays, in the order they are made.
+// The table's arrays, in the order they are made (bytes: the measured sizes and times).
 enum class TableArray { none, kb_units, sector_units, descriptions, bytes, identities };
 
 // Sizes the arrays but paths for `rows` rows, every row waiting with 0
@@ -59,9 +60,9 @@ enum class TableArray { none, kb_units, sector_units, descriptions, bytes, ident
 TableArray create_file_table(FileTable& table, std::size_t rows,
                              TableArray failing = TableArray::none);
 
-// A row whose file was measured at `bytes`.
+// A row whose file was measured at `bytes`, modified at `modified` (ns since 1970).
 void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes,
-                   FileIdentity identity = {});
+                   FileIdentity identity = {}, std::int64_t modified = 0);
 // A row whose file was not found: never picked.
 void set_file_missing(FileTable& table, std::size_t row);
 // The description entry of a waiting row.

@@ -15,6 +15,7 @@ TEST(CreateFileTable, SizesTheArrays) {
   EXPECT_EQ(table.sector_units.size(), 3u);
   EXPECT_EQ(table.descriptions.size(), 3u);
   EXPECT_EQ(table.bytes.size(), 3u);
+  EXPECT_EQ(table.modified.size(), 3u);
   EXPECT_EQ(table.identities.size(), 3u);
   EXPECT_TRUE(table.paths.empty());
   EXPECT_EQ(table.waiting, 3);
@@ -32,6 +33,7 @@ TEST(CreateFileTable, MemoryFull) {
     EXPECT_EQ(table.sector_units.capacity(), 0u);
     EXPECT_EQ(table.descriptions.capacity(), 0u);
     EXPECT_EQ(table.bytes.capacity(), 0u);
+    EXPECT_EQ(table.modified.capacity(), 0u);
     EXPECT_EQ(table.identities.capacity(), 0u);
   }
 }
@@ -45,13 +47,14 @@ TEST(CreateFileTable, MoreRowsThanMemoryCanHold) {
 TEST(FileTable, RowsFromMeasuredFiles) {
   FileTable table;
   ASSERT_EQ(create_file_table(table, 3), TableArray::none);
-  set_file_size(table, 0, 1025);
+  set_file_size(table, 0, 1025, {}, 1'700'000'000'123'456'789);
   set_file_missing(table, 1);
   set_file_size(table, 2, 0);
   set_description(table, 2, "E.TXT empty");
   EXPECT_EQ(table.kb_units, (std::vector<std::int64_t>{2, -1, 0}));
   EXPECT_EQ(table.sector_units, (std::vector<std::int64_t>{3, -1, 0}));
   EXPECT_EQ(table.descriptions[2].description_length, 12);
+  EXPECT_EQ(table.modified[0], 1'700'000'000'123'456'789);
   EXPECT_EQ(table.waiting, 2);
   place_row(table, 0);
   EXPECT_FALSE(table.is_waiting(0));

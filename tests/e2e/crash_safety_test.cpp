@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -259,6 +260,88 @@ TEST_F(CrashSafety, KilledAtEachWriteOfACopyNoFileIsLost) {
       const ToolRun after = check_image(repaired);
       EXPECT_EQ(after.exit_code, 0) << after.output << after.errors;
       EXPECT_TRUE(holds_what_is_allowed(repaired, allowed));
+    }
+  }
+}
+
+// The system calls of a run that make its new images: from each fallocate
+// to the renameat2 that gives the image its name, each as the name of the
+// call and its count among the calls of that name so far.
+std::vector<std::pair<std::string, int>> image_making_calls(const std::string& trace) {
+  std::vector<std::pair<std::string, int>> calls;
+  std::map<std::string, int> seen;
+  bool making = false;
+  static const std::regex call(R"((?:\d+ +)?(\w+)\(.*)");
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, call)) {
+      continue;
+    }
+    const std::string name = match[1];
+    const int count = ++seen[name];
+    making = making || name == "fallocate";
+    if (making) {
+      calls.emplace_back(name, count);
+    }
+    making = making && name != "renameat2";
+  }
+  return calls;
+}
+
+// Killed before each system call that makes a new image of a series: no
+// name of the series ever holds a broken image, and a run on the same series
+// afterwards goes on and leaves only images that fsck.fat passes, and no
+// temporary file.
+TEST_F(CrashSafety, KilledWhileANewImageIsMadeTheSeriesGoesOn) {
+  const std::string series = path("series");
+  std::filesystem::create_directories(series);
+  source_file("A.BIN", patterned_bytes(1'000'000, 1));
+  source_file("B.BIN", patterned_bytes(900'000, 2));
+  source_file("DESCRIPT.ION", "A.BIN first\r\nB.BIN second\r\n");
+  ProcessOptions o = options({"src/A.BIN", "src/B.BIN", "a:"}, "series/d%d.img");
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  o.env["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+  const std::string traced_calls = "trace=fallocate,pwrite64,fsync,renameat2";
+  const std::string trace = path("trace.txt");
+
+  o.wrapper = {strace, "-f", "-qq", "-o", trace, "-e", traced_calls};
+  const ProcessResult whole = run_velm(o);
+  ASSERT_EQ(whole.exit_code, 0) << whole.output << whole.errors;
+  const std::vector<std::pair<std::string, int>> calls = image_making_calls(file_text(trace));
+  // Two images, each allocated, written, flushed and named.
+  ASSERT_GE(calls.size(), 8u) << file_text(trace);
+
+  for (const auto& [call, count] : calls) {
+    SCOPED_TRACE("killed before " + call + " number " + std::to_string(count));
+    std::filesystem::remove_all(series);
+    std::filesystem::create_directories(series);
+    o.wrapper = {
+        strace,       "-f",        "-qq",
+        "-o",         "/dev/null", "-e",
+        traced_calls, "-e",        "inject=" + call + ":signal=KILL:when=" + std::to_string(count)};
+    const ProcessResult killed = run_velm(o);
+    ASSERT_FALSE(killed.timed_out);
+    ASSERT_TRUE(killed.signal == SIGKILL || killed.exit_code == 128 + SIGKILL)
+        << "exit " << killed.exit_code << " signal " << killed.signal << "\n"
+        << killed.output << killed.errors;
+    for (const std::string& name : names_in(series)) {
+      if (name.front() != '.') {
+        const ToolRun fsck = check_image(series + "/" + name);
+        EXPECT_EQ(fsck.exit_code, 0) << name << " after the kill:\n" << fsck.output << fsck.errors;
+      }
+    }
+
+    o.wrapper.clear();
+    const ProcessResult again = run_velm(o);
+    EXPECT_EQ(again.exit_code, 0) << again.output << again.errors;
+    const std::vector<std::string> left = names_in(series);
+    ASSERT_FALSE(left.empty());
+    for (const std::string& name : left) {
+      EXPECT_NE(name.front(), '.') << "a temporary file is left: " << name;
+      const ToolRun fsck = check_image(series + "/" + name);
+      EXPECT_EQ(fsck.exit_code, 0) << name << " after the run again:\n"
+                                   << fsck.output << fsck.errors;
     }
   }
 }

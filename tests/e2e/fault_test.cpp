@@ -82,20 +82,24 @@ TEST_F(Faults, CopyFailingInMidFileLeavesNoPartialFile) {
 }
 
 // The source changes while the program waits at the prompt, after the
-// analysis has measured it.
+// analysis has measured it: its copy fails, and the other file is copied.
 TEST_F(Faults, SourceChangedBetweenAnalysisAndCopy) {
   enum class Change { removed, replaced_by_directory, replaced_by_fifo, grown };
   struct Case {
     const char* name;
     Change change;
-    int error;  // of the copy of BIG.TXT; 0 = copied
+    std::string warning;  // of the copy of BIG.TXT
+  };
+  const auto failed = [](int error) {
+    return "Warning: Copy Failed. Error:" + std::to_string(error) + "\n";
   };
   const std::vector<Case> cases = {
-      {"removed", Change::removed, ENOENT},
-      {"replaced by a directory", Change::replaced_by_directory, EISDIR},
+      {"removed", Change::removed, failed(ENOENT)},
+      {"replaced by a directory", Change::replaced_by_directory, failed(EISDIR)},
       // Refused at once, not waited for.
-      {"replaced by a FIFO", Change::replaced_by_fifo, EINVAL},
-      {"grown", Change::grown, 0},
+      {"replaced by a FIFO", Change::replaced_by_fifo, failed(EINVAL)},
+      // Not the file the plan counted.
+      {"grown", Change::grown, "Warning: src/BIG.TXT changed since it was measured.\n"},
   };
   const std::string grown = big + patterned_bytes(5000, 3);
   for (const Case& c : cases) {
@@ -117,24 +121,16 @@ TEST_F(Faults, SourceChangedBetweenAnalysisAndCopy) {
     ProcessResult result = finish_velm(velm);
     std::filesystem::remove_all(source + "/BIG.TXT");
     ASSERT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_code, c.error == 0 ? 0 : 1);
+    EXPECT_EQ(result.exit_code, 1);
     mask_unused_figures(result.output);
-    const std::string warning =
-        c.error == 0 ? "" : "Warning: Copy Failed. Error:" + std::to_string(c.error) + "\n";
     EXPECT_EQ(result.output, banner +
                                  "Creation of log file:copy.log during file(s) copy ...\n"
                                  "\nAnalyzing file(s) ...\n"
                                  "Starting copy of 2 file(s)\n" +
-                                 prompt_a + "Copying src/BIG.TXT on drive A:\n" + warning +
-                                 "Copying src/A.TXT on drive A:\n" + summary(c.error == 0 ? 0 : 1));
-    if (c.error == 0) {
-      EXPECT_EQ(names_in(disk), (Names{"A.TXT", "BIG.TXT", "DESCRIPT.ION"}));
-      EXPECT_EQ(read_file(disk + "/BIG.TXT"), grown);
-      EXPECT_EQ(log(), "\nDisk number 1\nBIG.TXT\nA.TXT\n");
-    } else {
-      EXPECT_EQ(names_in(disk), (Names{"A.TXT", "DESCRIPT.ION"}));
-      EXPECT_EQ(log(), "\nDisk number 1\nBIG.TXTWarning: Copy failed.\nA.TXT\n");
-    }
+                                 prompt_a + "Copying src/BIG.TXT on drive A:\n" + c.warning +
+                                 "Copying src/A.TXT on drive A:\n" + summary(1));
+    EXPECT_EQ(names_in(disk), (Names{"A.TXT", "DESCRIPT.ION"}));
+    EXPECT_EQ(log(), "\nDisk number 1\nBIG.TXTWarning: Copy failed.\nA.TXT\n");
     EXPECT_EQ(read_file(disk + "/A.TXT"), small);
     EXPECT_EQ(result.errors, "");
   }

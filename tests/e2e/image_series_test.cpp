@@ -256,8 +256,8 @@ TEST_F(ImageSeries, SeriesImageThatIsNotReadyEndsTheRun) {
   const std::uint64_t left = 2847 * 512 - 1'000'448;
   EXPECT_EQ(result.output, banner + creating_log("copy.log") + analyzing + hd_525 + start(2) +
                                disk_image(1, "d1.img") + copying("src/A.BIN") + next_disk(left, 1) +
-                               disk_image(2, "d2.img") + not_ready("d%d.img", EINVAL) +
-                               summary(left, 0, 1));
+                               disk_image(2, "d2.img") + not_ready("d2.img", EINVAL) +
+                               summary_after_unloaded(left, 0, 1));
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(log(), log_disk(1) + "A.BIN\n");
   EXPECT_TRUE(image_holds_exactly(path("d1.img"), {{"A.BIN", first}}));

@@ -69,6 +69,14 @@ inline std::string summary(std::uint64_t last, std::uint64_t before_last, std::i
   return summary_text(std::to_string(last), std::to_string(before_last),
                       std::to_string(before_last + last), failed);
 }
+// The summary of a run that ended at a disk that never loaded: no line for that disk; the
+// totals count the disks that loaded, `last` the last of them.
+inline std::string summary_after_unloaded(std::uint64_t last, std::uint64_t before_last,
+                                          std::int64_t failed) {
+  return "\nWarning: " + std::to_string(failed) + " file(s) not copied.\n" +
+         "Unused total space (except last disk).....: " + std::to_string(before_last) + "\n" +
+         "Unused total space .......................: " + std::to_string(before_last + last) + "\n";
+}
 inline const std::string stopped = "\nProgam stopped by user.\n";
 inline const std::string no_key = "\nProgram stopped: no key could be read.\n";
 inline std::string not_ready(const std::string& mapping, int error, char letter = 'A') {
@@ -81,6 +89,17 @@ inline std::string copy_failed(int error) {
 
 inline std::string no_room(const std::string& source, int error) {
   return "Warning: No room for " + source + " on this disk. Error:" + std::to_string(error) + "\n";
+}
+inline std::string cannot_replace(const std::string& source, int error = 13) {
+  return "Warning: Cannot replace " + source + " on this disk. Error:" + std::to_string(error) +
+         "\n";
+}
+inline std::string changed(const std::string& source) {
+  return "Warning: " + source + " changed since it was measured.\n";
+}
+inline std::string description_not_written(const std::string& source, int error) {
+  return "Warning: Cannot write the description of " + source + ". Error:" + std::to_string(error) +
+         "\n";
 }
 inline std::string fits_on_no(const std::string& source, unsigned kb) {
   return "Warning: " + source + " fits on no " + std::to_string(kb) + " KB disk.\n";

@@ -10,6 +10,7 @@
 namespace velm {
 
 namespace {
+constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
 std::uint64_t round_up(std::uint64_t bytes, std::uint64_t unit) {
   return (bytes + unit - 1) / unit;
 }
@@ -157,7 +158,8 @@ const FakeFloppy* FakePlatform::floppy_holding(const std::string& abs,
   return nullptr;
 }
 
-int FakePlatform::check_space(const std::string& abs, std::uint64_t new_size) const {
+int FakePlatform::check_space(const std::string& abs, std::uint64_t new_size,
+                              bool beside_old) const {
   std::string point;
   const FakeFloppy* floppy = floppy_holding(abs, &point);
   if (floppy == nullptr) {
@@ -165,7 +167,7 @@ int FakePlatform::check_space(const std::string& abs, std::uint64_t new_size) co
   }
   const auto old = files.find(abs);
   const std::uint64_t old_clusters =
-      old == files.end() ? 0 : round_up(old->second.size(), floppy->cluster_bytes);
+      old == files.end() || beside_old ? 0 : round_up(old->second.size(), floppy->cluster_bytes);
   const std::uint64_t new_clusters = round_up(new_size, floppy->cluster_bytes);
   return new_clusters > free_clusters(point) + old_clusters ? ENOSPC : 0;
 }
@@ -215,8 +217,10 @@ FileStatus FakePlatform::status_at(const std::string& abs) const {
     status.inode = std::hash<std::string>()(abs);
   }
   if (status.kind != FileKind::absent) {
-    const auto modified = modified_times.find(abs);
-    status.modified = modified == modified_times.end() ? 0 : modified->second;
+    if (const auto time = modified_times.find(abs); time != modified_times.end()) {
+      status.modified_ns = time->second;
+      status.modified = time->second / nanoseconds_per_second;
+    }
   }
   return status;
 }
@@ -462,7 +466,8 @@ Result<Allocation> FakePlatform::query_allocation(const std::string& dir) {
   return allocation;
 }
 
-Status FakePlatform::copy_file(const std::string& source, const std::string& target) {
+Status FakePlatform::copy_file(const std::string& source, const std::string& target,
+                               const std::optional<Measured>& measured) {
   const std::string from = absolute(source);
   const std::string to = absolute(target);
   if (next_copy_error != 0) {
@@ -477,17 +482,83 @@ Status FakePlatform::copy_file(const std::string& source, const std::string& tar
   if (it == files.end() || unreadable.count(from) != 0) {
     return fail(ENOENT);
   }
+  if (measured && !still_as_measured(stat_path(from), *measured)) {
+    return fail(ESTALE);
+  }
   if (!is_directory(parent_of(to))) {
     return fail(ENOENT);
   }
   if (is_directory(to)) {
     return fail(EISDIR);
   }
-  if (const int error = check_space(to, it->second.size()); error != 0) {
+  // Written beside the target, then renamed over it.
+  std::string copy = it->second;
+  copied_from(from);
+  if (measured && !still_as_measured(stat_path(from), *measured)) {
+    return fail(ESTALE);
+  }
+  if (const int error = check_space(to, copy.size()); error != 0) {
     return fail(error);
   }
-  files[to] = it->second;
+  files[to] = std::move(copy);
   return {};
+}
+
+void FakePlatform::copied_from(const std::string& abs) {
+  const auto written = written_while_copied.find(abs);
+  if (written == written_while_copied.end()) {
+    return;
+  }
+  files[abs] = std::move(written->second);
+  written_while_copied.erase(written);
+  modified_times[abs] += nanoseconds_per_second;
+}
+
+Status FakePlatform::rewrite_file(const std::string& path, std::string_view bytes) {
+  const std::string abs = absolute(path);
+  if (unappendable.count(abs) != 0) {
+    return fail(EACCES);
+  }
+  if (!is_directory(parent_of(abs))) {
+    return fail(ENOENT);
+  }
+  if (is_directory(abs)) {
+    return fail(EISDIR);
+  }
+  if (const int error = check_space(abs, bytes.size(), true); error != 0) {
+    return fail(error);
+  }
+  files[abs] = std::string(bytes);
+  return {};
+}
+
+Status FakePlatform::rename_no_replace(const std::string& from, const std::string& to) {
+  const std::string source = absolute(from);
+  const std::string target = absolute(to);
+  if (const auto other = made_meanwhile.find(target); other != made_meanwhile.end()) {
+    files[target] = std::move(other->second);
+    made_meanwhile.erase(other);
+  }
+  const auto it = files.find(source);
+  if (it == files.end()) {
+    return fail(ENOENT);
+  }
+  if (stat_path(target).kind != FileKind::absent) {
+    return fail(EEXIST);
+  }
+  files[target] = std::move(it->second);
+  files.erase(source);
+  for (auto& [id, open] : open_files) {
+    if (open.path == source) {
+      open.path = target;
+    }
+  }
+  return {};
+}
+
+bool FakePlatform::forbids_replacing(const std::string& path) {
+  const std::string abs = absolute(path);
+  return protected_files.count(abs) != 0 && files.count(abs) != 0;
 }
 
 int FakePlatform::read_key() {

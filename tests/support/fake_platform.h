@@ -44,6 +44,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> files;  // path -> contents
   std::map<std::string, std::uint64_t>
       reported_sizes;  // path -> size reported in place of the contents'
+  std::map<std::string, std::int64_t> modified_times;  // path -> modification time, ns since 1970
   std::set<std::string> directories;
   std::map<std::string, std::uint64_t> block_devices;  // path -> device number
   std::string mounts;                                  // mount table text (mountinfo lines)
@@ -67,7 +68,6 @@ class FakePlatform : public Platform {
 
   // Symbolic links: path -> target, absolute or relative to the link's directory.
   std::map<std::string, std::string> links;
-  std::map<std::string, std::int64_t> modified_times;  // path -> modification time (default 0)
 
   // Fault fields.
   std::map<std::string, int> failing_copies;  // source path -> errno of every copy of it
@@ -79,6 +79,15 @@ class FakePlatform : public Platform {
   std::map<std::string, int> failing_syncs;   // path -> errno of every sync of it
   // path -> the bytes read_pieces gives of it before its read fails with EIO
   std::map<std::string, std::size_t> reads_cut_short;
+  // source path -> what it holds once a copy has read it: a file written to while it is copied
+  // (its modification time moves on by a second)
+  std::map<std::string, std::string> written_while_copied;
+  // path -> what another run puts there just before a rename onto that name
+  std::map<std::string, std::string> made_meanwhile;
+  // directory -> errno of allocate_blocks for every file in it (ENOSPC: its file system is full)
+  std::map<std::string, int> failing_block_allocations;
+  std::set<std::string> protected_files;  // files, while they are there, that their disk marks
+                                          // read-only, hidden or system
   bool log_writes_fail = false;
   std::deque<int> allocation_errors;  // errno of the next queries (0 = succeeds)
   int console_error = 0;              // errno that flushing the console reports
@@ -141,7 +150,11 @@ class FakePlatform : public Platform {
   Status remove_file(const std::string& path) override;
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
-  Status copy_file(const std::string& source, const std::string& target) override;
+  Status copy_file(const std::string& source, const std::string& target,
+                   const std::optional<Measured>& measured) override;
+  Status rewrite_file(const std::string& path, std::string_view bytes) override;
+  Status rename_no_replace(const std::string& from, const std::string& to) override;
+  bool forbids_replacing(const std::string& path) override;
   Result<DirectoryHandle> open_directory(const std::string& path) override;
   Result<DirectoryHandle> open_subdirectory(const DirectoryHandle& parent,
                                             std::string_view name) override;
@@ -161,6 +174,7 @@ class FakePlatform : public Platform {
   Status write_at(const FileHandle& file, std::uint64_t offset, std::string_view bytes) override;
   Status write_file(const FileHandle& file, std::string_view bytes) override;
   Status truncate_file(const FileHandle& file, std::uint64_t length) override;
+  Status allocate_blocks(const FileHandle& file, std::uint64_t length) override;
   Status sync_file(const FileHandle& file) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;
@@ -204,8 +218,11 @@ class FakePlatform : public Platform {
   Result<const std::string*> regular_file(const std::string& path) const;
   std::uint64_t device_of(const std::string& abs) const;
   const FakeFloppy* floppy_holding(const std::string& abs, std::string* mount_point) const;
-  // ENOSPC when the file at abs cannot take new_size bytes on its floppy.
-  int check_space(const std::string& abs, std::uint64_t new_size) const;
+  // ENOSPC when the file at abs cannot take new_size bytes on its floppy (beside its old bytes
+  // when they must stand until it is written).
+  int check_space(const std::string& abs, std::uint64_t new_size, bool beside_old = false) const;
+  // A source read by a copy: what it holds from now on, when it is written to meanwhile.
+  void copied_from(const std::string& abs);
   void change_disk(const std::string& mount_point, FakeFloppy& floppy);
 };
 

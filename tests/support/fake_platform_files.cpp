@@ -147,6 +147,7 @@ Status FakePlatform::copy_range(const FileHandle& from, std::uint64_t from_offse
   }
   const std::string part =
       source->substr(static_cast<std::size_t>(from_offset), static_cast<std::size_t>(length));
+  copied_from(open_files.at(from.id()).path);
   return write_at(to, to_offset, part);
 }
 
@@ -173,6 +174,22 @@ Status FakePlatform::truncate_file(const FileHandle& file, std::uint64_t length)
     return fail(EBADF);
   }
   if (!open_files.at(file.id()).device) {
+    bytes->resize(static_cast<std::size_t>(length), '\0');
+  }
+  return {};
+}
+
+Status FakePlatform::allocate_blocks(const FileHandle& file, std::uint64_t length) {
+  std::string* bytes = bytes_of(file);
+  if (bytes == nullptr) {
+    return fail(EBADF);
+  }
+  const std::string& path = open_files.at(file.id()).path;
+  if (const auto failing = failing_block_allocations.find(parent_of(path));
+      failing != failing_block_allocations.end()) {
+    return fail(failing->second);
+  }
+  if (bytes->size() < length) {
     bytes->resize(static_cast<std::size_t>(length), '\0');
   }
   return {};

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -240,6 +241,85 @@ std::map<std::string, std::string> minfo_fields(const std::string& path) {
       return ::testing::AssertionFailure()
              << "mcopy gives " << copied->size() << " other bytes for " << name;
     }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> tree_names(const std::string& path) {
+  const std::string prefix = "::/";
+  std::istringstream listing(run_tool("mdir", {"-/", "-b", "-i", path, "::"}).output);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(listing, line);) {
+    if (line.starts_with(prefix)) {
+      names.push_back(line.substr(prefix.size()));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+::testing::AssertionResult holds_tree(std::span<const std::uint8_t> image, const Tree& tree) {
+  ScratchDirectory scratch;
+  const std::string path = scratch / "disk.img";
+  save_image(path, image);
+  const ToolRun fsck = check_image(path);
+  if (fsck.exit_code != 0) {
+    return ::testing::AssertionFailure() << "fsck.fat -n: " << fsck.output << fsck.errors;
+  }
+  std::set<std::string> folders = tree.folders;
+  for (const auto& [file, contents] : tree.files) {
+    for (std::size_t slash = file.find('/'); slash != std::string::npos;
+         slash = file.find('/', slash + 1)) {
+      folders.insert(file.substr(0, slash));
+    }
+  }
+  std::vector<std::string> expected;
+  for (const std::string& folder : folders) {
+    expected.push_back(folder + "/");
+  }
+  for (const auto& [file, contents] : tree.files) {
+    expected.push_back(file);
+  }
+  std::sort(expected.begin(), expected.end());
+  if (const std::vector<std::string> listed = tree_names(path); listed != expected) {
+    std::string shown;
+    for (const std::string& name : listed) {
+      shown += " [" + name + "]";
+    }
+    return ::testing::AssertionFailure() << "mdir -/ lists" << shown;
+  }
+  const std::string out = scratch / "out";
+  std::filesystem::create_directory(out);
+  if (const ToolRun copy = run_tool("mcopy", {"-s", "-n", "-i", path, "::*", out});
+      copy.exit_code != 0 && !(tree.files.empty() && folders.empty())) {
+    return ::testing::AssertionFailure() << "mcopy -s: " << copy.errors;
+  }
+  std::set<std::string> copied_folders;
+  std::map<std::string, std::string> copied_files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(out)) {
+    const std::string relative = std::filesystem::relative(item.path(), out).generic_string();
+    if (item.is_directory()) {
+      copied_folders.insert(relative);
+    } else {
+      copied_files[relative] = file_text(item.path().string());
+    }
+  }
+  if (copied_folders != folders) {
+    return ::testing::AssertionFailure()
+           << "mcopy -s gives " << copied_folders.size() << " folders, not " << folders.size();
+  }
+  for (const auto& [file, contents] : tree.files) {
+    const auto copied = copied_files.find(file);
+    if (copied == copied_files.end()) {
+      return ::testing::AssertionFailure() << "mcopy -s gives no " << file;
+    }
+    if (copied->second != contents) {
+      return ::testing::AssertionFailure()
+             << "mcopy -s gives " << copied->second.size() << " other bytes for " << file;
+    }
+  }
+  if (copied_files.size() != tree.files.size()) {
+    return ::testing::AssertionFailure() << "mcopy -s gives " << copied_files.size() << " files";
   }
   return ::testing::AssertionSuccess();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,6 +48,20 @@ std::map<std::string, std::string> minfo_fields(const std::string& path);
 // The same of an image in memory, written to a scratch file.
 ::testing::AssertionResult holds_exactly(std::span<const std::uint8_t> image,
                                          const std::map<std::string, std::string>& files);
+
+// Every path mdir -/ lists, folders with a final '/', sorted.
+std::vector<std::string> tree_names(const std::string& path);
+// A tree of folders and files: file paths from the root -> contents; and
+// the folders, each with every folder above it (a folder that holds a file
+// need not be named).
+struct Tree {
+  std::map<std::string, std::string> files = {};
+  std::set<std::string> folders = {};
+};
+// The image passes fsck.fat -n, mdir -/ lists exactly the tree, and
+// `mcopy -s -i image ::* dir` gives back every file byte for byte at its
+// path and every folder, the empty ones too.
+::testing::AssertionResult holds_tree(std::span<const std::uint8_t> image, const Tree& tree);
 
 // Tests that need the judges skip when one is missing.
 class JudgedTest : public ::testing::Test {

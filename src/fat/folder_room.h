@@ -1,0 +1,58 @@
+// What adding directory entries costs: the entries a name takes, and the
+// clusters by which a folder grows to take them. The writer places entries
+// by these rules, so that what they say is what a write then allocates.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace velm::fat {
+
+// The entries '.' and '..' that begin every folder but the root.
+inline constexpr std::uint32_t dot_entries = 2;
+
+// The directory entries a file or folder of this name takes (a name
+// check_name accepts): 1 for a name that one short entry holds (8.3, each
+// part in one letter case, kept by the case bits), else 1 and one long-name
+// entry per 13 UTF-16 units.
+std::uint32_t entries_for_name(std::string_view name);
+
+// Clusters of `per_cluster` entries that a run of `entries` needs beyond the
+// `tail` free entries it begins with.
+constexpr std::uint32_t clusters_beyond(std::uint32_t entries, std::uint32_t tail,
+                                        std::uint32_t per_cluster) {
+  return entries <= tail ? 0 : (entries - tail + per_cluster - 1) / per_cluster;
+}
+
+// The clusters of a new folder that holds `entries` entries beside '.' and
+// '..'.
+constexpr std::uint32_t new_folder_clusters(std::uint32_t entries, std::uint32_t per_cluster) {
+  return clusters_beyond(dot_entries + entries, 0, per_cluster);
+}
+
+// The room for new entries in a folder as it is. A new run of k entries
+// goes into the first run of k free entries; without one, it begins the
+// free entries that end the folder and goes on into new clusters.
+struct FolderRoom {
+  std::uint32_t longest_run = 0;  // consecutive free entries, in the clusters it has
+  std::uint32_t tail = 0;         // the free entries that end it, which a growth continues
+  std::uint32_t entries_per_cluster = 0;
+  bool root = false;  // the root has a fixed number of entries and never grows
+
+  bool operator==(const FolderRoom&) const = default;
+
+  // The clusters the folder grows by to take a new run of k entries;
+  // nothing when it is the root and has no such run.
+  std::optional<std::uint32_t> growth(std::uint32_t entries) const {
+    if (entries <= longest_run) {
+      return 0;
+    }
+    if (root) {
+      return std::nullopt;
+    }
+    return clusters_beyond(entries, tail, entries_per_cluster);
+  }
+};
+
+}  // namespace velm::fat
