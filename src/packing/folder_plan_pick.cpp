@@ -1,0 +1,172 @@
+// The pick of the folder plan: a walk down need levels.
+//
+// The rule's pick is the first fitting row whose own units are at least
+// the need of every fitting row after it (a replaced pick is not one, nor
+// is a row between two picks). With v the greatest need after position x,
+// a row before the last row p of need v can be that row only when its
+// units are v, i.e. it costs nothing beyond them; otherwise p is the pick
+// when no row after it needs more than its own units, and else the walk
+// goes on after p with the greatest need there, which is below v.
+#include <algorithm>
+
+#include "packing/folder_plan.h"
+#include "packing/packing_key.h"
+
+namespace velm {
+
+void FolderPackingPlan::collect_sources() {
+  sources_.clear();
+  const FolderRoom& root = applied_[root_folder];
+  if (!chain_bits_.empty()) {
+    for (std::size_t s = 0; s < chain_classes_.size(); ++s) {
+      const auto [entries, listed] = chain_classes_[s];
+      const std::optional<std::int64_t> term =
+          growth_clusters(root, entries + (listed && !root.has_list ? 1 : 0));
+      if (term) {
+        sources_.push_back({&chain_order_, s, &chain_bits_, *term, true});
+      }
+    }
+  }
+  for (std::size_t s = 0; s < slots_.size(); ++s) {
+    if (!slots_[s].empty()) {
+      sources_.push_back({&plain_order_, 0, &slots_[s], slot_term_[s], false});
+    }
+  }
+}
+
+// Whether the row met in the chain order belongs there; if not, it leaves
+// it until its top folder leaves the disk (or, passed over, until the next
+// disk).
+bool FolderPackingPlan::live_chain_row(std::size_t rank, std::size_t row) {
+  if (state_[row] == RowState::waiting && !top_on_disk(row)) {
+    return true;
+  }
+  chain_bits_.erase(rank);
+  if (state_[row] == RowState::waiting && dropped_next_[row] == not_listed) {
+    const std::uint32_t top = top_[tree_.row_folder[row]];
+    dropped_next_[row] = dropped_head_[top];
+    dropped_head_[top] = static_cast<std::uint32_t>(row);
+  }
+  return false;
+}
+
+std::optional<FolderPackingPlan::Level> FolderPackingPlan::greatest(const Source& source,
+                                                                    std::int64_t need_at_most,
+                                                                    std::int64_t after,
+                                                                    const Room& room) {
+  const auto unit = static_cast<std::int64_t>(room.unit);
+  const std::size_t first = source.order->segment(source.segment).first;
+  std::size_t end = source.order->end_at_most(
+      source.segment, key_bound(need_at_most - source.term, room.description_bytes, unit));
+  for (;;) {
+    const std::optional<std::size_t> rank = source.bits->highest(first, end, after);
+    if (!rank) {
+      return std::nullopt;
+    }
+    const std::size_t row = source.order->row_at(*rank);
+    if (source.chains && !live_chain_row(*rank, row)) {
+      end = *rank;
+      continue;
+    }
+    const PackingKey key = source.order->key_at(*rank);
+    return Level{source.term + key.units + list_units(key, room.description_bytes, unit), row};
+  }
+}
+
+std::int64_t FolderPackingPlan::last_of(const Source& source, std::int64_t need, const Room& room) {
+  const auto unit = static_cast<std::int64_t>(room.unit);
+  const std::int64_t d = room.description_bytes;
+  const std::size_t first =
+      source.order->end_at_most(source.segment, key_bound(need - 1 - source.term, d, unit));
+  const std::size_t end =
+      source.order->end_at_most(source.segment, key_bound(need - source.term, d, unit));
+  for (;;) {
+    const std::int64_t row = source.bits->max_row(first, end);
+    if (row < 0) {
+      return -1;
+    }
+    const auto r = static_cast<std::size_t>(row);
+    if (!source.chains || live_chain_row(source.order->rank_of(r), r)) {
+      return row;
+    }
+  }
+}
+
+std::optional<std::size_t> FolderPackingPlan::first_bare(const Source& source, std::int64_t need,
+                                                         std::int64_t after) {
+  if (source.term != 0) {
+    return std::nullopt;
+  }
+  auto [first, end] = source.order->bare_ranks(source.segment, need);
+  const auto rows = source.order->rows();
+  // The bare ranks of one key go in row order.
+  first = static_cast<std::size_t>(
+      std::upper_bound(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                       rows.begin() + static_cast<std::ptrdiff_t>(end), after,
+                       [](std::int64_t a, std::uint32_t row) { return a < row; }) -
+      rows.begin());
+  for (;;) {
+    const std::optional<std::size_t> rank = source.bits->lowest(first, end);
+    if (!rank) {
+      return std::nullopt;
+    }
+    const std::size_t row = source.order->row_at(*rank);
+    if (!source.chains || live_chain_row(*rank, row)) {
+      return row;
+    }
+    first = *rank + 1;
+  }
+}
+
+std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
+  collect_sources();
+  const auto greatest_of_all = [&](std::int64_t need_at_most,
+                                   std::int64_t after) -> std::optional<Level> {
+    std::optional<Level> best;
+    for (const Source& source : sources_) {
+      const std::optional<Level> level = greatest(source, need_at_most, after, room);
+      if (level && (!best || level->need > best->need)) {
+        best = level;
+      }
+    }
+    return best;
+  };
+  std::optional<Level> level = greatest_of_all(room.free_clusters, -1);
+  if (!level) {
+    return std::nullopt;
+  }
+  const std::vector<std::int64_t>& size =
+      room.unit == small_unit ? table_.sector_units : table_.kb_units;
+  std::int64_t after = -1;
+  for (;;) {
+    const std::int64_t need = level->need;
+    if (room.description_bytes == 0) {
+      std::optional<std::size_t> bare;
+      for (const Source& source : sources_) {
+        const std::optional<std::size_t> row = first_bare(source, need, after);
+        if (row && (!bare || *row < *bare)) {
+          bare = row;
+        }
+      }
+      if (bare) {
+        return bare;
+      }
+    }
+    std::int64_t last = -1;
+    for (const Source& source : sources_) {
+      last = std::max(last, last_of(source, need, room));
+    }
+    const auto row = static_cast<std::size_t>(last);
+    const std::int64_t own = size[row];
+    if (own >= need - 1) {
+      return row;  // nothing after it needs more than need - 1
+    }
+    level = greatest_of_all(need - 1, last);
+    if (!level || level->need <= own) {
+      return row;
+    }
+    after = last;
+  }
+}
+
+}  // namespace velm
