@@ -270,16 +270,29 @@ void FolderPackingPlan::apply_told() {
 void FolderPackingPlan::refresh_subtree(std::uint32_t folder) {
   const std::uint32_t first = folder_rows_[preorder_[folder]];
   const std::uint32_t end = folder_rows_[preorder_[folder] + subtree_size_[folder]];
+  // Rows of one folder and class share their term: the last one is kept.
+  std::uint32_t last_folder = 0;
+  Class last_class{0, false};
+  std::optional<std::int64_t> last_term;
+  bool known = false;
   for (std::uint32_t i = first; i < end; ++i) {
     const std::uint32_t row = rows_by_folder_[i];
     if (state_[row] != RowState::waiting) {
       continue;
     }
-    if (top_on_disk(row)) {
-      set_slot(row, folders_term(row));
-    } else {
+    if (!top_on_disk(row)) {
       set_slot(row, std::nullopt);
+      continue;
     }
+    const std::uint32_t entries = tree_.row_name_entries[row];
+    const Class c{entries, entries > 0 && table_.descriptions[row].description_length > 0};
+    if (!known || tree_.row_folder[row] != last_folder || c != last_class) {
+      last_folder = tree_.row_folder[row];
+      last_class = c;
+      last_term = folders_term(row);
+      known = true;
+    }
+    set_slot(row, last_term);
   }
 }
 
@@ -321,9 +334,13 @@ bool FolderPackingPlan::top_on_disk(std::size_t row) const {
 }
 
 std::uint16_t FolderPackingPlan::slot_for(std::int64_t term) {
+  if (last_slot_ < slot_term_.size() && slot_term_[last_slot_] == term) {
+    return last_slot_;
+  }
   for (std::size_t s = 0; s < slot_term_.size(); ++s) {
     if (slot_term_[s] == term) {
-      return static_cast<std::uint16_t>(s);
+      last_slot_ = static_cast<std::uint16_t>(s);
+      return last_slot_;
     }
   }
   if (slot_term_.size() == max_slots) {

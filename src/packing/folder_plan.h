@@ -102,7 +102,7 @@ class FolderPackingPlan {
   bool live_chain_row(std::size_t rank, std::size_t row);
   std::optional<Level> greatest(const Source& source, std::int64_t need_at_most, std::int64_t after,
                                 const Room& room);
-  std::int64_t last_of(const Source& source, std::int64_t need, const Room& room);
+  Level last_of(const Source& source, std::int64_t low, std::int64_t high, const Room& room);
   std::optional<std::size_t> first_bare(const Source& source, std::int64_t need,
                                         std::int64_t after);
 
@@ -141,6 +141,7 @@ class FolderPackingPlan {
   std::vector<RankBits> slots_;
   std::vector<std::int64_t> slot_term_;
   std::vector<std::uint16_t> row_slot_;
+  std::uint16_t last_slot_ = 0;  // the slot last looked up
 
   std::vector<RowState> state_;
   std::vector<std::uint32_t> passed_over_;

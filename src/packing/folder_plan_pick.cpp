@@ -73,21 +73,25 @@ std::optional<FolderPackingPlan::Level> FolderPackingPlan::greatest(const Source
   }
 }
 
-std::int64_t FolderPackingPlan::last_of(const Source& source, std::int64_t need, const Room& room) {
+// The greatest row whose need lies in [low, high], and that need; -1 for none.
+FolderPackingPlan::Level FolderPackingPlan::last_of(const Source& source, std::int64_t low,
+                                                    std::int64_t high, const Room& room) {
   const auto unit = static_cast<std::int64_t>(room.unit);
   const std::int64_t d = room.description_bytes;
   const std::size_t first =
-      source.order->end_at_most(source.segment, key_bound(need - 1 - source.term, d, unit));
+      source.order->end_at_most(source.segment, key_bound(low - 1 - source.term, d, unit));
   const std::size_t end =
-      source.order->end_at_most(source.segment, key_bound(need - source.term, d, unit));
+      source.order->end_at_most(source.segment, key_bound(high - source.term, d, unit));
   for (;;) {
     const std::int64_t row = source.bits->max_row(first, end);
     if (row < 0) {
-      return -1;
+      return {-1, 0};
     }
     const auto r = static_cast<std::size_t>(row);
-    if (!source.chains || live_chain_row(source.order->rank_of(r), r)) {
-      return row;
+    const std::size_t rank = source.order->rank_of(r);
+    if (!source.chains || live_chain_row(rank, r)) {
+      const PackingKey key = source.order->key_at(rank);
+      return {source.term + key.units + list_units(key, d, unit), r};
     }
   }
 }
@@ -131,16 +135,33 @@ std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
     }
     return best;
   };
+  const auto last_of_all = [&](std::int64_t low, std::int64_t high) {
+    Level last{-1, 0};
+    for (const Source& source : sources_) {
+      const Level level = last_of(source, low, high, room);
+      if (level.need >= 0 && (last.need < 0 || level.row > last.row)) {
+        last = level;
+      }
+    }
+    return last;
+  };
   std::optional<Level> level = greatest_of_all(room.free_clusters, -1);
   if (!level) {
     return std::nullopt;
   }
+  // Every row costs at least this beyond its own units.
+  std::int64_t least_overhead = max_count;
+  for (const Source& source : sources_) {
+    least_overhead = std::min(least_overhead, source.term);
+  }
+  const auto unit = static_cast<std::int64_t>(room.unit);
+  least_overhead += room.description_bytes / unit + (room.description_bytes % unit != 0 ? 1 : 0);
   const std::vector<std::int64_t>& size =
       room.unit == small_unit ? table_.sector_units : table_.kb_units;
   std::int64_t after = -1;
   for (;;) {
-    const std::int64_t need = level->need;
-    if (room.description_bytes == 0) {
+    std::int64_t need = level->need;
+    if (least_overhead == 0) {
       std::optional<std::size_t> bare;
       for (const Source& source : sources_) {
         const std::optional<std::size_t> row = first_bare(source, need, after);
@@ -152,20 +173,30 @@ std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
         return bare;
       }
     }
-    std::int64_t last = -1;
-    for (const Source& source : sources_) {
-      last = std::max(last, last_of(source, need, room));
+    Level last = last_of_all(need, need);
+    for (;;) {
+      const std::int64_t own = size[last.row];
+      if (own >= need - 1) {
+        return last.row;  // nothing after it needs more than need - 1
+      }
+      // A later row within least_overhead of its need needs more than its
+      // own units, and so do the rows between that need more than that
+      // row: the walk goes on from the last such row.
+      if (least_overhead >= 2) {
+        const Level further = last_of_all(need - least_overhead + 1, need - 1);
+        if (further.need >= 0 && further.row > last.row) {
+          last = further;
+          need = further.need;
+          continue;
+        }
+      }
+      break;
     }
-    const auto row = static_cast<std::size_t>(last);
-    const std::int64_t own = size[row];
-    if (own >= need - 1) {
-      return row;  // nothing after it needs more than need - 1
+    level = greatest_of_all(need - 1, static_cast<std::int64_t>(last.row));
+    if (!level || level->need <= size[last.row]) {
+      return last.row;
     }
-    level = greatest_of_all(need - 1, last);
-    if (!level || level->need <= own) {
-      return row;
-    }
-    after = last;
+    after = static_cast<std::int64_t>(last.row);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "packing/key_order.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace velm {
 
@@ -11,32 +10,99 @@ namespace {
 // floor: keys of more units are found by a search.
 constexpr std::int64_t directory_floor = 4096;
 constexpr std::int64_t directory_per_row = 4;
+constexpr int row_bits = 32;
+constexpr std::uint64_t small_rest = 1u << 13;  // remainders below 4096 and the bare bit
+
+struct Sorted {
+  std::uint64_t units;
+  std::uint64_t rest;  // remainder, not bare, row
+  bool operator<(const Sorted& other) const {
+    return units != other.units ? units < other.units : rest < other.rest;
+  }
+};
+
+// Counting passes, stable, when the values are few: by the remainder and
+// bareness, then by units. Rows must come in row order. False when the
+// values are too many for it.
+bool sort_by_counting(std::vector<Sorted>::iterator first, std::vector<Sorted>::iterator end,
+                      std::vector<Sorted>& spare) {
+  const auto count = static_cast<std::size_t>(end - first);
+  std::uint64_t most_units = 0;
+  std::uint64_t most_rest = 0;
+  for (auto it = first; it != end; ++it) {
+    most_units = std::max(most_units, it->units);
+    most_rest = std::max(most_rest, it->rest >> row_bits);
+    if (it != first && (it->rest & 0xFFFF'FFFFu) < ((it - 1)->rest & 0xFFFF'FFFFu)) {
+      return false;
+    }
+  }
+  const auto limit = static_cast<std::uint64_t>(directory_floor + directory_per_row * count);
+  if (most_units > limit || most_rest >= small_rest) {
+    return false;
+  }
+  spare.resize(count);
+  std::vector<std::size_t> place(std::max(most_units, most_rest) + 2);
+  const auto pass = [&](auto key, auto from, auto from_end, auto to) {
+    std::fill(place.begin(), place.end(), 0);
+    for (auto it = from; it != from_end; ++it) {
+      ++place[key(*it) + 1];
+    }
+    for (std::size_t v = 1; v < place.size(); ++v) {
+      place[v] += place[v - 1];
+    }
+    for (auto it = from; it != from_end; ++it) {
+      to[static_cast<std::ptrdiff_t>(place[key(*it)]++)] = *it;
+    }
+  };
+  pass([](const Sorted& s) { return s.rest >> row_bits; }, first, end, spare.begin());
+  pass([](const Sorted& s) { return s.units; }, spare.begin(), spare.end(), first);
+  return true;
+}
 
 }  // namespace
 
 void KeyOrder::build(std::vector<OrderedRow> rows, std::size_t segments, std::size_t table_rows) {
-  std::sort(rows.begin(), rows.end(), [](const OrderedRow& a, const OrderedRow& b) {
-    return std::tuple(a.segment, a.key.units, a.key.remainder, !a.bare, a.row) <
-           std::tuple(b.segment, b.key.units, b.key.remainder, !b.bare, b.row);
-  });
-  const std::size_t count = rows.size();
+  // By segment first (counting), then by key, bareness and row as two words.
+  std::vector<std::size_t> per_segment(segments + 1, 0);
+  for (const OrderedRow& r : rows) {
+    ++per_segment[r.segment + 1];
+  }
+  for (std::size_t s = 0; s < segments; ++s) {
+    per_segment[s + 1] += per_segment[s];
+  }
+  std::vector<Sorted> sorted(rows.size());
+  {
+    std::vector<std::size_t> fill(per_segment.begin(), per_segment.end() - 1);
+    for (const OrderedRow& r : rows) {
+      sorted[fill[r.segment]++] = {static_cast<std::uint64_t>(r.key.units),
+                                   static_cast<std::uint64_t>(r.key.remainder) << (row_bits + 1) |
+                                       std::uint64_t{r.bare ? 0u : 1u} << row_bits | r.row};
+    }
+  }
+  std::vector<OrderedRow>().swap(rows);
+  std::vector<Sorted> spare;
+  for (std::size_t s = 0; s < segments; ++s) {
+    const auto from = sorted.begin() + static_cast<std::ptrdiff_t>(per_segment[s]);
+    const auto to = sorted.begin() + static_cast<std::ptrdiff_t>(per_segment[s + 1]);
+    if (!sort_by_counting(from, to, spare)) {
+      std::sort(from, to);
+    }
+  }
+  const std::size_t count = sorted.size();
   units_.resize(count);
   remainders_.resize(count);
   rows_.resize(count);
   bare_.assign(count, false);
   rank_of_row_.assign(table_rows, 0);
-  segment_begin_.assign(segments + 1, count);
-  for (std::size_t rank = count; rank-- > 0;) {
-    const OrderedRow& r = rows[rank];
-    units_[rank] = r.key.units;
-    remainders_[rank] = static_cast<std::uint32_t>(r.key.remainder);
-    rows_[rank] = r.row;
-    bare_[rank] = r.bare;
-    rank_of_row_[r.row] = static_cast<std::uint32_t>(rank);
-    segment_begin_[r.segment] = rank;
-  }
-  for (std::size_t s = segments; s-- > 0;) {
-    segment_begin_[s] = std::min(segment_begin_[s], segment_begin_[s + 1]);
+  segment_begin_.assign(per_segment.begin(), per_segment.end());
+  constexpr std::uint64_t row_mask = (std::uint64_t{1} << row_bits) - 1;
+  for (std::size_t rank = 0; rank < count; ++rank) {
+    const Sorted& r = sorted[rank];
+    units_[rank] = static_cast<std::int64_t>(r.units);
+    remainders_[rank] = static_cast<std::uint32_t>(r.rest >> (row_bits + 1));
+    rows_[rank] = static_cast<std::uint32_t>(r.rest & row_mask);
+    bare_[rank] = (r.rest >> row_bits & 1u) == 0;
+    rank_of_row_[rows_[rank]] = static_cast<std::uint32_t>(rank);
   }
   directory_.clear();
   directory_begin_.assign(segments, 0);

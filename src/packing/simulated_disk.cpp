@@ -13,9 +13,13 @@ SimulatedDisk::SimulatedDisk(const FolderTree& tree, std::vector<std::int64_t> l
 }
 
 void SimulatedDisk::blank(std::int64_t clusters, std::int64_t root_entries) {
-  std::vector<DiskFolder> folders(tree_.folders.size());
-  folders[root_folder] = {.exists = true, .free_at_end = root_entries, .fixed_size = true};
-  load(std::move(folders), clusters, 0);
+  for (const std::uint32_t f : on_disk_) {
+    folders_[f] = {};
+  }
+  on_disk_.clear();
+  folders_[root_folder] = {.exists = true, .free_at_end = root_entries, .fixed_size = true};
+  free_clusters_ = clusters;
+  description_bytes_ = 0;
 }
 
 void SimulatedDisk::load(std::vector<DiskFolder> folders, std::int64_t free_clusters,
