@@ -22,9 +22,8 @@ FolderPackingPlan::FolderPackingPlan(FileTable& table, const FolderTree& tree)
     throw std::length_error("too many rows for a folder packing plan");
   }
   const std::size_t folders = tree.folders.size();
-  told_ = blank_disk(folders, 0, FolderRoom{}.entries_per_cluster);
-  applied_ = told_;
-  is_told_.assign(folders, false);
+  applied_ = blank_disk(folders, 0, FolderRoom{}.entries_per_cluster);
+  told_at_.assign(folders, 0);
   state_.assign(table.rows(), RowState::gone);
   for (std::size_t row = 0; row < table.rows(); ++row) {
     if (table.is_waiting(row)) {
@@ -88,11 +87,11 @@ void FolderPackingPlan::lay_out_tree() {
   held.erase(std::unique(held.begin(), held.end()), held.end());
   class_begin_.assign(folders + 1, 0);
   classes_.clear();
-  classes_.reserve(held.size());
   for (const auto& [folder, c] : held) {
     ++class_begin_[folder + 1];
     classes_.push_back(c);
   }
+  classes_.shrink_to_fit();
   for (std::size_t f = 0; f < folders; ++f) {
     class_begin_[f + 1] += class_begin_[f];
   }
@@ -187,21 +186,30 @@ void FolderPackingPlan::build(std::uint64_t unit, std::int64_t per_cluster) {
   }
 }
 
+FolderRoom FolderPackingPlan::folder(std::size_t folder) const {
+  return told_at_[folder] != 0 ? told_[told_at_[folder] - 1].second : applied_[folder];
+}
+
 void FolderPackingPlan::set_folder(std::size_t folder, const FolderRoom& room) {
-  FolderRoom& told = told_[folder];
+  FolderRoom told = room;
   if (folder == root_folder) {
-    told = room;
     told.exists = true;
-  } else {
-    if (told.exists != room.exists) {
-      folders_on_disk_ += room.exists ? 1 : std::size_t(-1);
-    }
-    told = room;
+  } else if (this->folder(folder).exists != told.exists) {
+    folders_on_disk_ += told.exists ? 1 : std::size_t(-1);
   }
-  if (!is_told_[folder]) {
-    is_told_[folder] = true;
-    told_folders_.push_back(static_cast<std::uint32_t>(folder));
+  if (told_at_[folder] != 0) {
+    told_[told_at_[folder] - 1].second = told;
+    return;
   }
+  told_.push_back({static_cast<std::uint32_t>(folder), told});
+  told_at_[folder] = static_cast<std::uint32_t>(told_.size());
+}
+
+void FolderPackingPlan::forget_told() {
+  for (const auto& [f, room] : told_) {
+    told_at_[f] = 0;
+  }
+  told_.clear();
 }
 
 bool FolderPackingPlan::term_changed(std::uint32_t folder, const FolderRoom& before,
@@ -217,30 +225,28 @@ bool FolderPackingPlan::term_changed(std::uint32_t folder, const FolderRoom& bef
 }
 
 void FolderPackingPlan::apply_told() {
-  if (told_folders_.empty()) {
+  if (told_.empty()) {
     return;
   }
   if (folders_on_disk_ == 0) {
     // A disk with nothing but its root, as every new disk starts: every row
     // is in the chain order again, and the sets empty at once.
-    for (const std::uint32_t f : told_folders_) {
+    for (const auto& [f, room] : told_) {
       if (f != root_folder && applied_[f].exists && top_[f] == f) {
         restore_dropped(f);
       }
-      applied_[f] = told_[f];
-      is_told_[f] = false;
+      applied_[f] = room;
     }
     for (RankBits& slot : slots_) {
       slot.clear();
     }
-    told_folders_.clear();
+    forget_told();
     return;
   }
   std::vector<std::uint32_t> changed;
-  for (const std::uint32_t f : told_folders_) {
+  for (const auto& [f, room] : told_) {
     const FolderRoom before = applied_[f];
-    applied_[f] = told_[f];
-    is_told_[f] = false;
+    applied_[f] = room;
     if (f == root_folder) {
       continue;  // its room moves whole segments, read at each pick
     }
@@ -254,7 +260,7 @@ void FolderPackingPlan::apply_told() {
       changed.push_back(f);
     }
   }
-  told_folders_.clear();
+  forget_told();
   std::sort(changed.begin(), changed.end(),
             [&](std::uint32_t a, std::uint32_t b) { return preorder_[a] < preorder_[b]; });
   std::uint32_t covered_end = 0;  // places up to here were refreshed
@@ -426,13 +432,12 @@ std::optional<std::size_t> FolderPackingPlan::next(const Room& room) {
   if (table_.waiting == 0) {
     return std::nullopt;
   }
-  const std::int64_t per_cluster = told_[root_folder].entries_per_cluster;
+  const std::int64_t per_cluster = folder(root_folder).entries_per_cluster;
   if (room.unit != unit_ || per_cluster != per_cluster_) {
-    for (const std::uint32_t f : told_folders_) {
-      is_told_[f] = false;
+    for (const auto& [f, told] : told_) {
+      applied_[f] = told;
     }
-    told_folders_.clear();
-    applied_ = told_;
+    forget_told();
     build(room.unit, per_cluster);
   } else {
     apply_told();
@@ -447,11 +452,10 @@ std::size_t FolderPackingPlan::memory_bytes() const {
     bytes += slot.memory_bytes() + sizeof(RankBits);
   }
   const auto vector_bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  bytes += vector_bytes(told_) + vector_bytes(applied_) + vector_bytes(told_folders_) +
-           is_told_.capacity() / 8 + vector_bytes(top_) + vector_bytes(preorder_) +
-           vector_bytes(subtree_size_) + vector_bytes(rows_by_folder_) +
-           vector_bytes(folder_rows_) + vector_bytes(class_begin_) + vector_bytes(classes_) +
-           vector_bytes(chain_classes_) + vector_bytes(chain_clusters_) +
+  bytes += vector_bytes(told_) + vector_bytes(applied_) + vector_bytes(told_at_) +
+           vector_bytes(top_) + vector_bytes(preorder_) + vector_bytes(subtree_size_) +
+           vector_bytes(rows_by_folder_) + vector_bytes(folder_rows_) + vector_bytes(class_begin_) +
+           vector_bytes(classes_) + vector_bytes(chain_classes_) + vector_bytes(chain_clusters_) +
            vector_bytes(dropped_next_) + vector_bytes(dropped_head_) + vector_bytes(slot_term_) +
            vector_bytes(row_slot_) + vector_bytes(state_) + vector_bytes(passed_over_) +
            vector_bytes(sources_);

@@ -43,7 +43,7 @@ class FolderPackingPlan {
   // plan holds every folder as blank_disk(…, 0, 16) does: only the root,
   // with no entry free. The rooms told count from the next next() on.
   void set_folder(std::size_t folder, const FolderRoom& room);
-  const FolderRoom& folder(std::size_t folder) const { return told_[folder]; }
+  FolderRoom folder(std::size_t folder) const;
 
   // The row the rule picks next for `room` (unit 512 or 1024 bytes,
   // description_bytes >= 0), or nullopt when no waiting row fits.
@@ -86,6 +86,7 @@ class FolderPackingPlan {
   void lay_out_tree();
   void build(std::uint64_t unit, std::int64_t per_cluster);
   void apply_told();
+  void forget_told();
   void refresh_subtree(std::uint32_t folder);
   void restore_dropped(std::uint32_t top);
   bool term_changed(std::uint32_t folder, const FolderRoom& before, const FolderRoom& after) const;
@@ -108,10 +109,10 @@ class FolderPackingPlan {
 
   FileTable& table_;
   const FolderTree& tree_;
-  std::vector<FolderRoom> told_;
   std::vector<FolderRoom> applied_;  // what the sets hold the folders as
-  std::vector<std::uint32_t> told_folders_;
-  std::vector<bool> is_told_;
+  // Rooms told since the last pick, and per folder its place there + 1.
+  std::vector<std::pair<std::uint32_t, FolderRoom>> told_;
+  std::vector<std::uint32_t> told_at_;
   std::size_t folders_on_disk_ = 0;  // beside the root, as told
 
   // The tree's layout: per folder its path's first component below the
