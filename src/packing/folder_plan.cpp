@@ -25,10 +25,12 @@ FolderPackingPlan::FolderPackingPlan(FileTable& table, const FolderTree& tree)
   applied_ = blank_disk(folders, 0, FolderRoom{}.entries_per_cluster);
   told_at_.assign(folders, 0);
   state_.assign(table.rows(), RowState::gone);
+  listed_.assign(table.rows(), false);
   for (std::size_t row = 0; row < table.rows(); ++row) {
     if (table.is_waiting(row)) {
       state_[row] = RowState::waiting;
     }
+    listed_[row] = tree.row_name_entries[row] > 0 && table.descriptions[row].description_length > 0;
   }
   lay_out_tree();
   dropped_next_.assign(table.rows(), not_listed);
@@ -66,9 +68,10 @@ void FolderPackingPlan::lay_out_tree() {
     folder_rows_[p + 1] += folder_rows_[p];
   }
   rows_by_folder_.assign(rows, 0);
-  std::vector<std::uint32_t> fill(folder_rows_.begin(), folder_rows_.end() - 1);
+  live_rows_end_.assign(folder_rows_.begin(), folder_rows_.end() - 1);
   for (std::size_t row = 0; row < rows; ++row) {
-    rows_by_folder_[fill[preorder_[tree_.row_folder[row]]]++] = static_cast<std::uint32_t>(row);
+    rows_by_folder_[live_rows_end_[preorder_[tree_.row_folder[row]]]++] =
+        static_cast<std::uint32_t>(row);
   }
 
   // The classes of what each folder holds: what its room is asked for.
@@ -274,31 +277,40 @@ void FolderPackingPlan::apply_told() {
 }
 
 void FolderPackingPlan::refresh_subtree(std::uint32_t folder) {
-  const std::uint32_t first = folder_rows_[preorder_[folder]];
-  const std::uint32_t end = folder_rows_[preorder_[folder] + subtree_size_[folder]];
+  const std::uint32_t top = top_[folder];
+  const bool top_there = applied_[top].exists;
   // Rows of one folder and class share their term: the last one is kept.
-  std::uint32_t last_folder = 0;
   Class last_class{0, false};
-  std::optional<std::int64_t> last_term;
-  bool known = false;
-  for (std::uint32_t i = first; i < end; ++i) {
-    const std::uint32_t row = rows_by_folder_[i];
-    if (state_[row] != RowState::waiting) {
-      continue;
+  std::uint16_t slot = no_slot;
+  const std::uint32_t places_end = preorder_[folder] + subtree_size_[folder];
+  for (std::uint32_t place = preorder_[folder]; place < places_end; ++place) {
+    // Placed rows leave the folder's run on the way.
+    const std::uint32_t first = folder_rows_[place];
+    std::uint32_t kept = first;
+    bool known = false;
+    for (std::uint32_t i = first; i < live_rows_end_[place]; ++i) {
+      const std::uint32_t row = rows_by_folder_[i];
+      if (state_[row] == RowState::gone) {
+        continue;
+      }
+      rows_by_folder_[kept++] = row;
+      if (state_[row] != RowState::waiting) {
+        continue;
+      }
+      if (!top_there) {
+        move_to_slot(row, no_slot);
+        continue;
+      }
+      const Class c{tree_.row_name_entries[row], listed_[row]};
+      if (!known || c != last_class) {
+        last_class = c;
+        known = true;
+        const std::optional<std::int64_t> term = folders_term(row);
+        slot = term ? slot_for(*term) : no_slot;
+      }
+      move_to_slot(row, slot);
     }
-    if (!top_on_disk(row)) {
-      set_slot(row, std::nullopt);
-      continue;
-    }
-    const std::uint32_t entries = tree_.row_name_entries[row];
-    const Class c{entries, entries > 0 && table_.descriptions[row].description_length > 0};
-    if (!known || tree_.row_folder[row] != last_folder || c != last_class) {
-      last_folder = tree_.row_folder[row];
-      last_class = c;
-      last_term = folders_term(row);
-      known = true;
-    }
-    set_slot(row, last_term);
+    live_rows_end_[place] = kept;
   }
 }
 
@@ -316,7 +328,7 @@ void FolderPackingPlan::restore_dropped(std::uint32_t top) {
 
 std::optional<std::int64_t> FolderPackingPlan::folders_term(std::size_t row) const {
   std::int64_t entries = tree_.row_name_entries[row];
-  bool listed = entries > 0 && table_.descriptions[row].description_length > 0;
+  bool listed = listed_[row];
   std::uint32_t folder = tree_.row_folder[row];
   std::int64_t clusters = 0;
   while (folder != root_folder && !applied_[folder].exists) {
@@ -358,8 +370,11 @@ std::uint16_t FolderPackingPlan::slot_for(std::int64_t term) {
 }
 
 void FolderPackingPlan::set_slot(std::size_t row, std::optional<std::int64_t> term) {
+  move_to_slot(row, term ? slot_for(*term) : no_slot);
+}
+
+void FolderPackingPlan::move_to_slot(std::size_t row, std::uint16_t slot) {
   const std::size_t rank = plain_order_.rank_of(row);
-  const std::uint16_t slot = term ? slot_for(*term) : no_slot;
   const std::uint16_t old = row_slot_[row];
   // A slot cleared whole may still be named here: erase leaves it as it is.
   if (old != no_slot && old != slot) {
@@ -429,6 +444,9 @@ void FolderPackingPlan::start_disk() {
 }
 
 std::optional<std::size_t> FolderPackingPlan::next(const Room& room) {
+  if (room.unit != small_unit && room.unit != large_unit) {
+    throw std::invalid_argument("a folder packing plan packs in units of 512 or 1024 bytes");
+  }
   if (table_.waiting == 0) {
     return std::nullopt;
   }
@@ -454,11 +472,12 @@ std::size_t FolderPackingPlan::memory_bytes() const {
   const auto vector_bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   bytes += vector_bytes(told_) + vector_bytes(applied_) + vector_bytes(told_at_) +
            vector_bytes(top_) + vector_bytes(preorder_) + vector_bytes(subtree_size_) +
-           vector_bytes(rows_by_folder_) + vector_bytes(folder_rows_) + vector_bytes(class_begin_) +
-           vector_bytes(classes_) + vector_bytes(chain_classes_) + vector_bytes(chain_clusters_) +
+           vector_bytes(rows_by_folder_) + vector_bytes(folder_rows_) +
+           vector_bytes(live_rows_end_) + vector_bytes(class_begin_) + vector_bytes(classes_) +
+           vector_bytes(chain_classes_) + vector_bytes(chain_clusters_) +
            vector_bytes(dropped_next_) + vector_bytes(dropped_head_) + vector_bytes(slot_term_) +
-           vector_bytes(row_slot_) + vector_bytes(state_) + vector_bytes(passed_over_) +
-           vector_bytes(sources_);
+           vector_bytes(row_slot_) + vector_bytes(state_) + listed_.capacity() / 8 +
+           vector_bytes(passed_over_) + vector_bytes(sources_);
   return bytes;
 }
 

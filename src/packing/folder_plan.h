@@ -94,6 +94,7 @@ class FolderPackingPlan {
   bool top_on_disk(std::size_t row) const;
   std::uint16_t slot_for(std::int64_t term);
   void set_slot(std::size_t row, std::optional<std::int64_t> term);
+  void move_to_slot(std::size_t row, std::uint16_t slot);
   void take_out(std::size_t row);
   void put_back(std::size_t row);
 
@@ -122,7 +123,8 @@ class FolderPackingPlan {
   std::vector<std::uint32_t> preorder_;
   std::vector<std::uint32_t> subtree_size_;
   std::vector<std::uint32_t> rows_by_folder_;
-  std::vector<std::uint32_t> folder_rows_;  // by preorder place, + 1
+  std::vector<std::uint32_t> folder_rows_;    // by preorder place, + 1
+  std::vector<std::uint32_t> live_rows_end_;  // by preorder place: rows not placed end here
   std::vector<std::uint32_t> class_begin_;
   std::vector<Class> classes_;
   std::vector<Class> chain_classes_;  // per segment of the chain order
@@ -145,6 +147,7 @@ class FolderPackingPlan {
   std::uint16_t last_slot_ = 0;  // the slot last looked up
 
   std::vector<RowState> state_;
+  std::vector<bool> listed_;  // rows with an entry of their own in their folder's list
   std::vector<std::uint32_t> passed_over_;
   std::vector<Source> sources_;
 };

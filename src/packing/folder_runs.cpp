@@ -18,6 +18,7 @@ namespace {
 
 constexpr int fruitless_disks = 3;
 constexpr std::int64_t largest_wide = std::int64_t{1} << 40;
+constexpr std::int64_t largest_units = std::int64_t{1} << 62;
 
 class Random {
  public:
@@ -102,6 +103,11 @@ Run make_run(const FolderRunShape& shape, Random& random) {
                                  : random(0, largest_wide);
     }
     set_file_size(run.table, row, static_cast<std::uint64_t>(bytes));
+    if (shape.sizes == 2 && random(0, 7) == 0) {
+      // Counts beyond 32 bits, up to 2^62 units.
+      run.table.sector_units[row] = random(0, largest_units);
+      run.table.kb_units[row] = random(0, largest_units);
+    }
     if (random.percent(shape.entry_percent)) {
       const std::int64_t length = random(0, 3) == 0 ? random(500, 1100) : random(2, 121);
       set_description(run.table, row, std::string(static_cast<std::size_t>(length - 1), 'd'));

@@ -1,6 +1,7 @@
 #include "packing/key_order.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace velm {
 
@@ -89,7 +90,11 @@ void KeyOrder::build(std::vector<OrderedRow> rows, std::size_t segments, std::si
     }
   }
   const std::size_t count = sorted.size();
-  units_.resize(count);
+  const bool wide = std::any_of(sorted.begin(), sorted.end(), [](const Sorted& r) {
+    return r.units > std::numeric_limits<std::uint32_t>::max();
+  });
+  narrow_units_.assign(wide ? 0 : count, 0);
+  wide_units_.assign(wide ? count : 0, 0);
   remainders_.resize(count);
   rows_.resize(count);
   bare_.assign(count, false);
@@ -98,8 +103,12 @@ void KeyOrder::build(std::vector<OrderedRow> rows, std::size_t segments, std::si
   constexpr std::uint64_t row_mask = (std::uint64_t{1} << row_bits) - 1;
   for (std::size_t rank = 0; rank < count; ++rank) {
     const Sorted& r = sorted[rank];
-    units_[rank] = static_cast<std::int64_t>(r.units);
-    remainders_[rank] = static_cast<std::uint32_t>(r.rest >> (row_bits + 1));
+    if (wide) {
+      wide_units_[rank] = static_cast<std::int64_t>(r.units);
+    } else {
+      narrow_units_[rank] = static_cast<std::uint32_t>(r.units);
+    }
+    remainders_[rank] = static_cast<std::uint16_t>(r.rest >> (row_bits + 1));
     rows_[rank] = static_cast<std::uint32_t>(r.rest & row_mask);
     bare_[rank] = (r.rest >> row_bits & 1u) == 0;
     rank_of_row_[rows_[rank]] = static_cast<std::uint32_t>(rank);
@@ -111,14 +120,14 @@ void KeyOrder::build(std::vector<OrderedRow> rows, std::size_t segments, std::si
     const auto [first, end] = segment(s);
     const auto limit = directory_floor + directory_per_row * static_cast<std::int64_t>(end - first);
     std::int64_t covered = -1;
-    for (std::size_t rank = first; rank < end && units_[rank] <= limit; ++rank) {
-      covered = units_[rank];
+    for (std::size_t rank = first; rank < end && units_at(rank) <= limit; ++rank) {
+      covered = units_at(rank);
     }
     covered_units_[s] = covered;
     directory_begin_[s] = directory_.size();
     std::size_t rank = first;
     for (std::int64_t u = 0; u <= covered + 1; ++u) {
-      while (rank < end && units_[rank] < u) {
+      while (rank < end && units_at(rank) < u) {
         ++rank;
       }
       directory_.push_back(static_cast<std::uint32_t>(rank));
@@ -136,10 +145,17 @@ std::size_t KeyOrder::first_with_units(std::size_t s, std::int64_t units) const 
   }
   const std::size_t from =
       directory_[directory_begin_[s] + static_cast<std::size_t>(covered_units_[s] + 1)];
-  return static_cast<std::size_t>(
-      std::lower_bound(units_.begin() + static_cast<std::ptrdiff_t>(from),
-                       units_.begin() + static_cast<std::ptrdiff_t>(end), units) -
-      units_.begin());
+  std::size_t low = from;
+  std::size_t high = end;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (units_at(mid) < units) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
 }
 
 std::size_t KeyOrder::end_at_most(std::size_t s, PackingKey bound) const {
@@ -156,7 +172,7 @@ std::size_t KeyOrder::end_at_most(std::size_t s, PackingKey bound) const {
       std::upper_bound(remainders_.begin() + static_cast<std::ptrdiff_t>(group),
                        remainders_.begin() + static_cast<std::ptrdiff_t>(after),
                        static_cast<std::uint64_t>(bound.remainder),
-                       [](std::uint64_t value, std::uint32_t r) { return value < r; }) -
+                       [](std::uint64_t value, std::uint16_t r) { return value < r; }) -
       remainders_.begin());
 }
 
@@ -181,9 +197,10 @@ std::pair<std::size_t, std::size_t> KeyOrder::bare_ranks(std::size_t s, std::int
 }
 
 std::size_t KeyOrder::memory_bytes() const {
-  return units_.capacity() * sizeof(std::int64_t) + remainders_.capacity() * sizeof(std::uint32_t) +
-         rows_.capacity() * sizeof(std::uint32_t) + bare_.capacity() / 8 +
-         rank_of_row_.capacity() * sizeof(std::uint32_t) +
+  return narrow_units_.capacity() * sizeof(std::uint32_t) +
+         wide_units_.capacity() * sizeof(std::int64_t) +
+         remainders_.capacity() * sizeof(std::uint16_t) + rows_.capacity() * sizeof(std::uint32_t) +
+         bare_.capacity() / 8 + rank_of_row_.capacity() * sizeof(std::uint32_t) +
          segment_begin_.capacity() * sizeof(std::size_t) +
          directory_.capacity() * sizeof(std::uint32_t) +
          directory_begin_.capacity() * sizeof(std::size_t) +

@@ -20,7 +20,7 @@ namespace velm {
 struct OrderedRow {
   std::uint32_t segment = 0;
   std::uint32_t row = 0;
-  PackingKey key{};  // remainder below 2^31
+  PackingKey key{};  // remainder at most 2^15 (units of 512 or 1024 bytes)
   bool bare = false;
 };
 
@@ -34,8 +34,11 @@ class KeyOrder {
   std::span<const std::uint32_t> rows() const { return rows_; }
   std::uint32_t row_at(std::size_t rank) const { return rows_[rank]; }
   std::size_t rank_of(std::size_t row) const { return rank_of_row_[row]; }
+  std::int64_t units_at(std::size_t rank) const {
+    return wide_units_.empty() ? std::int64_t{narrow_units_[rank]} : wide_units_[rank];
+  }
   PackingKey key_at(std::size_t rank) const {
-    return {units_[rank], static_cast<std::int64_t>(remainders_[rank])};
+    return {units_at(rank), static_cast<std::int64_t>(remainders_[rank])};
   }
   std::pair<std::size_t, std::size_t> segment(std::size_t s) const {
     return {segment_begin_[s], segment_begin_[s + 1]};
@@ -51,8 +54,10 @@ class KeyOrder {
  private:
   std::size_t first_with_units(std::size_t s, std::int64_t units) const;
 
-  std::vector<std::int64_t> units_;
-  std::vector<std::uint32_t> remainders_;
+  // Units in 32 bits unless some key needs more.
+  std::vector<std::uint32_t> narrow_units_;
+  std::vector<std::int64_t> wide_units_;
+  std::vector<std::uint16_t> remainders_;
   std::vector<std::uint32_t> rows_;
   std::vector<bool> bare_;
   std::vector<std::uint32_t> rank_of_row_;
