@@ -36,6 +36,7 @@ enum class Shape {
   folders_of_50,  // TREE/folderNNNN/fileNNN.dat
   own_folders,    // every file in a folder of its own, long names
   root_only,      // every file in the root, as a flat run
+  nested,         // TREE/aN/bN/cNN/fileNN.dat: 10 x 10 x 20 folders of 50 files
 };
 
 struct Workload {
@@ -49,6 +50,7 @@ struct Workload {
 constexpr std::uint32_t short_long_name = 2;
 constexpr std::uint32_t long_name = 5;
 constexpr std::int64_t files_per_folder = 50;
+constexpr std::int64_t nested_fanout[] = {10, 10, 20};
 
 struct Run {
   velm::FileTable table;
@@ -61,12 +63,33 @@ Run make_run(std::int64_t rows, const Workload& w) {
   std::uniform_int_distribution<std::int64_t> file_bytes(smallest_file, largest_file);
   std::uniform_int_distribution<std::int64_t> entry_length(shortest_entry, longest_entry);
   velm::create_file_table(run.table, static_cast<std::size_t>(rows));
+  std::uint32_t top_folder = velm::root_folder;
+  std::uint32_t middle_folder = velm::root_folder;
   for (std::int64_t row = 0; row < rows; ++row) {
     std::uint32_t folder = velm::root_folder;
     std::uint32_t entries = short_long_name;
     if (w.shape == Shape::folders_of_50) {
       if (row % files_per_folder == 0) {
         run.tree.folders.push_back({.parent = velm::root_folder, .name_entries = short_long_name});
+      }
+      folder = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
+    } else if (w.shape == Shape::nested) {
+      if (row % files_per_folder == 0) {
+        // The leaf folder of this row, and its parents when they start.
+        const std::int64_t leaf = row / files_per_folder;
+        const std::int64_t per_top = nested_fanout[1] * nested_fanout[2];
+        std::uint32_t parent = velm::root_folder;
+        if (leaf % per_top == 0) {
+          run.tree.folders.push_back(
+              {.parent = velm::root_folder, .name_entries = short_long_name});
+          top_folder = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
+        }
+        if (leaf % nested_fanout[2] == 0) {
+          run.tree.folders.push_back({.parent = top_folder, .name_entries = short_long_name});
+          middle_folder = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
+        }
+        parent = middle_folder;
+        run.tree.folders.push_back({.parent = parent, .name_entries = short_long_name});
       }
       folder = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
     } else if (w.shape == Shape::own_folders) {
@@ -218,6 +241,8 @@ const Workload workloads[] = {
     {.name = "folders_of_50_entries", .entries = true},
     {.name = "own_folders", .shape = Shape::own_folders},
     {.name = "own_folders_entries", .shape = Shape::own_folders, .entries = true},
+    {.name = "nested", .shape = Shape::nested},
+    {.name = "nested_entries", .shape = Shape::nested, .entries = true},
     {.name = "root_only", .shape = Shape::root_only},
     {.name = "root_only_entries", .shape = Shape::root_only, .entries = true},
 };
@@ -232,8 +257,8 @@ const Workload workloads[] = {
                                  disk_model_run, w)
         ->Arg(100000)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("folder_linear_pass/") + w.name).c_str(),
-                                 linear_run, w)
+    benchmark::RegisterBenchmark((std::string("folder_linear_pass/") + w.name).c_str(), linear_run,
+                                 w)
         ->Arg(linear_pass_rows)
         ->Unit(benchmark::kMillisecond);
   }
