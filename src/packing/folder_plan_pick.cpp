@@ -98,7 +98,7 @@ FolderPackingPlan::Level FolderPackingPlan::last_of(const Source& source, std::i
 
 std::optional<std::size_t> FolderPackingPlan::first_bare(const Source& source, std::int64_t need,
                                                          std::int64_t after) {
-  if (source.term != 0) {
+  if (source.term != 0 || !source.order->has_bare(source.segment)) {
     return std::nullopt;
   }
   auto [first, end] = source.order->bare_ranks(source.segment, need);

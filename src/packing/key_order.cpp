@@ -113,6 +113,12 @@ void KeyOrder::build(std::vector<OrderedRow> rows, std::size_t segments, std::si
     bare_[rank] = (r.rest >> row_bits & 1u) == 0;
     rank_of_row_[rows_[rank]] = static_cast<std::uint32_t>(rank);
   }
+  has_bare_.assign(segments, false);
+  for (std::size_t s = 0; s < segments; ++s) {
+    has_bare_[s] = std::any_of(bare_.begin() + static_cast<std::ptrdiff_t>(segment_begin_[s]),
+                               bare_.begin() + static_cast<std::ptrdiff_t>(segment_begin_[s + 1]),
+                               [](bool bare) { return bare; });
+  }
   directory_.clear();
   directory_begin_.assign(segments, 0);
   covered_units_.assign(segments, -1);

@@ -44,6 +44,9 @@ class KeyOrder {
     return {segment_begin_[s], segment_begin_[s + 1]};
   }
 
+  // Whether segment s holds bare ranks.
+  bool has_bare(std::size_t s) const { return has_bare_[s]; }
+
   // One past the last rank of segment s whose key is at most `bound`.
   std::size_t end_at_most(std::size_t s, PackingKey bound) const;
   // The bare ranks of segment s whose key is (units, 0).
@@ -62,6 +65,7 @@ class KeyOrder {
   std::vector<bool> bare_;
   std::vector<std::uint32_t> rank_of_row_;
   std::vector<std::size_t> segment_begin_;
+  std::vector<bool> has_bare_;
   // Per segment: the first rank with units >= u, for u in 0..covered + 1.
   std::vector<std::uint32_t> directory_;
   std::vector<std::size_t> directory_begin_;
