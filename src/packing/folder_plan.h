@@ -14,8 +14,10 @@
 // it needs more than that row's own units.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -66,6 +68,7 @@ class FolderPackingPlan {
  private:
   enum class RowState : std::uint8_t { gone, waiting, passed_over };
   static constexpr std::uint16_t no_slot = 0xFFFF;
+  static constexpr std::int64_t no_need = std::numeric_limits<std::int64_t>::min();
   static constexpr std::uint32_t not_listed = 0xFFFF'FFFFu;  // in no list of dropped rows
   static constexpr std::uint32_t list_end = 0xFFFF'FFFEu;
   using Class = std::pair<std::uint32_t, bool>;  // name entries, description line
@@ -76,6 +79,9 @@ class FolderPackingPlan {
     RankBits* bits;
     std::int64_t term;  // the folders term of every row in it
     bool chains;        // rows of the chain order, checked as met
+    // The last ends of ranks up to a need, as the walk asks for them again.
+    std::array<std::int64_t, 2> known_need{no_need, no_need};
+    std::array<std::size_t, 2> known_end{};
   };
   struct Level {
     std::int64_t need;
@@ -102,9 +108,10 @@ class FolderPackingPlan {
   std::optional<std::size_t> pick(const Room& room);
   void collect_sources();
   bool live_chain_row(std::size_t rank, std::size_t row);
-  std::optional<Level> greatest(const Source& source, std::int64_t need_at_most, std::int64_t after,
+  std::size_t end_for(Source& source, std::int64_t need, const Room& room);
+  std::optional<Level> greatest(Source& source, std::int64_t need_at_most, std::int64_t after,
                                 const Room& room);
-  Level last_of(const Source& source, std::int64_t low, std::int64_t high, const Room& room);
+  Level last_of(Source& source, std::int64_t low, std::int64_t high, const Room& room);
   std::optional<std::size_t> first_bare(const Source& source, std::int64_t need,
                                         std::int64_t after);
 

@@ -50,14 +50,31 @@ bool FolderPackingPlan::live_chain_row(std::size_t rank, std::size_t row) {
   return false;
 }
 
-std::optional<FolderPackingPlan::Level> FolderPackingPlan::greatest(const Source& source,
+// One past the last rank of the source's segment whose need is at most
+// `need` (>= -1).
+std::size_t FolderPackingPlan::end_for(Source& source, std::int64_t need, const Room& room) {
+  for (std::size_t i = 0; i < source.known_need.size(); ++i) {
+    if (source.known_need[i] == need) {
+      return source.known_end[i];
+    }
+  }
+  const std::size_t end = source.order->end_at_most(
+      source.segment,
+      key_bound(need - source.term, room.description_bytes, static_cast<std::int64_t>(room.unit)));
+  source.known_need[1] = source.known_need[0];
+  source.known_end[1] = source.known_end[0];
+  source.known_need[0] = need;
+  source.known_end[0] = end;
+  return end;
+}
+
+std::optional<FolderPackingPlan::Level> FolderPackingPlan::greatest(Source& source,
                                                                     std::int64_t need_at_most,
                                                                     std::int64_t after,
                                                                     const Room& room) {
   const auto unit = static_cast<std::int64_t>(room.unit);
   const std::size_t first = source.order->segment(source.segment).first;
-  std::size_t end = source.order->end_at_most(
-      source.segment, key_bound(need_at_most - source.term, room.description_bytes, unit));
+  std::size_t end = end_for(source, need_at_most, room);
   for (;;) {
     const std::optional<std::size_t> rank = source.bits->highest(first, end, after);
     if (!rank) {
@@ -74,14 +91,12 @@ std::optional<FolderPackingPlan::Level> FolderPackingPlan::greatest(const Source
 }
 
 // The greatest row whose need lies in [low, high], and that need; -1 for none.
-FolderPackingPlan::Level FolderPackingPlan::last_of(const Source& source, std::int64_t low,
+FolderPackingPlan::Level FolderPackingPlan::last_of(Source& source, std::int64_t low,
                                                     std::int64_t high, const Room& room) {
   const auto unit = static_cast<std::int64_t>(room.unit);
   const std::int64_t d = room.description_bytes;
-  const std::size_t first =
-      source.order->end_at_most(source.segment, key_bound(low - 1 - source.term, d, unit));
-  const std::size_t end =
-      source.order->end_at_most(source.segment, key_bound(high - source.term, d, unit));
+  const std::size_t first = end_for(source, low - 1, room);
+  const std::size_t end = end_for(source, high, room);
   for (;;) {
     const std::int64_t row = source.bits->max_row(first, end);
     if (row < 0) {
@@ -127,7 +142,7 @@ std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
   const auto greatest_of_all = [&](std::int64_t need_at_most,
                                    std::int64_t after) -> std::optional<Level> {
     std::optional<Level> best;
-    for (const Source& source : sources_) {
+    for (Source& source : sources_) {
       const std::optional<Level> level = greatest(source, need_at_most, after, room);
       if (level && (!best || level->need > best->need)) {
         best = level;
@@ -137,7 +152,7 @@ std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
   };
   const auto last_of_all = [&](std::int64_t low, std::int64_t high) {
     Level last{-1, 0};
-    for (const Source& source : sources_) {
+    for (Source& source : sources_) {
       const Level level = last_of(source, low, high, room);
       if (level.need >= 0 && (last.need < 0 || level.row > last.row)) {
         last = level;
