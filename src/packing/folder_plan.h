@@ -88,16 +88,18 @@ class FolderPackingPlan {
     std::size_t row;
   };
 
-  // folder_plan.cpp: the tree's layout, the orders, folder changes.
+  // folder_plan.cpp: the tree's layout, the orders, a row's term.
   void lay_out_tree();
   void build(std::uint64_t unit, std::int64_t per_cluster);
+  std::optional<std::int64_t> folders_term(std::size_t row) const;
+  bool top_on_disk(std::size_t row) const;
+
+  // folder_plan_update.cpp: rooms applied, rows moved, placed, passed over.
   void apply_told();
   void forget_told();
   void refresh_subtree(std::uint32_t folder);
   void restore_dropped(std::uint32_t top);
   bool term_changed(std::uint32_t folder, const FolderRoom& before, const FolderRoom& after) const;
-  std::optional<std::int64_t> folders_term(std::size_t row) const;
-  bool top_on_disk(std::size_t row) const;
   std::uint16_t slot_for(std::int64_t term);
   void set_slot(std::size_t row, std::optional<std::int64_t> term);
   void move_to_slot(std::size_t row, std::uint16_t slot);
