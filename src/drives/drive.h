@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "os/platform.h"
 #include "packing/file_table.h"
+#include "packing/folder_tree.h"
 #include "packing/room.h"
 #include "result/result.h"
 
@@ -37,6 +40,33 @@ struct SourceFile {
   Measured measured() const { return {bytes, modified_ns}; }
 };
 
+// A folder on the disk of a run with -r, from the root down.
+struct DiskFolder {
+  std::string name;           // its name on the disk
+  std::int64_t modified = 0;  // seconds since 1970: its source's time, which a new one gets
+};
+
+// Where a file goes on the disk: its folders from the root (none: the root itself) and its name
+// there; a path with no name is its last folder.
+struct DiskPath {
+  std::vector<DiskFolder> folders;
+  std::string name;
+
+  // The path of the folder that holds the file (or of the folder's parent).
+  DiskPath folder() const;
+};
+
+// A path of the root.
+inline DiskPath in_root(std::string name) { return {{}, std::move(name)}; }
+
+// The keys under which the disk finds the folders of a path and its name: two paths are one
+// file there when their keys are equal, and a file and a folder clash when a folder's key is a
+// file's.
+struct PathKeys {
+  std::vector<std::string> folders;  // each folder's, the path to it included
+  std::string name;                  // the file's, the folders' included; "" without a name
+};
+
 // copy_in's errno for a source that is no longer as it was measured: the copy did not happen.
 inline constexpr int source_changed = ESTALE;
 
@@ -60,27 +90,33 @@ class Drive {
   virtual Result<Room> load_disk(std::int64_t number) = 0;
   // What the disk loaded last was like when it came in.
   virtual DiskFacts facts() = 0;
-  // Puts entry as one line into the disk's description list: in the place of the line the list
-  // holds for the entry's name (as the disk compares names), else after its end; errno, and the
-  // list as it was, when that fails.
-  virtual Status append_entry(std::string_view entry) = 0;
+  // Puts entry as one line into the description list of the path's folders (made when missing):
+  // in the place of the line the list holds for the entry's name (as the disk compares names),
+  // else after its end; errno, and the list as it was, when that fails.
+  virtual Status append_entry(const DiskPath& folder, std::string_view entry) = 0;
   // Takes the last entry put on this disk back, the list exactly as it was before; errno when that
   // fails.
   virtual Status take_back_entry() = 0;
-  // EACCES when the disk holds a file of that name that must not be replaced (read-only, hidden
-  // or system); success when it holds none or one that may be.
-  virtual Status may_replace(const std::string& name) = 0;
-  // Copies source into the root of the disk as name, replacing a file of that name; errno, and the
-  // disk as it was, when that fails (source_changed for a source that is not as measured).
-  virtual Status copy_in(const SourceFile& source, const std::string& name) = 0;
+  // EACCES when the disk holds a file at the path that must not be replaced (read-only, hidden or
+  // system); success when it holds none or one that may be.
+  virtual Status may_replace(const DiskPath& path) = 0;
+  // Makes the folders of the path that the disk lacks, each with its time, from the root down:
+  // the index of the first one made (the number of folders when none was needed); errno, and the
+  // folders made before it kept, when one cannot be made (ENOTDIR: a file has its name).
+  virtual Result<std::size_t> make_folders(const DiskPath& path) = 0;
+  // Copies source to the path, whose folders exist, replacing a file there; errno, and the disk
+  // as it was, when that fails (source_changed for a source that is not as measured).
+  virtual Status copy_in(const SourceFile& source, const DiskPath& path) = 0;
   // Success while the disk can take more; once what holds it has failed (the image's file system
   // full, a write that did not reach it), the errno of that failure: nothing more goes onto it.
   virtual Status disk_usable() = 0;
   // The room on the disk now (no entry counted); errno when it cannot be queried.
   virtual Result<Room> query_room() = 0;
-  // The key under which the disk in the drive finds a file of that name: two names with one key
-  // name one file there.
-  virtual std::string name_key(std::string_view name) = 0;
+  // What the disk holds of the path's folders (its last folder's room, or the root's without
+  // one), as the packing rule counts folders.
+  virtual FolderRoom folder_room(const DiskPath& folder) = 0;
+  // The keys under which the disk finds the path's folders and name.
+  virtual PathKeys path_keys(const DiskPath& path) = 0;
   // The disk is done and may leave the drive; errno when what was written to it cannot be made
   // safe.
   virtual Status finish_disk() = 0;

@@ -47,6 +47,8 @@ class Directory {
   // Its first cluster; 0 for the root.
   std::uint32_t first_cluster() const { return is_root() ? 0 : clusters_.front(); }
   std::uint32_t last_cluster() const { return clusters_.back(); }
+  // Its clusters in order; none for the root.
+  std::span<const std::uint32_t> clusters() const { return clusters_; }
   std::uint32_t entries_per_cluster() const { return per_cluster_; }
   std::uint32_t free_entries() const { return free_; }
   bool has_files() const { return files_ > 0; }

@@ -129,6 +129,21 @@ FolderRoom Volume::room(Folder folder) const {
   return owns(folder) ? directory(folder).room() : FolderRoom{};
 }
 
+std::vector<WriteStep> Volume::folder_runs(Folder folder) const {
+  std::vector<WriteStep> runs;
+  if (!owns(folder)) {
+    return runs;
+  }
+  const Directory& found = directory(folder);
+  if (found.is_root()) {
+    runs.push_back({layout_.root_offset(), std::uint64_t{layout_.root_entries} * directory_entry_bytes,
+                    StepKind::metadata});
+    return runs;
+  }
+  runs_of(found.clusters(), runs);
+  return runs;
+}
+
 Result<Lookup> Volume::find_file(Folder folder, std::string_view name) const {
   Result<Lookup> at = look_up(folder, name);
   if (!at.ok()) {

@@ -147,6 +147,9 @@ class Volume {
   Result<Folder> make_folder(const Lookup& at, const LocalTime& time);
   // The room for new entries in the folder.
   FolderRoom room(Folder folder) const;
+  // Where the folder's entries lie in the image: its clusters as byte ranges, adjacent ones
+  // joined; the root's fixed entries for the root.
+  std::vector<WriteStep> folder_runs(Folder folder) const;
 
   // What is in the folder under the name: check_name's errors; EINVAL for
   // a Folder that is none of this volume's (as far as it can tell: a Folder

@@ -1,0 +1,75 @@
+// The folder plan against select_next_file_in_tree, side by side over whole
+// runs of random trees (depth, names of 1 to 20 entries, entries and
+// folders' lines, empty folders, rows in the root) onto simulated disks
+// (blank or holding folders already, with free runs inside them; small
+// ones; clusters of 512 to 4096 bytes), with rows passed over, copies
+// refused and picks asked again with fewer clusters. A run stops at the
+// first pick where the two differ.
+//
+// The input chooses the shape and seeds a generator for the rest. Each
+// input drives one run of at most VELM_FUZZ_PICKS picks (from the
+// environment; 2000 when unset); at exit the target prints how many picks
+// it compared in all.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "packing/folder_runs.h"
+
+namespace {
+
+constexpr std::int64_t default_picks = 2000;
+
+struct PickCount {
+  std::int64_t compared = 0;
+  ~PickCount() {
+    std::fprintf(stderr, "folder_plan: %lld picks compared\n", static_cast<long long>(compared));
+  }
+};
+PickCount picks;
+
+std::int64_t pick_budget() {
+  static const std::int64_t budget = [] {
+    const char* text = std::getenv("VELM_FUZZ_PICKS");
+    return text != nullptr ? std::max<std::int64_t>(1, std::atoll(text)) : default_picks;
+  }();
+  return budget;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const bool small_disks = in.ConsumeBool();
+  const velm::FolderRunShape shape{
+      .rows = in.ConsumeIntegralInRange(0, 400),
+      .folders = in.ConsumeIntegralInRange(0, 120),
+      .depth = in.ConsumeIntegralInRange(1, 12),
+      .longest_name = in.ConsumeIntegralInRange(1, 20),
+      .root_row_percent = in.ConsumeIntegralInRange(0, 100),
+      .entry_percent = in.ConsumeIntegralInRange(0, 100),
+      .folder_line_percent = in.ConsumeIntegralInRange(0, 100),
+      .empty_folder_percent = in.ConsumeIntegralInRange(0, 100),
+      .sizes = in.ConsumeIntegralInRange(0, 2),
+      .clusters = small_disks ? in.ConsumeIntegralInRange(0, 200)
+                              : in.ConsumeIntegralInRange(200, 200000),
+      .root_entries = small_disks ? in.ConsumeIntegralInRange(0, 40)
+                                  : in.ConsumeIntegralInRange(16, 512),
+      .cluster_bytes = in.ConsumeIntegralInRange(0, 2),
+      .loaded_percent = in.ConsumeIntegralInRange(0, 100),
+      .pass_over_percent = in.ConsumeIntegralInRange(0, 30),
+      .refuse_percent = in.ConsumeIntegralInRange(0, 10),
+      .requery_percent = in.ConsumeIntegralInRange(0, 20),
+  };
+  const velm::FolderRunResult result =
+      velm::compare_folder_run(shape, in.ConsumeIntegral<std::uint64_t>(), pick_budget());
+  picks.compared += result.picks;
+  if (!result.same) {
+    std::fprintf(stderr, "folder_plan: %s\n", result.difference.c_str());
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,164 @@
+// The packing rule of a run with -r over a whole run: next() returns exactly
+// the row select_next_file_in_tree would for the folders as last told,
+// without a pass over the rows. See doc/packing-folders.md.
+//
+// The rows whose path holds no folder the disk has (beside the root) are
+// ordered once by their key with the cost of making their whole chain of
+// folders, one segment per class (name entries, description line) of the
+// path's first component: the root's room moves a segment's term as one.
+// The rows below a folder the disk has are kept by their folders term in
+// bit sets over one order of the plain keys, one set per term; a row moves
+// when a folder on its path changes the term. A pick walks need levels
+// down: the greatest need that fits, the first row of it that costs
+// nothing beyond its own units, else its last row, kept when nothing after
+// it needs more than that row's own units.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "packing/file_table.h"
+#include "packing/folder_tree.h"
+#include "packing/key_order.h"
+#include "packing/rank_bits.h"
+#include "packing/selection.h"
+
+namespace velm {
+
+class FolderPackingPlan {
+ public:
+  // Rows beyond this never get into a plan.
+  static constexpr std::size_t max_rows = 0xFFFF'FFF0u;
+
+  // Over the waiting rows of `table` laid out in `tree` (both read while
+  // the plan lives; sizes and entries change only through place()).
+  // Throws std::invalid_argument when the tree does not fit the table,
+  // std::length_error beyond max_rows rows.
+  FolderPackingPlan(FileTable& table, const FolderTree& tree);
+
+  // What the disk in the drive holds of `folder` now. Until told, the
+  // plan holds every folder as blank_disk(…, 0, 16) does: only the root,
+  // with no entry free. The rooms told count from the next next() on.
+  void set_folder(std::size_t folder, const FolderRoom& room);
+  FolderRoom folder(std::size_t folder) const;
+
+  // The row the rule picks next for `room` (unit 512 or 1024 bytes,
+  // description_bytes >= 0), or nullopt when no waiting row fits.
+  std::optional<std::size_t> next(const Room& room);
+
+  // The row went onto the disk: it is placed for good (place_row on the
+  // table). A row that is not waiting is left as it is.
+  void place(std::size_t row);
+  // The row is not for this disk: next() leaves it out until start_disk().
+  void pass_over(std::size_t row);
+  // A new disk: the rows passed over come back. Its folders are told by
+  // set_folder, before or after.
+  void start_disk();
+
+  std::int64_t waiting() const { return table_.waiting; }
+
+  // The bytes the plan holds beside the table and the tree.
+  std::size_t memory_bytes() const;
+
+ private:
+  enum class RowState : std::uint8_t { gone, waiting, passed_over };
+  static constexpr std::uint16_t no_slot = 0xFFFF;
+  static constexpr std::int64_t no_need = std::numeric_limits<std::int64_t>::min();
+  static constexpr std::uint32_t not_listed = 0xFFFF'FFFFu;  // in no list of dropped rows
+  static constexpr std::uint32_t list_end = 0xFFFF'FFFEu;
+  using Class = std::pair<std::uint32_t, bool>;  // name entries, description line
+
+  struct Source {
+    const KeyOrder* order;
+    std::size_t segment;
+    RankBits* bits;
+    std::int64_t term;  // the folders term of every row in it
+    bool chains;        // rows of the chain order, checked as met
+    // The last ends of ranks up to a need, as the walk asks for them again.
+    std::array<std::int64_t, 2> known_need{no_need, no_need};
+    std::array<std::size_t, 2> known_end{};
+  };
+  struct Level {
+    std::int64_t need;
+    std::size_t row;
+  };
+
+  // folder_plan.cpp: the tree's layout, the orders, a row's term.
+  void lay_out_tree();
+  void build(std::uint64_t unit, std::int64_t per_cluster);
+  std::optional<std::int64_t> folders_term(std::size_t row) const;
+  bool top_on_disk(std::size_t row) const;
+
+  // folder_plan_update.cpp: rooms applied, rows moved, placed, passed over.
+  void apply_told();
+  void forget_told();
+  void refresh_subtree(std::uint32_t folder);
+  void restore_dropped(std::uint32_t top);
+  bool term_changed(std::uint32_t folder, const FolderRoom& before, const FolderRoom& after) const;
+  std::uint16_t slot_for(std::int64_t term);
+  void set_slot(std::size_t row, std::optional<std::int64_t> term);
+  void move_to_slot(std::size_t row, std::uint16_t slot);
+  void take_out(std::size_t row);
+  void put_back(std::size_t row);
+
+  // folder_plan_pick.cpp: the walk over need levels.
+  std::optional<std::size_t> pick(const Room& room);
+  void collect_sources();
+  bool live_chain_row(std::size_t rank, std::size_t row);
+  std::size_t end_for(Source& source, std::int64_t need, const Room& room);
+  std::optional<Level> greatest(Source& source, std::int64_t need_at_most, std::int64_t after,
+                                const Room& room);
+  Level last_of(Source& source, std::int64_t low, std::int64_t high, const Room& room);
+  std::optional<std::size_t> first_bare(const Source& source, std::int64_t need,
+                                        std::int64_t after);
+
+  FileTable& table_;
+  const FolderTree& tree_;
+  std::vector<FolderRoom> applied_;  // what the sets hold the folders as
+  // Rooms told since the last pick, and per folder its place there + 1.
+  std::vector<std::pair<std::uint32_t, FolderRoom>> told_;
+  std::vector<std::uint32_t> told_at_;
+  std::size_t folders_on_disk_ = 0;  // beside the root, as told
+
+  // The tree's layout: per folder its path's first component below the
+  // root, its place in preorder and its folders below it; rows by their
+  // folder's place; per folder the classes of what it holds.
+  std::vector<std::uint32_t> top_;
+  std::vector<std::uint32_t> preorder_;
+  std::vector<std::uint32_t> subtree_size_;
+  std::vector<std::uint32_t> rows_by_folder_;
+  std::vector<std::uint32_t> folder_rows_;    // by preorder place, + 1
+  std::vector<std::uint32_t> live_rows_end_;  // by preorder place: rows not placed end here
+  std::vector<std::uint32_t> class_begin_;
+  std::vector<Class> classes_;
+  std::vector<Class> chain_classes_;  // per segment of the chain order
+
+  std::uint64_t unit_ = 0;  // what the orders are built for; 0: none yet
+  std::int64_t per_cluster_ = 0;
+  std::vector<std::int64_t> chain_clusters_;  // per folder: making it and those above below the top
+
+  KeyOrder chain_order_;
+  RankBits chain_bits_;
+  // Rows lazily dropped from chain_bits_ while their top is on the disk:
+  // a list per top folder, back when it leaves the disk.
+  std::vector<std::uint32_t> dropped_next_;
+  std::vector<std::uint32_t> dropped_head_;
+
+  KeyOrder plain_order_;
+  std::vector<RankBits> slots_;
+  std::vector<std::int64_t> slot_term_;
+  std::vector<std::uint16_t> row_slot_;
+  std::uint16_t last_slot_ = 0;  // the slot last looked up
+
+  std::vector<RowState> state_;
+  std::vector<bool> listed_;  // rows with an entry of their own in their folder's list
+  std::vector<std::uint32_t> passed_over_;
+  std::vector<Source> sources_;
+};
+
+}  // namespace velm

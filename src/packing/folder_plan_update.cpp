@@ -1,0 +1,245 @@
+// The folder plan's updates: the rooms told and applied, rows that move
+// between slots, rows placed, passed over and back.
+#include <algorithm>
+#include <stdexcept>
+
+#include "packing/folder_plan.h"
+
+namespace velm {
+
+namespace {
+
+constexpr std::size_t max_slots = 0xFFFF;
+
+}  // namespace
+
+FolderRoom FolderPackingPlan::folder(std::size_t folder) const {
+  return told_at_[folder] != 0 ? told_[told_at_[folder] - 1].second : applied_[folder];
+}
+
+void FolderPackingPlan::set_folder(std::size_t folder, const FolderRoom& room) {
+  FolderRoom told = room;
+  if (folder == root_folder) {
+    told.exists = true;
+  } else if (this->folder(folder).exists != told.exists) {
+    folders_on_disk_ += told.exists ? 1 : std::size_t(-1);
+  }
+  if (told_at_[folder] != 0) {
+    told_[told_at_[folder] - 1].second = told;
+    return;
+  }
+  told_.push_back({static_cast<std::uint32_t>(folder), told});
+  told_at_[folder] = static_cast<std::uint32_t>(told_.size());
+}
+
+void FolderPackingPlan::forget_told() {
+  for (const auto& [f, room] : told_) {
+    told_at_[f] = 0;
+  }
+  told_.clear();
+}
+
+bool FolderPackingPlan::term_changed(std::uint32_t folder, const FolderRoom& before,
+                                     const FolderRoom& after) const {
+  for (std::size_t c = class_begin_[folder]; c < class_begin_[folder + 1]; ++c) {
+    const auto [entries, listed] = classes_[c];
+    if (growth_clusters(before, entries + (listed && !before.has_list ? 1 : 0)) !=
+        growth_clusters(after, entries + (listed && !after.has_list ? 1 : 0))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void FolderPackingPlan::apply_told() {
+  if (told_.empty()) {
+    return;
+  }
+  if (folders_on_disk_ == 0) {
+    // A disk with nothing but its root, as every new disk starts: every row
+    // is in the chain order again, and the sets empty at once.
+    for (const auto& [f, room] : told_) {
+      if (f != root_folder && applied_[f].exists && top_[f] == f) {
+        restore_dropped(f);
+      }
+      applied_[f] = room;
+    }
+    for (RankBits& slot : slots_) {
+      slot.clear();
+    }
+    forget_told();
+    return;
+  }
+  std::vector<std::uint32_t> changed;
+  for (const auto& [f, room] : told_) {
+    const FolderRoom before = applied_[f];
+    applied_[f] = room;
+    if (f == root_folder) {
+      continue;  // its room moves whole segments, read at each pick
+    }
+    const FolderRoom& after = applied_[f];
+    if (before.exists != after.exists) {
+      changed.push_back(f);
+      if (top_[f] == f && !after.exists) {
+        restore_dropped(f);
+      }
+    } else if (after.exists && term_changed(f, before, after)) {
+      changed.push_back(f);
+    }
+  }
+  forget_told();
+  std::sort(changed.begin(), changed.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return preorder_[a] < preorder_[b]; });
+  std::uint32_t covered_end = 0;  // places up to here were refreshed
+  for (const std::uint32_t f : changed) {
+    if (preorder_[f] < covered_end) {
+      continue;
+    }
+    refresh_subtree(f);
+    covered_end = preorder_[f] + subtree_size_[f];
+  }
+}
+
+void FolderPackingPlan::refresh_subtree(std::uint32_t folder) {
+  const std::uint32_t top = top_[folder];
+  const bool top_there = applied_[top].exists;
+  // Rows of one folder and class share their term: the last one is kept.
+  Class last_class{0, false};
+  std::uint16_t slot = no_slot;
+  const std::uint32_t places_end = preorder_[folder] + subtree_size_[folder];
+  for (std::uint32_t place = preorder_[folder]; place < places_end; ++place) {
+    // Placed rows leave the folder's run on the way.
+    const std::uint32_t first = folder_rows_[place];
+    std::uint32_t kept = first;
+    bool known = false;
+    for (std::uint32_t i = first; i < live_rows_end_[place]; ++i) {
+      const std::uint32_t row = rows_by_folder_[i];
+      if (state_[row] == RowState::gone) {
+        continue;
+      }
+      rows_by_folder_[kept++] = row;
+      if (state_[row] != RowState::waiting) {
+        continue;
+      }
+      if (!top_there) {
+        move_to_slot(row, no_slot);
+        continue;
+      }
+      const Class c{tree_.row_name_entries[row], listed_[row]};
+      if (!known || c != last_class) {
+        last_class = c;
+        known = true;
+        const std::optional<std::int64_t> term = folders_term(row);
+        slot = term ? slot_for(*term) : no_slot;
+      }
+      move_to_slot(row, slot);
+    }
+    live_rows_end_[place] = kept;
+  }
+}
+
+void FolderPackingPlan::restore_dropped(std::uint32_t top) {
+  for (std::uint32_t row = dropped_head_[top]; row != list_end;) {
+    const std::uint32_t next = dropped_next_[row];
+    dropped_next_[row] = not_listed;
+    if (state_[row] == RowState::waiting) {
+      chain_bits_.insert(chain_order_.rank_of(row));
+    }
+    row = next;
+  }
+  dropped_head_[top] = list_end;
+}
+
+std::uint16_t FolderPackingPlan::slot_for(std::int64_t term) {
+  if (last_slot_ < slot_term_.size() && slot_term_[last_slot_] == term) {
+    return last_slot_;
+  }
+  for (std::size_t s = 0; s < slot_term_.size(); ++s) {
+    if (slot_term_[s] == term) {
+      last_slot_ = static_cast<std::uint16_t>(s);
+      return last_slot_;
+    }
+  }
+  if (slot_term_.size() == max_slots) {
+    throw std::length_error("too many folders terms at once");
+  }
+  slot_term_.push_back(term);
+  slots_.emplace_back().assign(plain_order_.rows());
+  return static_cast<std::uint16_t>(slot_term_.size() - 1);
+}
+
+void FolderPackingPlan::set_slot(std::size_t row, std::optional<std::int64_t> term) {
+  move_to_slot(row, term ? slot_for(*term) : no_slot);
+}
+
+void FolderPackingPlan::move_to_slot(std::size_t row, std::uint16_t slot) {
+  const std::size_t rank = plain_order_.rank_of(row);
+  const std::uint16_t old = row_slot_[row];
+  // A slot cleared whole may still be named here: erase leaves it as it is.
+  if (old != no_slot && old != slot) {
+    slots_[old].erase(rank);
+  }
+  if (slot != no_slot) {
+    slots_[slot].insert(rank);
+  }
+  row_slot_[row] = slot;
+}
+
+void FolderPackingPlan::take_out(std::size_t row) {
+  if (unit_ == 0) {
+    return;
+  }
+  if (top_on_disk(row)) {
+    // The chain order may still hold it: it is dropped when met.
+    if (row_slot_[row] != no_slot) {
+      slots_[row_slot_[row]].erase(plain_order_.rank_of(row));
+    }
+  } else {
+    chain_bits_.erase(chain_order_.rank_of(row));
+  }
+}
+
+void FolderPackingPlan::put_back(std::size_t row) {
+  if (unit_ == 0) {
+    return;
+  }
+  // Rows whose top is on the disk may be in the chain order too; this one
+  // must be when its top leaves the disk.
+  chain_bits_.insert(chain_order_.rank_of(row));
+  if (top_on_disk(row)) {
+    set_slot(row, folders_term(row));
+  }
+}
+
+void FolderPackingPlan::place(std::size_t row) {
+  if (state_[row] == RowState::gone) {
+    return;
+  }
+  if (state_[row] == RowState::waiting) {
+    take_out(row);
+  }
+  state_[row] = RowState::gone;
+  place_row(table_, row);
+}
+
+void FolderPackingPlan::pass_over(std::size_t row) {
+  if (state_[row] != RowState::waiting) {
+    return;
+  }
+  take_out(row);
+  state_[row] = RowState::passed_over;
+  passed_over_.push_back(static_cast<std::uint32_t>(row));
+}
+
+void FolderPackingPlan::start_disk() {
+  for (const std::uint32_t row : passed_over_) {
+    if (state_[row] != RowState::passed_over) {
+      continue;
+    }
+    state_[row] = RowState::waiting;
+    put_back(row);
+  }
+  passed_over_.clear();
+}
+
+}  // namespace velm

@@ -1,0 +1,81 @@
+// The source tree of a run with -r as the packing rule sees it, and what
+// the disk in the drive holds of each of its folders.
+//
+// A row's folders term is the number of clusters by which the folders on
+// its path would grow on this disk if it were copied now. It depends on the
+// deepest folder X of the path that the disk holds: X takes the entries of
+// the next component below it, and every folder below X is made anew.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velm {
+
+inline constexpr std::uint32_t root_folder = 0;
+// A new folder's own '.' and '..' entries.
+inline constexpr std::int64_t dot_entries = 2;
+inline constexpr std::int64_t directory_entry_bytes = 32;
+
+struct TreeFolder {
+  std::uint32_t parent = root_folder;  // the root's is ignored
+  std::uint32_t name_entries = 1;      // its entries in its parent: 1 + long-name entries
+  bool has_description = false;        // its line goes into its parent's list
+};
+
+// Built once by the analysis. folders[0] is the disk's root; every other
+// folder comes after its parent. Per table row: the folder that holds it,
+// and its own name's entries; 0 entries mark a row that is an empty folder
+// of the source tree, row_folder being that folder.
+struct FolderTree {
+  std::vector<TreeFolder> folders{TreeFolder{}};
+  std::vector<std::uint32_t> row_folder;
+  std::vector<std::uint32_t> row_name_entries;
+};
+
+// Whether every folder comes after its parent and every row names a
+// folder, for a table of `rows` rows.
+bool is_valid_tree(const FolderTree& tree, std::size_t rows);
+
+// What the disk in the drive holds of one folder. A folder exists on a
+// disk only where its parent does; the root always exists.
+struct FolderRoom {
+  bool exists = false;
+  bool has_list = false;                  // a DESCRIPT.ION of its own on this disk
+  std::int64_t longest_free_run = 0;      // free consecutive entries in its clusters
+  std::int64_t free_at_end = 0;           // free entries at the end of its last cluster
+  std::int64_t entries_per_cluster = 16;  // the root's is used for folders made anew
+  bool fixed_size = false;                // never grows (the disk's root directory)
+
+  friend bool operator==(const FolderRoom&, const FolderRoom&) = default;
+};
+
+// What a blank disk holds: only its root, with `root_entries` free.
+std::vector<FolderRoom> blank_disk(std::size_t folders, std::int64_t root_entries,
+                                   std::int64_t entries_per_cluster);
+
+// Clusters a folder grows by to take `entries` (>= 0) new consecutive
+// entries; nullopt when it must grow and cannot.
+constexpr std::optional<std::int64_t> growth_clusters(const FolderRoom& room,
+                                                      std::int64_t entries) {
+  if (room.longest_free_run >= entries) {
+    return 0;
+  }
+  if (room.fixed_size) {
+    return std::nullopt;
+  }
+  const std::int64_t per_cluster = room.entries_per_cluster > 0 ? room.entries_per_cluster : 1;
+  const std::int64_t short_by = entries > room.free_at_end ? entries - room.free_at_end : 0;
+  return (short_by + per_cluster - 1) / per_cluster;
+}
+
+// Clusters of a folder made anew that takes `entries` (>= 0) beside its
+// own two.
+constexpr std::int64_t new_folder_clusters(std::int64_t entries, std::int64_t entries_per_cluster) {
+  const std::int64_t per_cluster = entries_per_cluster > 0 ? entries_per_cluster : 1;
+  return (dot_entries + entries + per_cluster - 1) / per_cluster;
+}
+
+}  // namespace velm
