@@ -33,21 +33,31 @@ Result<Room> DeviceDrive::load_disk(std::int64_t number) {
 
 DiskFacts DeviceDrive::facts() { return current_->facts(); }
 
-Status DeviceDrive::append_entry(std::string_view entry) { return current_->append_entry(entry); }
+Status DeviceDrive::append_entry(const DiskPath& folder, std::string_view entry) {
+  return current_->append_entry(folder, entry);
+}
 
 Status DeviceDrive::take_back_entry() { return current_->take_back_entry(); }
 
-Status DeviceDrive::may_replace(const std::string& name) { return current_->may_replace(name); }
+Status DeviceDrive::may_replace(const DiskPath& path) { return current_->may_replace(path); }
+
+Result<std::size_t> DeviceDrive::make_folders(const DiskPath& path) {
+  return current_->make_folders(path);
+}
 
 Status DeviceDrive::disk_usable() { return current_->disk_usable(); }
 
-Status DeviceDrive::copy_in(const SourceFile& source, const std::string& name) {
-  return current_->copy_in(source, name);
+Status DeviceDrive::copy_in(const SourceFile& source, const DiskPath& path) {
+  return current_->copy_in(source, path);
 }
 
 Result<Room> DeviceDrive::query_room() { return current_->query_room(); }
 
-std::string DeviceDrive::name_key(std::string_view name) { return current_->name_key(name); }
+FolderRoom DeviceDrive::folder_room(const DiskPath& folder) {
+  return current_->folder_room(folder);
+}
+
+PathKeys DeviceDrive::path_keys(const DiskPath& path) { return current_->path_keys(path); }
 
 Status DeviceDrive::finish_disk() { return current_->finish_disk(); }
 

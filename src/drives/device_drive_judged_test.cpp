@@ -48,8 +48,8 @@ TEST_F(RawDevice, FilesGoOntoTheDeviceAsAnImage) {
     DeviceDrive drive(platform, 'A', format_kb);
     ASSERT_EQ(drive.load_disk(1).error(), c.load_error);
     if (c.load_error == 0) {
-      EXPECT_EQ(drive.append_entry("MAIN.C the program").error(), c.write_error_seen);
-      EXPECT_EQ(drive.copy_in({"/src/MAIN.C", 4}, "MAIN.C").error(), c.write_error_seen);
+      EXPECT_EQ(drive.append_entry({}, "MAIN.C the program").error(), c.write_error_seen);
+      EXPECT_EQ(drive.copy_in({"/src/MAIN.C", 4}, in_root("MAIN.C")).error(), c.write_error_seen);
       EXPECT_EQ(drive.query_room().error(), c.write_error_seen);
       EXPECT_TRUE(drive.finish_disk().ok());
     }

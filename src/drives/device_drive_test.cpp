@@ -25,8 +25,8 @@ TEST(RawDeviceSignals, MetadataIsWrittenWithSignalsHeld) {
   FakePlatform platform = machine();
   DeviceDrive drive(platform, 'A', format_kb);
   ASSERT_TRUE(drive.load_disk(1).ok());
-  ASSERT_TRUE(drive.append_entry("MAIN.C the program").ok());
-  ASSERT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, "MAIN.C").ok());
+  ASSERT_TRUE(drive.append_entry({}, "MAIN.C the program").ok());
+  ASSERT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, in_root("MAIN.C")).ok());
   ASSERT_TRUE(drive.finish_disk().ok());
   const std::uint64_t data_start =
       std::uint64_t{fat::data_start_sector(*fat::floppy_format(format_kb))} * fat::sector_bytes;
@@ -65,8 +65,8 @@ TEST(DeviceDrive, EachDiskGoesTheWayTheDeviceIsNow) {
   const auto fill = [&](std::int64_t number) -> Result<Room> {
     Result<Room> room = drive.load_disk(number);
     if (room) {
-      EXPECT_TRUE(drive.append_entry("MAIN.C disk " + std::to_string(number)).ok());
-      EXPECT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, "MAIN.C").ok());
+      EXPECT_TRUE(drive.append_entry({}, "MAIN.C disk " + std::to_string(number)).ok());
+      EXPECT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, in_root("MAIN.C")).ok());
       EXPECT_TRUE(drive.finish_disk().ok());
     }
     return room;

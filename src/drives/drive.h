@@ -42,18 +42,24 @@ struct SourceFile {
 
 // A folder on the disk of a run with -r, from the root down.
 struct DiskFolder {
-  std::string name;           // its name on the disk
-  std::int64_t modified = 0;  // seconds since 1970: its source's time, which a new one gets
+  std::string name;               // its name on the disk
+  std::int64_t modified = 0;      // seconds since 1970: its source's time, which a new one gets
+  std::uint32_t tree_folder = 0;  // which folder of the run's tree it is
 };
 
 // Where a file goes on the disk: its folders from the root (none: the root itself) and its name
-// there; a path with no name is its last folder.
+// there. A path with no name is a folder: its last folder (the root when it has none).
 struct DiskPath {
   std::vector<DiskFolder> folders;
   std::string name;
 
-  // The path of the folder that holds the file (or of the folder's parent).
-  DiskPath folder() const;
+  // The folder that holds what the path names: a file's folder, a folder's parent.
+  DiskPath holder() const {
+    if (!name.empty()) {
+      return {folders, {}};
+    }
+    return {{folders.begin(), folders.empty() ? folders.end() : folders.end() - 1}, {}};
+  }
 };
 
 // A path of the root.

@@ -5,7 +5,6 @@
 
 #include "descriptions/list_file.h"
 #include "descriptions/list_line.h"
-#include "fat/dir_entry.h"
 #include "fat/layout.h"
 #include "fat/names.h"
 
@@ -13,12 +12,24 @@ namespace velm {
 
 namespace {
 
-constexpr std::uint8_t never_replaced =
-    fat::entry::read_only | fat::entry::hidden | fat::entry::system;
-
 std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
+
+// "a/b": the names of the path's first `count` folders, as the volume finds folders.
+std::string folder_text(const DiskPath& path, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) {
+      text += '/';
+    }
+    text += path.folders[i].name;
+  }
+  return text;
+}
+
+// The key of a name the disk does not hold in a folder that is on it, or in one that is not.
+std::string name_key(std::string_view name) { return fat::long_name_key(name); }
 
 }  // namespace
 
@@ -34,7 +45,6 @@ Status FatDisk::load(std::span<std::uint8_t> bytes, Writes writes) {
   }
   bytes_ = bytes;
   metadata_bytes_ = layout->data_offset();
-  root_offset_ = layout->root_offset();
   volume_.emplace(std::move(*volume));
   writes_ = writes;
   if (writes == Writes::planned_only) {
@@ -69,21 +79,77 @@ Result<Room> FatDisk::room() const {
   return disk_room(volume_->cluster_bytes(), volume_->free_clusters());
 }
 
-std::string FatDisk::name_key(std::string_view name) const {
-  if (volume_) {
-    if (const std::optional<std::uint32_t> slot = volume_->slot_of(name)) {
-      return "slot " + std::to_string(*slot);
-    }
+Result<fat::Folder> FatDisk::folder_of(const DiskPath& path) const {
+  if (const Status ready = usable(); !ready) {
+    return fail(ready.error());
   }
-  return "name " + fat::long_name_key(name);
+  if (path.folders.empty()) {
+    return fat::Folder();
+  }
+  return volume_->find_folder(folder_text(path, path.folders.size()));
 }
 
-Status FatDisk::put_list_line(std::string_view entry, const fat::LocalTime& time) {
-  if (const Status ready = usable(); !ready) {
-    return ready;
+PathKeys FatDisk::path_keys(const DiskPath& path) const {
+  PathKeys keys;
+  std::string prefix;
+  // The folder of the names so far, while the disk holds it.
+  std::optional<fat::Folder> at;
+  if (usable()) {
+    at = fat::Folder();
+  }
+  const auto key_in = [&](std::string_view name, std::size_t depth) {
+    if (at) {
+      const Result<fat::Lookup> found = volume_->look_up(*at, name);
+      if (found) {
+        std::string key = found->key();
+        at.reset();
+        if (found->kind() == fat::Lookup::Kind::folder) {
+          if (const Result<fat::Folder> below =
+                  volume_->find_folder(folder_text(path, depth + 1))) {
+            at = *below;
+          }
+        }
+        return key;
+      }
+      at.reset();
+    }
+    return name_key(name);
+  };
+  for (std::size_t i = 0; i < path.folders.size(); ++i) {
+    prefix += key_in(path.folders[i].name, i);
+    prefix += '/';
+    keys.folders.push_back(prefix);
+  }
+  if (!path.name.empty()) {
+    keys.name = prefix + key_in(path.name, path.folders.size());
+  }
+  return keys;
+}
+
+FolderRoom FatDisk::folder_room(const DiskPath& folder) const {
+  const Result<fat::Folder> found = folder_of(folder);
+  if (!found) {
+    return FolderRoom{};
+  }
+  const fat::FolderRoom room = volume_->room(*found);
+  const Result<fat::Lookup> list = volume_->look_up(*found, description_list_name);
+  return FolderRoom{.exists = true,
+                    .has_list = list && list->kind() == fat::Lookup::Kind::file,
+                    .longest_free_run = room.longest_run,
+                    .free_at_end = room.tail,
+                    .entries_per_cluster = room.entries_per_cluster,
+                    .fixed_size = room.root};
+}
+
+Status FatDisk::put_list_line(const DiskPath& path, std::string_view entry,
+                              const fat::LocalTime& time) {
+  const Result<fat::Folder> folder = folder_of(path);
+  if (!folder) {
+    return fail(folder.error());
   }
   ListChange change;
-  const Result<std::vector<std::uint8_t>> list = volume_->read_file(description_list_name);
+  change.folder = DiskPath{path.folders, {}};
+  const Result<std::vector<std::uint8_t>> list = volume_->read_file(*folder, description_list_name);
   if (!list && list.error() != ENOENT) {
     return fail(list.error());
   }
@@ -93,8 +159,8 @@ Status FatDisk::put_list_line(std::string_view entry, const fat::LocalTime& time
   if (const std::optional<std::string> replaced =
           list ? with_line_replaced(text, entry, fat::same_fat_name) : std::nullopt) {
     if (*replaced != text) {
-      std::vector<std::uint8_t> before = metadata();
-      if (Status written = volume_->write_file(description_list_name,
+      Snapshot before = snapshot(*folder);
+      if (Status written = volume_->write_file(*folder, description_list_name,
                                                static_cast<std::uint32_t>(replaced->size()),
                                                as_bytes(*replaced), time);
           !written) {
@@ -107,14 +173,15 @@ Status FatDisk::put_list_line(std::string_view entry, const fat::LocalTime& time
         }
       }
       pending_.insert(pending_.end(), steps.begin(), steps.end());
-      change.metadata_before = std::move(before);
+      change.before = std::move(before);
     }
     last_list_change_ = std::move(change);
     return {};
   }
   const std::string list_end = text.empty() ? std::string() : std::string(1, text.back());
   const std::string line = description_line(entry, list_end);
-  Result<fat::AppendUndo> appended = volume_->append(description_list_name, as_bytes(line), time);
+  Result<fat::AppendUndo> appended =
+      volume_->append(*folder, description_list_name, as_bytes(line), time);
   if (!appended) {
     return fail(appended.error());
   }
@@ -130,64 +197,91 @@ Status FatDisk::take_back_list_line() {
   if (!last_list_change_) {
     return fail(ENOENT);
   }
-  const ListChange change = std::move(*last_list_change_);
+  ListChange change = std::move(*last_list_change_);
   last_list_change_.reset();
   if (change.appended) {
-    return volume_->take_back(description_list_name, *change.appended);
+    const Result<fat::Folder> folder = folder_of(change.folder);
+    if (!folder) {
+      return fail(folder.error());
+    }
+    return volume_->take_back(*folder, description_list_name, *change.appended);
   }
-  if (!change.metadata_before.empty()) {
-    restore(change.metadata_before);
+  if (!change.before.empty()) {
+    restore(change.before);
     pending_.insert(pending_.end(), change.undo_writes.begin(), change.undo_writes.end());
   }
   return usable();
 }
 
-Status FatDisk::may_replace(std::string_view name) const {
-  if (!volume_) {
+Status FatDisk::may_replace(const DiskPath& path) const {
+  const Result<fat::Folder> folder = folder_of(path);
+  if (!folder || path.name.empty()) {
     return {};
   }
-  const std::optional<std::uint32_t> slot = volume_->slot_of(name);
-  if (!slot) {
-    return {};
-  }
-  const std::uint8_t attributes =
-      bytes_[root_offset_ + std::uint64_t{*slot} * fat::directory_entry_bytes +
-             fat::entry::attributes];
-  return (attributes & never_replaced) != 0 ? Status(fail(EACCES)) : Status();
+  const Result<fat::Lookup> found = volume_->look_up(*folder, path.name);
+  return found && found->protected_file() ? Status(fail(EACCES)) : Status();
 }
 
-Result<std::vector<fat::WriteStep>> FatDisk::place_file(std::string_view name, std::uint64_t size,
-                                                        const fat::LocalTime& time) {
+Result<std::size_t> FatDisk::make_next_folder(
+    const DiskPath& path, const std::function<fat::LocalTime(std::size_t)>& time_of) {
   if (const Status ready = usable(); !ready) {
     return fail(ready.error());
   }
-  if (const Status valid = fat::check_name(name); !valid) {
-    return fail(valid.error());
+  fat::Folder at;
+  for (std::size_t i = 0; i < path.folders.size(); ++i) {
+    const Result<fat::Lookup> found = volume_->look_up(at, path.folders[i].name);
+    if (!found) {
+      return fail(found.error());
+    }
+    if (found->kind() == fat::Lookup::Kind::file) {
+      return fail(ENOTDIR);
+    }
+    const Result<fat::Folder> next = volume_->make_folder(*found, time_of(i));
+    if (!next) {
+      return fail(next.error());
+    }
+    if (found->kind() == fat::Lookup::Kind::nothing) {
+      return i;
+    }
+    at = *next;
+  }
+  return path.folders.size();
+}
+
+Result<std::vector<fat::WriteStep>> FatDisk::place_file(const DiskPath& path, std::uint64_t size,
+                                                        const fat::LocalTime& time) {
+  const Result<fat::Folder> folder = folder_of(path);
+  if (!folder) {
+    return fail(folder.error());
   }
   // A file that grew past the room left cannot go on.
   const std::uint64_t room = std::uint64_t{volume_->free_clusters()} * volume_->cluster_bytes();
   if (size > room) {
     return fail(ENOSPC);
   }
+  const Result<fat::Lookup> at = volume_->look_up(*folder, path.name);
+  if (!at) {
+    return fail(at.error());
+  }
   // A plan writes no data anywhere, and never takes a placement back.
+  if (writes_ == Writes::recorded) {
+    before_placement_ = snapshot(*folder);
+  }
+  const Result<std::span<const fat::WriteStep>> runs =
+      volume_->write_file(*at, static_cast<std::uint32_t>(size), {}, time);
+  if (!runs) {
+    return fail(runs.error());
+  }
   if (writes_ == Writes::planned_only) {
-    if (Status taken = volume_->write_file(name, static_cast<std::uint32_t>(size), {}, time);
-        !taken) {
-      return fail(taken.error());
-    }
     return std::vector<fat::WriteStep>();
   }
-  before_placement_ = metadata();
-  if (Status taken = volume_->write_file(name, static_cast<std::uint32_t>(size), {}, time);
-      !taken) {
-    return fail(taken.error());
-  }
-  return volume_->data_runs(name);
+  return std::vector<fat::WriteStep>(runs->begin(), runs->end());
 }
 
 void FatDisk::undo_placement() {
   if (volume_ && !before_placement_.empty()) {
     restore(before_placement_);
+    before_placement_.clear();
   }
 }
 
@@ -201,13 +295,27 @@ std::vector<fat::WriteStep> FatDisk::take_writes() {
   return steps;
 }
 
-std::vector<std::uint8_t> FatDisk::metadata() const {
-  return {bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(metadata_bytes_)};
+FatDisk::Snapshot FatDisk::snapshot(fat::Folder folder) const {
+  Snapshot saved;
+  const auto save = [&](std::uint64_t offset, std::uint64_t length) {
+    const auto from = bytes_.begin() + static_cast<std::ptrdiff_t>(offset);
+    saved.push_back({offset, {from, from + static_cast<std::ptrdiff_t>(length)}});
+  };
+  save(0, metadata_bytes_);
+  if (!folder.is_root()) {
+    for (const fat::WriteStep& run : volume_->folder_runs(folder)) {
+      save(run.offset, run.length);
+    }
+  }
+  return saved;
 }
 
-void FatDisk::restore(const std::vector<std::uint8_t>& metadata) {
-  std::copy(metadata.begin(), metadata.end(), bytes_.begin());
-  // The volume keeps what it read of the FAT and the root: it reads them again.
+void FatDisk::restore(const Snapshot& saved) {
+  for (const Saved& part : saved) {
+    std::copy(part.bytes.begin(), part.bytes.end(),
+              bytes_.begin() + static_cast<std::ptrdiff_t>(part.offset));
+  }
+  // The volume keeps what it read of the FAT and the folders: it reads them again.
   volume_.reset();
   Result<fat::Volume> volume = fat::Volume::open(bytes_);
   if (!volume) {

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "drives/drive.h"
 #include "fat/volume.h"
 #include "fat/write_log.h"
+#include "packing/folder_tree.h"
 #include "packing/room.h"
 #include "result/result.h"
 
@@ -22,7 +24,8 @@ enum class Writes { recorded, planned_only };
 
 class FatDisk {
  public:
-  // The volume over bytes, which must outlive it; errno when they are no FAT12 volume velm fills.
+  // The volume over bytes, which must outlive it; errno when they are no FAT12 volume velm fills
+  // (EUCLEAN for one whose FAT or folders are not sound).
   Status load(std::span<std::uint8_t> bytes, Writes writes);
   // The disk leaves the drive.
   void unload();
@@ -34,25 +37,35 @@ class FatDisk {
   // The capacity in KB of the format the disk has, or 0 for one outside the table.
   unsigned format_kb() const { return volume_ ? volume_->format_kb() : 0; }
 
-  // The key under which the disk finds a file of that name: the root slot of the file a lookup
-  // finds (so that a name and an alias of one file share it), else the name as FAT compares it.
-  std::string name_key(std::string_view name) const;
+  // The keys under which the disk finds the path's folders and name: the key of each name in the
+  // folder that holds it (a name and an alias of one file share it) where that folder is on the
+  // disk, else the name as FAT compares names.
+  PathKeys path_keys(const DiskPath& path) const;
+  // What the disk holds of the path's folders, as the packing rule counts them.
+  FolderRoom folder_room(const DiskPath& folder) const;
 
-  // Puts entry as one line into the root's description list, made when missing: in the place of
-  // the line of the entry's name (names as FAT compares them), the list rewritten through the
-  // volume, which keeps its names; else after the list's end. errno, and the list as it was,
-  // when that fails.
-  Status put_list_line(std::string_view entry, const fat::LocalTime& time);
+  // Puts entry as one line into the description list of the path's folders, made when missing:
+  // in the place of the line of the entry's name (names as FAT compares them), the list
+  // rewritten through the volume, which keeps its names; else after the list's end. errno, and
+  // the list as it was, when that fails.
+  Status put_list_line(const DiskPath& folder, std::string_view entry, const fat::LocalTime& time);
   // Takes the line put last on this disk back, the list exactly as it was; ENOENT without one.
   Status take_back_list_line();
 
-  // EACCES when the file the name finds in the root is read-only, hidden or system.
-  Status may_replace(std::string_view name) const;
+  // EACCES when the file at the path is read-only, hidden or system.
+  Status may_replace(const DiskPath& path) const;
 
-  // Takes the clusters and the root entry for a file of `size` bytes named `name`, replacing a file
-  // of that name: where its data must go, in order (empty for an empty file). ENOSPC when the
-  // room left cannot take it, else the volume's errors; the disk as it was on failure.
-  Result<std::vector<fat::WriteStep>> place_file(std::string_view name, std::uint64_t size,
+  // Makes the first folder of the path that the disk lacks, with the time `time_of(index)`:
+  // its index, or the number of folders when none is missing. ENOTDIR where a file has the name
+  // of a folder, the volume's errors otherwise; the disk as it was on failure.
+  Result<std::size_t> make_next_folder(const DiskPath& path,
+                                       const std::function<fat::LocalTime(std::size_t)>& time_of);
+
+  // Takes the clusters and the entry for a file of `size` bytes at the path, whose folders exist,
+  // replacing a file there: where its data must go, in order (empty for an empty file, and for a
+  // plan). ENOSPC when the room left cannot take it, else the volume's errors; the disk as it
+  // was on failure.
+  Result<std::vector<fat::WriteStep>> place_file(const DiskPath& path, std::uint64_t size,
                                                  const fat::LocalTime& time);
   // The volume as it was before the last place_file, none of whose writes is handed out: for a
   // file whose data did not come whole. Nothing of it may have been written back.
@@ -68,28 +81,38 @@ class FatDisk {
   Status usable() const;
 
  private:
+  // Bytes of the image as they were, to be put back.
+  struct Saved {
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+  using Snapshot = std::vector<Saved>;
+
   // A list line put on the disk, as far as taking it back needs.
   struct ListChange {
+    DiskPath folder;
     std::optional<fat::AppendUndo> appended;
-    // A line replaced: the metadata before, and the writes that bring it back to the disk (those
+    // A line replaced: the bytes before, and the writes that bring them back to the disk (those
     // of the replace in the reverse order, so that a cut between them loses no file either).
-    std::vector<std::uint8_t> metadata_before;
+    Snapshot before;
     std::vector<fat::WriteStep> undo_writes;
   };
 
-  // A copy of the boot sector, the FATs and the root directory as they are now.
-  std::vector<std::uint8_t> metadata() const;
-  // Puts a copy of the metadata back, and the volume over it.
-  void restore(const std::vector<std::uint8_t>& metadata);
+  // The volume's folder of the path's folders: ENOENT when the disk lacks one.
+  Result<fat::Folder> folder_of(const DiskPath& path) const;
+  // The boot sector, the FATs, the root and the clusters of the folder as they are now: what a
+  // change inside the folder touches.
+  Snapshot snapshot(fat::Folder folder) const;
+  // Puts the saved bytes back, and the volume over them.
+  void restore(const Snapshot& saved);
 
   std::span<std::uint8_t> bytes_;
   std::size_t metadata_bytes_ = 0;  // from the boot sector to the data area
-  std::uint64_t root_offset_ = 0;
   std::optional<fat::Volume> volume_;
   Writes writes_ = Writes::recorded;
   bool was_blank_ = false;
   std::optional<ListChange> last_list_change_;
-  std::vector<std::uint8_t> before_placement_;
+  Snapshot before_placement_;
   std::vector<fat::WriteStep> pending_;  // taken from the volume, not yet handed out
   int lost_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <optional>
+
 #include "fat/blank_image.h"
 #include "fat/names.h"
 
@@ -69,9 +71,9 @@ DiskFacts ImageDrive::facts() {
           .keys_change_when_written = true};
 }
 
-Status ImageDrive::append_entry(std::string_view entry) {
+Status ImageDrive::append_entry(const DiskPath& folder, std::string_view entry) {
   const fat::LocalTime now = local_time_of(platform_.now_nanoseconds() / nanoseconds_per_second);
-  if (Status put = disk_.put_list_line(entry, now); !put) {
+  if (Status put = disk_.put_list_line(folder, entry, now); !put) {
     return put;
   }
   return write_back();
@@ -84,13 +86,32 @@ Status ImageDrive::take_back_entry() {
   return write_back();
 }
 
-Status ImageDrive::may_replace(const std::string& name) { return disk_.may_replace(name); }
+Status ImageDrive::may_replace(const DiskPath& path) { return disk_.may_replace(path); }
 
-Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
+Result<std::size_t> ImageDrive::make_folders(const DiskPath& path) {
+  std::optional<std::size_t> first_made;
+  // One folder a change, each written back before the next is made in it.
+  for (;;) {
+    const Result<std::size_t> made = disk_.make_next_folder(
+        path, [&](std::size_t folder) { return local_time_of(path.folders[folder].modified); });
+    if (!made) {
+      return fail(made.error());
+    }
+    if (*made == path.folders.size()) {
+      return first_made.value_or(*made);
+    }
+    first_made = first_made.value_or(*made);
+    if (Status written = write_back(); !written) {
+      return fail(written.error());
+    }
+  }
+}
+
+Status ImageDrive::copy_in(const SourceFile& file, const DiskPath& path) {
   if (Status ready = disk_.usable(); !ready) {
     return ready;
   }
-  if (Status valid = fat::check_name(name); !valid) {
+  if (Status valid = fat::check_name(path.name); !valid) {
     return valid;
   }
   Result<FileHandle> source = platform_.open_locked(file.path, OpenMode::read_source);
@@ -103,7 +124,7 @@ Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
   // The clusters and the entry in memory first; then the data goes into the
   // clusters through the kernel, before the FATs and the entry are written.
   const Result<std::vector<fat::WriteStep>> runs =
-      disk_.place_file(name, file.bytes, local_time_of(seconds_of(file.modified_ns)));
+      disk_.place_file(path, file.bytes, local_time_of(seconds_of(file.modified_ns)));
   if (!runs) {
     return fail(runs.error());
   }
@@ -126,7 +147,9 @@ Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
 }
 Result<Room> ImageDrive::query_room() { return disk_.room(); }
 
-std::string ImageDrive::name_key(std::string_view name) { return disk_.name_key(name); }
+FolderRoom ImageDrive::folder_room(const DiskPath& folder) { return disk_.folder_room(folder); }
+
+PathKeys ImageDrive::path_keys(const DiskPath& path) { return disk_.path_keys(path); }
 
 Status ImageDrive::disk_usable() { return disk_.usable(); }
 

@@ -149,7 +149,7 @@ TEST_F(ImageDriveTest, SourceThatChangedIsNotCopied) {
     const std::string before = metadata_on_disk();
     const std::size_t writes_before = platform.writes.size();
     const std::string a = "/src/A.BIN";
-    EXPECT_EQ(drive.copy_in({a, 3000, {}, 1'700'000'000'000'000'000}, "A.BIN").error(),
+    EXPECT_EQ(drive.copy_in({a, 3000, {}, 1'700'000'000'000'000'000}, in_root("A.BIN")).error(),
               source_changed);
     EXPECT_EQ(metadata_on_disk(), before);
     for (std::size_t i = writes_before; i < platform.writes.size(); ++i) {
@@ -158,7 +158,7 @@ TEST_F(ImageDriveTest, SourceThatChangedIsNotCopied) {
     EXPECT_TRUE(drive.disk_usable().ok());
     EXPECT_EQ(drive.query_room()->free_clusters, 2847);
     const std::string b = "/src/B.BIN";
-    EXPECT_TRUE(drive.copy_in({b, 700}, "B.BIN").ok());
+    EXPECT_TRUE(drive.copy_in({b, 700}, in_root("B.BIN")).ok());
     EXPECT_TRUE(drive.finish_disk().ok());
     std::string image = *platform.contents(first_image);
     const fat::Volume volume = fat::testing::open_volume(
@@ -178,7 +178,7 @@ TEST_F(ImageDriveTest, FullFileSystemUnderTheImage) {
   const std::string before = metadata_on_disk();
   platform.failing_writes[first_image] = ENOSPC;
   const std::string a = "/src/A.BIN";
-  EXPECT_EQ(drive.copy_in({a, 3000}, "A.BIN").error(), ENOSPC);
+  EXPECT_EQ(drive.copy_in({a, 3000}, in_root("A.BIN")).error(), ENOSPC);
   EXPECT_EQ(drive.disk_usable().error(), ENOSPC);
   EXPECT_EQ(drive.query_room().error(), ENOSPC);
   EXPECT_EQ(metadata_on_disk(), before);
@@ -191,13 +191,13 @@ TEST_F(ImageDriveTest, ListLineReplacedAndTakenBack) {
   ImageDrive drive(platform, "floppy.img", ImageName::single("/work/floppy.img"),
                    ImageMedium::files, format_kb);
   ASSERT_TRUE(drive.load_disk(1).ok());
-  ASSERT_TRUE(drive.append_entry("B.C b").ok());
-  ASSERT_TRUE(drive.append_entry("A.C old").ok());
+  ASSERT_TRUE(drive.append_entry({}, "B.C b").ok());
+  ASSERT_TRUE(drive.append_entry({}, "A.C old").ok());
   ASSERT_TRUE(drive.finish_disk().ok());
   const std::string before = *platform.contents("/work/floppy.img");
 
   ASSERT_TRUE(drive.load_disk(2).ok());
-  ASSERT_TRUE(drive.append_entry("a.c new").ok());
+  ASSERT_TRUE(drive.append_entry({}, "a.c new").ok());
   std::string image = *platform.contents("/work/floppy.img");
   {
     const fat::Volume volume = fat::testing::open_volume(
@@ -208,7 +208,7 @@ TEST_F(ImageDriveTest, ListLineReplacedAndTakenBack) {
   EXPECT_EQ(platform.contents("/work/floppy.img")->substr(0, metadata_bytes()),
             before.substr(0, metadata_bytes()));
   // The volume in memory is the one on the image: the next line goes on from there.
-  ASSERT_TRUE(drive.append_entry("C.C c").ok());
+  ASSERT_TRUE(drive.append_entry({}, "C.C c").ok());
   ASSERT_TRUE(drive.finish_disk().ok());
   image = *platform.contents("/work/floppy.img");
   const fat::Volume volume = fat::testing::open_volume(
@@ -243,8 +243,8 @@ TEST_F(ImageDriveTest, FilesThatMustNotBeReplaced) {
     platform.add_file(first_image, text_of(bytes));
     ImageDrive drive = series();
     ASSERT_TRUE(drive.load_disk(1).ok());
-    EXPECT_EQ(drive.may_replace("old.txt").error(), c.error);
-    EXPECT_TRUE(drive.may_replace("NEW.TXT").ok());
+    EXPECT_EQ(drive.may_replace(in_root("old.txt")).error(), c.error);
+    EXPECT_TRUE(drive.may_replace(in_root("NEW.TXT")).ok());
   }
 }
 

@@ -31,7 +31,7 @@ TEST(LinuxDrives, DriveMappedToDirectory) {
   EXPECT_TRUE(mounted.load_disk(1).ok());
   const std::string source = scratch / "source";
   const FileStatus measured = platform.stat_path(source);
-  EXPECT_TRUE(mounted.copy_in({source, 4, {}, measured.modified_ns}, "FILE.TXT").ok());
+  EXPECT_TRUE(mounted.copy_in({source, 4, {}, measured.modified_ns}, in_root("FILE.TXT")).ok());
   EXPECT_EQ(file_text(scratch / "FILE.TXT"), "data");
 }
 

@@ -2,7 +2,12 @@
 
 #include <cerrno>
 
+#include <algorithm>
+#include <optional>
+
+#include "descriptions/list_file.h"
 #include "drives/drive_mapping.h"
+#include "fat/folder_room.h"
 #include "names/letter_case.h"
 #include "names/paths.h"
 
@@ -38,6 +43,7 @@ Result<Room> MountedDrive::load_resolved(const FileStatus& mapped, Result<std::s
   if (room) {
     facts_ = DiskFacts{.was_blank = files_.list_directory(*directory).empty()};
     last_append_.reset();
+    made_folders_.clear();
     if (mapped.kind == FileKind::directory) {
       directory_ = std::move(*directory);
       directory_device_ = mapped.device;
@@ -48,8 +54,8 @@ Result<Room> MountedDrive::load_resolved(const FileStatus& mapped, Result<std::s
 
 DiskFacts MountedDrive::facts() { return facts_; }
 
-Status MountedDrive::append_entry(std::string_view entry) {
-  Result<std::string> directory = root();
+Status MountedDrive::append_entry(const DiskPath& folder, std::string_view entry) {
+  Result<std::string> directory = where(DiskPath{folder.folders, {}});
   if (!directory) {
     return fail(directory.error());
   }
@@ -70,12 +76,12 @@ Status MountedDrive::take_back_entry() {
   return taken;
 }
 
-Status MountedDrive::copy_in(const SourceFile& source, const std::string& name) {
-  Result<std::string> directory = root();
-  if (!directory) {
-    return fail(directory.error());
+Status MountedDrive::copy_in(const SourceFile& source, const DiskPath& path) {
+  Result<std::string> target_path = where(path);
+  if (!target_path) {
+    return fail(target_path.error());
   }
-  const std::string target = join_path(*directory, name);
+  const std::string& target = *target_path;
   // The drive's directory may be the source's own: the file is there
   // already. Only a source on the drive's file system can be.
   FileIdentity from = source.identity;
@@ -89,12 +95,37 @@ Status MountedDrive::copy_in(const SourceFile& source, const std::string& name) 
   return files_.copy_file(source.path, target, source.measured());
 }
 
-Status MountedDrive::may_replace(const std::string& name) {
-  Result<std::string> directory = root();
-  if (!directory) {
+Status MountedDrive::may_replace(const DiskPath& path) {
+  Result<std::string> target = where(path);
+  if (!target || path.name.empty()) {
     return {};  // the copy says why the drive cannot take it
   }
-  return files_.forbids_replacing(join_path(*directory, name)) ? Status(fail(EACCES)) : Status();
+  return files_.forbids_replacing(*target) ? Status(fail(EACCES)) : Status();
+}
+
+Result<std::size_t> MountedDrive::make_folders(const DiskPath& path) {
+  Result<std::string> directory = root();
+  if (!directory) {
+    return fail(directory.error());
+  }
+  std::optional<std::size_t> first_made;
+  std::string folder = *directory;
+  for (std::size_t i = 0; i < path.folders.size(); ++i) {
+    folder = join_path(folder, path.folders[i].name);
+    const FileKind kind = files_.stat_path(folder).kind;
+    if (kind == FileKind::directory) {
+      continue;
+    }
+    if (kind != FileKind::absent) {
+      return fail(ENOTDIR);
+    }
+    if (const Status made = files_.make_directory(folder); !made) {
+      return fail(made.error());
+    }
+    made_folders_.emplace_back(folder, path.folders[i].modified);
+    first_made = first_made.value_or(i);
+  }
+  return first_made.value_or(path.folders.size());
 }
 
 // A mounted disk that is full is a full floppy: every refusal is the disk's own.
@@ -118,13 +149,83 @@ Result<Room> MountedDrive::room_of(const std::string& directory) {
 
 // The FAT file systems of floppies ignore letter case, and so do the copies
 // the user makes of them elsewhere.
-std::string MountedDrive::name_key(std::string_view name) { return ascii_lower_case(name); }
+PathKeys MountedDrive::path_keys(const DiskPath& path) {
+  PathKeys keys;
+  std::string prefix;
+  for (const DiskFolder& folder : path.folders) {
+    prefix += ascii_lower_case(folder.name);
+    prefix += '/';
+    keys.folders.push_back(prefix);
+  }
+  if (!path.name.empty()) {
+    keys.name = prefix + ascii_lower_case(path.name);
+  }
+  return keys;
+}
 
-Status MountedDrive::finish_disk() { return {}; }
+// The room of a folder as the mount shows it: its size as stat gives it, in
+// entries of 32 bytes, less those its names take. What the mount does not
+// show (where the free entries lie, a root that cannot grow) the refusals of
+// the copies cover.
+FolderRoom MountedDrive::folder_room(const DiskPath& folder) {
+  constexpr std::int64_t entry_bytes = 32;
+  constexpr std::int64_t unbounded = std::int64_t{1} << 40;
+  const Result<std::string> directory = where(DiskPath{folder.folders, {}});
+  if (!directory) {
+    return FolderRoom{};
+  }
+  const FileStatus status = files_.stat_path(*directory);
+  if (status.kind != FileKind::directory) {
+    return FolderRoom{};
+  }
+  const Result<Allocation> allocation = files_.query_allocation(*directory);
+  const std::int64_t cluster_bytes =
+      allocation ? static_cast<std::int64_t>(allocation->bytes_per_cluster) : entry_bytes;
+  FolderRoom room{.exists = true,
+                  .has_list = find_description_list(files_, *directory).has_value(),
+                  .entries_per_cluster = std::max<std::int64_t>(cluster_bytes / entry_bytes, 1)};
+  if (folder.folders.empty()) {
+    room.longest_free_run = unbounded;
+    room.free_at_end = unbounded;
+    return room;
+  }
+  std::int64_t used = 2;  // '.' and '..'
+  for (const DirectoryEntry& entry : files_.list_directory(*directory)) {
+    used += fat::entries_for_name(entry.name);
+  }
+  const std::int64_t free =
+      std::max<std::int64_t>(static_cast<std::int64_t>(status.size) / entry_bytes - used, 0);
+  room.longest_free_run = free;
+  room.free_at_end = free;
+  return room;
+}
+
+Status MountedDrive::finish_disk() {
+  // The deepest first: a time set on a folder moves no other folder's.
+  for (auto made = made_folders_.rbegin(); made != made_folders_.rend(); ++made) {
+    (void)files_.set_modified_time(made->first, made->second);
+  }
+  made_folders_.clear();
+  return {};
+}
 
 Status MountedDrive::discard_disk() { return {}; }
 
 std::string MountedDrive::mapping() { return drive_mapping(environment_, letter_); }
+
+Result<std::string> MountedDrive::where(const DiskPath& path) {
+  Result<std::string> place = root();
+  if (!place) {
+    return place;
+  }
+  for (const DiskFolder& folder : path.folders) {
+    *place = join_path(*place, folder.name);
+  }
+  if (!path.name.empty()) {
+    *place = join_path(*place, path.name);
+  }
+  return place;
+}
 
 Result<std::string> MountedDrive::root() {
   if (directory_) {

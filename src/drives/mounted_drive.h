@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "descriptions/description_append.h"
 #include "drives/drive.h"
@@ -18,13 +20,15 @@ class MountedDrive : public Drive {
   DiskArrival arrival(std::int64_t number) override;
   Result<Room> load_disk(std::int64_t number) override;
   DiskFacts facts() override;
-  Status append_entry(std::string_view entry) override;
+  Status append_entry(const DiskPath& folder, std::string_view entry) override;
   Status take_back_entry() override;
-  Status may_replace(const std::string& name) override;
-  Status copy_in(const SourceFile& source, const std::string& name) override;
+  Status may_replace(const DiskPath& path) override;
+  Result<std::size_t> make_folders(const DiskPath& path) override;
+  Status copy_in(const SourceFile& source, const DiskPath& path) override;
   Status disk_usable() override;
   Result<Room> query_room() override;
-  std::string name_key(std::string_view name) override;
+  FolderRoom folder_room(const DiskPath& folder) override;
+  PathKeys path_keys(const DiskPath& path) override;
   Status finish_disk() override;
   Status discard_disk() override;
   std::string mapping() override;
@@ -38,6 +42,8 @@ class MountedDrive : public Drive {
   // The directory the drive maps to now: a device may have been mounted or
   // unmounted since the last look; a directory is the one of the last load.
   Result<std::string> root();
+  // Where the path is below the disk's directory: its folders and its name.
+  Result<std::string> where(const DiskPath& path);
 
   Environment& environment_;
   Files& files_;
@@ -46,6 +52,9 @@ class MountedDrive : public Drive {
   std::uint64_t directory_device_ = 0;
   DiskFacts facts_;
   std::optional<ListAppend> last_append_;
+  // The folders this disk was given, with their times: set once the disk is
+  // done, since every entry made in a folder moves its time.
+  std::vector<std::pair<std::string, std::int64_t>> made_folders_;
 };
 
 }  // namespace velm

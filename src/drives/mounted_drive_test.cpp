@@ -29,8 +29,8 @@ TEST(MountedDrive, FilesAndEntriesGoIntoTheDriveDirectory) {
     MountedDrive drive(platform, platform, c.letter);
     EXPECT_EQ(drive.arrival(1).kind, DiskArrival::inserted_by_user);
     ASSERT_TRUE(drive.load_disk(1).ok());
-    EXPECT_TRUE(drive.append_entry("MAIN.C the program").ok());
-    EXPECT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, "MAIN.C").ok());
+    EXPECT_TRUE(drive.append_entry({}, "MAIN.C the program").ok());
+    EXPECT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, in_root("MAIN.C")).ok());
     EXPECT_TRUE(drive.finish_disk().ok());
     const std::string root = platform.absolute(c.mapping);
     EXPECT_EQ(platform.files_in(root), (std::vector<std::string>{"DESCRIPT.ION", "MAIN.C"}));
@@ -49,8 +49,8 @@ TEST(MountedDrive, DriveThatMapsToNothing) {
   MountedDrive drive(platform, platform, 'B');
   EXPECT_EQ(drive.mapping(), "/dev/fd1");
   EXPECT_EQ(drive.load_disk(1).error(), ENODEV);
-  EXPECT_EQ(drive.append_entry("MAIN.C x").error(), ENODEV);
-  EXPECT_EQ(drive.copy_in({"/src/MAIN.C", 4}, "MAIN.C").error(), ENODEV);
+  EXPECT_EQ(drive.append_entry({}, "MAIN.C x").error(), ENODEV);
+  EXPECT_EQ(drive.copy_in({"/src/MAIN.C", 4}, in_root("MAIN.C")).error(), ENODEV);
   EXPECT_EQ(drive.query_room().error(), ENODEV);
   EXPECT_EQ(platform.files.size(), 1u);
 }
@@ -74,8 +74,8 @@ TEST(MountedDrive, SourceThatIsTheTarget) {
   platform.failing_copies["/disk/MAIN.C"] = EIO;  // a copy onto itself would fail
   MountedDrive drive(platform, platform, 'A');
   ASSERT_TRUE(drive.load_disk(1).ok());
-  EXPECT_TRUE(drive.copy_in({"/disk/MAIN.C", 4}, "MAIN.C").ok());
-  EXPECT_TRUE(drive.copy_in({"/disk/./MAIN.C", 4}, "MAIN.C").ok());
+  EXPECT_TRUE(drive.copy_in({"/disk/MAIN.C", 4}, in_root("MAIN.C")).ok());
+  EXPECT_TRUE(drive.copy_in({"/disk/./MAIN.C", 4}, in_root("MAIN.C")).ok());
   EXPECT_EQ(platform.contents("/disk/MAIN.C"), "main");
 }
 

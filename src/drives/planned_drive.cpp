@@ -1,6 +1,7 @@
 #include "drives/planned_drive.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "fat/blank_image.h"
 #include "fat/geometry.h"
@@ -39,26 +40,43 @@ DiskFacts PlannedDrive::facts() {
   return {.was_blank = true, .of_run_format = true, .keys_change_when_written = true};
 }
 
-Status PlannedDrive::append_entry(std::string_view entry) {
-  return disk_.put_list_line(entry, plan_time);
+Status PlannedDrive::append_entry(const DiskPath& folder, std::string_view entry) {
+  return disk_.put_list_line(folder, entry, plan_time);
 }
 
 // A planned disk is blank: it holds no file to replace.
-Status PlannedDrive::may_replace(const std::string&) { return {}; }
+Status PlannedDrive::may_replace(const DiskPath&) { return {}; }
+
+Result<std::size_t> PlannedDrive::make_folders(const DiskPath& path) {
+  std::optional<std::size_t> first_made;
+  for (;;) {
+    const Result<std::size_t> made =
+        disk_.make_next_folder(path, [](std::size_t) { return plan_time; });
+    if (!made) {
+      return fail(made.error());
+    }
+    if (*made == path.folders.size()) {
+      return first_made.value_or(*made);
+    }
+    first_made = first_made.value_or(*made);
+  }
+}
 
 Status PlannedDrive::disk_usable() { return disk_.usable(); }
 
 Status PlannedDrive::take_back_entry() { return disk_.take_back_list_line(); }
 
-Status PlannedDrive::copy_in(const SourceFile& source, const std::string& name) {
+Status PlannedDrive::copy_in(const SourceFile& source, const DiskPath& path) {
   const Result<std::vector<fat::WriteStep>> placed =
-      disk_.place_file(name, source.bytes, plan_time);
+      disk_.place_file(path, source.bytes, plan_time);
   return placed ? Status() : Status(fail(placed.error()));
 }
 
 Result<Room> PlannedDrive::query_room() { return disk_.room(); }
 
-std::string PlannedDrive::name_key(std::string_view name) { return disk_.name_key(name); }
+FolderRoom PlannedDrive::folder_room(const DiskPath& folder) { return disk_.folder_room(folder); }
+
+PathKeys PlannedDrive::path_keys(const DiskPath& path) { return disk_.path_keys(path); }
 
 Status PlannedDrive::finish_disk() {
   disk_.unload();

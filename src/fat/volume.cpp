@@ -136,7 +136,8 @@ std::vector<WriteStep> Volume::folder_runs(Folder folder) const {
   }
   const Directory& found = directory(folder);
   if (found.is_root()) {
-    runs.push_back({layout_.root_offset(), std::uint64_t{layout_.root_entries} * directory_entry_bytes,
+    runs.push_back({layout_.root_offset(),
+                    std::uint64_t{layout_.root_entries} * directory_entry_bytes,
                     StepKind::metadata});
     return runs;
   }

@@ -44,6 +44,8 @@ class LinuxPlatform : public Platform {
   Status rewrite_file(const std::string& path, std::string_view bytes) override;
   Status rename_no_replace(const std::string& from, const std::string& to) override;
   bool forbids_replacing(const std::string& path) override;
+  Status make_directory(const std::string& path) override;
+  Status set_modified_time(const std::string& path, std::int64_t seconds) override;
   Result<DirectoryHandle> open_directory(const std::string& path) override;
   Result<DirectoryHandle> open_subdirectory(const DirectoryHandle& parent,
                                             std::string_view name) override;

@@ -187,6 +187,17 @@ Status LinuxPlatform::rename_no_replace(const std::string& from, const std::stri
   return {};
 }
 
+Status LinuxPlatform::make_directory(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0 ? Status() : fail(errno);
+}
+
+Status LinuxPlatform::set_modified_time(const std::string& path, std::int64_t seconds) {
+  const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+                             {.tv_sec = static_cast<time_t>(seconds), .tv_nsec = 0}};
+  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? Status()
+                                                                            : fail(errno);
+}
+
 bool LinuxPlatform::forbids_replacing(const std::string& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {

@@ -1,6 +1,6 @@
 #include "os/linux_platform.h"
-#include "support/child_process_test_helpers.h"
 #include "os/file_reading.h"
+#include "support/child_process_test_helpers.h"
 
 #include <dirent.h>
 #include <fcntl.h>

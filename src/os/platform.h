@@ -183,6 +183,11 @@ class Files {
   // permission), or a FAT file system marks it read-only, hidden or system; false when there is
   // none.
   virtual bool forbids_replacing(const std::string& path) = 0;
+  // Makes a directory (0777 less umask); EEXIST when the name is taken, errno otherwise.
+  virtual Status make_directory(const std::string& path) = 0;
+  // Sets the modification time of what path names (a symbolic link itself, not followed);
+  // errno when that fails.
+  virtual Status set_modified_time(const std::string& path, std::int64_t seconds) = 0;
 
   // Opens the directory path names, symbolic links followed, to look into it; ENOTDIR when it is
   // not a directory, errno when it cannot be opened (EACCES: it may not be read).

@@ -556,6 +556,32 @@ Status FakePlatform::rename_no_replace(const std::string& from, const std::strin
   return {};
 }
 
+Status FakePlatform::make_directory(const std::string& path) {
+  const std::string abs = absolute(path);
+  if (stat_path(abs).kind != FileKind::absent) {
+    return fail(EEXIST);
+  }
+  if (!is_directory(parent_of(abs))) {
+    return fail(ENOENT);
+  }
+  // A directory on a floppy takes a cluster of its own.
+  std::string point;
+  if (floppy_holding(abs, &point) != nullptr && free_clusters(point) == 0) {
+    return fail(ENOSPC);
+  }
+  directories.insert(abs);
+  return {};
+}
+
+Status FakePlatform::set_modified_time(const std::string& path, std::int64_t seconds) {
+  const std::string abs = absolute(path);
+  if (stat_path(abs).kind == FileKind::absent) {
+    return fail(ENOENT);
+  }
+  modified_times[abs] = seconds * nanoseconds_per_second;
+  return {};
+}
+
 bool FakePlatform::forbids_replacing(const std::string& path) {
   const std::string abs = absolute(path);
   return protected_files.count(abs) != 0 && files.count(abs) != 0;

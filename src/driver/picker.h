@@ -1,0 +1,59 @@
+// The packing rule as the disk loop asks it: the flat plan, or in a run with
+// -r the plan that counts what the folders on a row's path cost.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "packing/file_table.h"
+#include "packing/folder_plan.h"
+#include "packing/folder_tree.h"
+#include "packing/packing_plan.h"
+#include "packing/room.h"
+
+namespace velm {
+
+class Picker {
+ public:
+  // A run without -r.
+  explicit Picker(FileTable& table) : plan_(std::in_place_type<PackingPlan>, table) {}
+  // A run with -r over the table's rows laid out in `tree`, which must outlive the picker.
+  Picker(FileTable& table, const FolderTree& tree)
+      : plan_(std::in_place_type<FolderPackingPlan>, table, tree) {}
+
+  // The row the rule picks next for `room`, or nullopt when none fits.
+  std::optional<std::size_t> next(const Room& room) {
+    return std::visit([&](auto& plan) { return plan.next(room); }, plan_);
+  }
+  // The row went onto the disk, or failed for good.
+  void place(std::size_t row) {
+    std::visit([&](auto& plan) { plan.place(row); }, plan_);
+  }
+  // The row is not for this disk.
+  void pass_over(std::size_t row) {
+    std::visit([&](auto& plan) { plan.pass_over(row); }, plan_);
+  }
+  // A new disk: the rows passed over come back.
+  void start_disk() {
+    std::visit([](auto& plan) { plan.start_disk(); }, plan_);
+  }
+  std::int64_t waiting() const {
+    return std::visit([](const auto& plan) { return plan.waiting(); }, plan_);
+  }
+
+  // True in a run with -r, whose rule counts folders.
+  bool counts_folders() const { return std::holds_alternative<FolderPackingPlan>(plan_); }
+  // What the disk in the drive holds of a folder of the tree now; nothing in a run without -r.
+  void set_folder(std::uint32_t folder, const FolderRoom& room) {
+    if (FolderPackingPlan* plan = std::get_if<FolderPackingPlan>(&plan_)) {
+      plan->set_folder(folder, room);
+    }
+  }
+
+ private:
+  std::variant<PackingPlan, FolderPackingPlan> plan_;
+};
+
+}  // namespace velm
