@@ -76,6 +76,19 @@ void drop_repeated_namings(FileTable& table, std::vector<std::size_t>& found_row
 
 }  // namespace
 
+void advise_format(Console& console, const FileTable& table) {
+  std::size_t most_demanding = formats.size();
+  for (std::size_t row = 0; row < table.rows(); ++row) {
+    if (table.is_waiting(row)) {
+      most_demanding =
+          std::min(most_demanding, classify(table.kb_units[row], table.sector_units[row]));
+    }
+  }
+  if (most_demanding < formats.size()) {
+    console.write_console(messages::format_needed(formats[most_demanding]));
+  }
+}
+
 std::vector<std::string> source_directories_of(const std::vector<std::string>& path_words) {
   std::vector<std::string> directories;
   std::unordered_set<std::string_view> seen;
@@ -109,7 +122,6 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
   analysis.source_directories = source_directories_of(table.paths);
 
   console.write_console(messages::analyzing());
-  std::array<bool, formats.size() + 1> present{};
   std::vector<std::size_t> found_rows;
   for (std::size_t row = 0; row < table.rows(); ++row) {
     const std::optional<FileStatus> file = find_file(files, table.paths[row]);
@@ -125,7 +137,6 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
     }
     set_file_size(table, row, file->size, FileIdentity{file->device, file->inode},
                   file->modified_ns);
-    present[classify(table.kb_units[row], table.sector_units[row])] = true;
     found_rows.push_back(row);
   }
   drop_repeated_namings(table, found_rows);
@@ -134,12 +145,7 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
       files, table.paths, found_rows,
       [&](std::size_t row, std::string entry) { set_description(table, row, std::move(entry)); },
       analysis.lists_read);
-  for (std::size_t format = 0; format < formats.size(); ++format) {
-    if (present[format]) {
-      console.write_console(messages::format_needed(formats[format]));
-      break;
-    }
-  }
+  advise_format(console, table);
   analysis.table = std::move(table);
   return analysis;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/tree_layout.h"
 #include "os/platform.h"
 #include "packing/file_table.h"
 
@@ -30,6 +31,9 @@ struct Analysis {
   std::vector<std::string> source_directories;
   std::vector<FileStatus> lists_read;  // the description lists read
   std::int64_t listed_missing = 0;     // names from file lists that name no file
+  // A run with -r: what each row is. A directory of it could not be read.
+  std::optional<TreeLayout> tree;
+  bool tree_read_failed = false;
 };
 
 // The directories the path words name their files in ("" = the working
@@ -43,5 +47,15 @@ std::vector<std::string> source_directories_of(const std::vector<std::string>& p
 // one format warning.
 Analysis analyse_files(Files& files, Console& console, std::vector<std::string> path_words,
                        const AnalysisSettings& settings = {});
+
+// The same for a run with -r: the path words that name folders are taken
+// whole (tree_walk.h), each file and each folder that holds nothing a row,
+// in the walk's order. Prints the walk's warnings too.
+Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> path_words,
+                      const AnalysisSettings& settings = {});
+
+// Prints at most one format warning: for the most demanding floppy format a
+// waiting row of the table needs.
+void advise_format(Console& console, const FileTable& table);
 
 }  // namespace velm

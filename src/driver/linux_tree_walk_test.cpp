@@ -135,7 +135,7 @@ TEST_F(LinuxTreeWalk, TimesAndIdentitiesAsTheSystemGivesThem) {
   EXPECT_EQ(tree.folders[1].modified, 1'200'000'000);
   ASSERT_EQ(tree.files.size(), 2u);
   EXPECT_EQ(tree.file_disk_path(0), "sub/c.txt");
-  EXPECT_EQ(tree.files[0].modified, 1'100'000'000);
+  EXPECT_EQ(tree.files[0].modified_ns, 1'100'000'000 * std::int64_t{1'000'000'000});
   struct stat info {};
   ASSERT_EQ(stat((scratch / "tree/sub/c.txt").c_str(), &info), 0);
   EXPECT_EQ(tree.files[0].inode, static_cast<std::uint64_t>(info.st_ino));

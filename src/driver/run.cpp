@@ -147,8 +147,11 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!log) {
     return exit_failure;
   }
-  Analysis analysis = analyse_files(platform, platform, std::move(line.path_words),
-                                    AnalysisSettings{.first_listed = first_listed});
+  const AnalysisSettings settings{.first_listed = first_listed};
+  Analysis analysis =
+      line.recursive
+          ? analyse_tree(platform, platform, std::move(line.path_words), settings)
+          : analyse_files(platform, platform, std::move(line.path_words), settings);
   if (!analysis.table) {
     return exit_failure;
   }
@@ -167,12 +170,19 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
     return exit_failure;
   }
   Report report(platform, *log, line.dry_run);
-  const int code =
-      run_disk_loop(*analysis.table, *drive,
-                    LoopSettings{line.drive_letter, line.format_kb, platform.current_directory()},
-                    platform, report);
-  // A list names files that should be there: one that is missing fails the run.
-  return analysis.listed_missing != 0 ? exit_failure : code;
+  const LoopSettings loop{line.drive_letter, line.format_kb, platform.current_directory()};
+  int code = exit_success;
+  if (analysis.tree) {
+    const RowSources sources(analysis.tree->tree, std::move(analysis.tree->rows),
+                             std::move(analysis.tree->packed_folders));
+    Picker picker(*analysis.table, analysis.tree->packing);
+    code = run_disk_loop(*analysis.table, sources, picker, *drive, loop, platform, report);
+  } else {
+    code = run_disk_loop(*analysis.table, *drive, loop, platform, report);
+  }
+  // A list names files that should be there, and a tree's directories should
+  // be readable: one that is not fails the run.
+  return analysis.listed_missing != 0 || analysis.tree_read_failed ? exit_failure : code;
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ SourceTree Walker::walk(std::vector<std::string> words) {
     if (const std::optional<FileStatus> file = find_file(files_, word)) {
       check_room(tree_.files);
       tree_.files.push_back({file->size,
-                             file->modified,
+                             file->modified_ns,
                              file->device,
                              file->inode,
                              keep_text(tree_.names, word),
@@ -292,7 +292,7 @@ void Walker::read_folder(Level& level) {
     if (status.kind == FileKind::regular) {
       check_room(tree_.files);
       tree_.files.push_back({status.size,
-                             status.modified,
+                             status.modified_ns,
                              status.device,
                              status.inode,
                              keep_text(tree_.names, name),

@@ -299,10 +299,10 @@ TEST(TreeWalk, TimesAndIdentities) {
   EXPECT_EQ(tree.folders[3].modified, 200);
   ASSERT_EQ(tree.files.size(), 5u);
   EXPECT_EQ(tree.file_disk_name(0), "a.txt");
-  EXPECT_EQ(tree.files[0].modified, 300);
+  EXPECT_EQ(tree.files[0].modified_ns, 300 * second);
   // The link to a.txt is the same file.
   EXPECT_EQ(tree.file_disk_name(2), "link_file");
-  EXPECT_EQ(tree.files[2].modified, 300);
+  EXPECT_EQ(tree.files[2].modified_ns, 300 * second);
   EXPECT_EQ(tree.files[2].inode, tree.files[0].inode);
   EXPECT_EQ(tree.files[2].device, tree.files[0].device);
   EXPECT_NE(tree.files[1].inode, tree.files[0].inode);
