@@ -112,15 +112,21 @@ Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps) {
 }
 
 Status ImageFile::copy_data(const FileHandle& source, const std::vector<fat::WriteStep>& runs,
-                            std::uint64_t size) {
+                            std::uint64_t size, CopyProgress& progress) {
   static constexpr char zeros[largest_cluster_bytes] = {};
   std::uint64_t done = 0;
   for (const fat::WriteStep& run : runs) {
     const std::uint64_t part = std::min(run.length, size - done);
-    if (Status copied = platform_.copy_range(source, done, file_, run.offset, part); !copied) {
-      return copied;
+    for (std::uint64_t at = 0; at < part;) {
+      const std::uint64_t piece = std::min<std::uint64_t>(part - at, copy_piece_bytes);
+      if (Status copied = platform_.copy_range(source, done, file_, run.offset + at, piece);
+          !copied) {
+        return copied;
+      }
+      at += piece;
+      done += piece;
+      progress.copied(done);
     }
-    done += part;
     // What the last cluster holds past the file's end: zeros, not the bytes
     // of a file that had the cluster before.
     for (std::uint64_t at = run.offset + part; at < run.offset + run.length;) {

@@ -92,7 +92,10 @@ TEST(LinuxCopy, FileWhoseSizeIsNotKnownInAdvance) {
   LinuxPlatform platform;
   const Result<std::string> expected = read_file(platform, "/proc/self/mounts");
   ASSERT_TRUE(expected.ok());
-  ASSERT_EQ(platform.copy_file("/proc/self/mounts", scratch / "mounts", std::nullopt).error(), 0);
+  ASSERT_EQ(
+      platform.copy_file("/proc/self/mounts", scratch / "mounts", std::nullopt, unwatched_copy())
+          .error(),
+      0);
   EXPECT_EQ(file_text(scratch / "mounts"), *expected);
 }
 
@@ -110,7 +113,7 @@ TEST(LinuxCopy, AcrossFileSystems) {
   const std::string data = patterned_bytes(100'000, 2);
   std::ofstream(name, std::ios::binary) << data;
   LinuxPlatform platform;
-  EXPECT_EQ(platform.copy_file(name, scratch / "copy", std::nullopt).error(), 0);
+  EXPECT_EQ(platform.copy_file(name, scratch / "copy", std::nullopt, unwatched_copy()).error(), 0);
   unlink(name);
   EXPECT_EQ(file_text(scratch / "copy"), data);
 }
@@ -139,8 +142,10 @@ TEST(LinuxCopy, FailuresLeaveTheOldTarget) {
     scratch.write("source", "new data");
     ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
     scratch.write("disk/TARGET", "old data");
-    EXPECT_EQ(platform.copy_file(scratch / c.source, scratch / c.target, std::nullopt).error(),
-              c.error);
+    EXPECT_EQ(
+        platform.copy_file(scratch / c.source, scratch / c.target, std::nullopt, unwatched_copy())
+            .error(),
+        c.error);
     EXPECT_EQ(file_text(scratch / "disk/TARGET"), "old data");
     EXPECT_EQ(names_in(scratch / "disk"), (std::vector<std::string>{"SUB", "TARGET"}));
     EXPECT_TRUE(names_in(scratch / "disk/SUB").empty());
@@ -163,9 +168,10 @@ TEST(LinuxCopy, FailureInMidCopyLeavesNoPartialFile) {
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         return 255;
       }
-      const int error = transfer.transfer == DataTransfer::kernel_copy
-                            ? platform.copy_file(source, target, std::nullopt).error()
-                            : copy_replacing(source, target, transfer.transfer, buffer).error();
+      const int error =
+          transfer.transfer == DataTransfer::kernel_copy
+              ? platform.copy_file(source, target, std::nullopt, unwatched_copy()).error()
+              : copy_replacing(source, target, transfer.transfer, buffer).error();
       return error > 0 && error < 255 ? error : 254;
     });
     ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
@@ -214,7 +220,7 @@ TEST(LinuxCopy, AllocationFailureLeavesNoTemporaryFile) {
       return 255;
     }
     try {
-      return platform.copy_file(source, target, std::nullopt).ok() ? 0 : 1;
+      return platform.copy_file(source, target, std::nullopt, unwatched_copy()).ok() ? 0 : 1;
     } catch (const std::bad_alloc&) {
       return out_of_memory;
     }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/copy_progress.h"
 #include "os/directory_handle.h"
 #include "os/file_handle.h"
 #include "result/result.h"
@@ -169,10 +170,11 @@ class Files {
   // queried.
   virtual Result<Allocation> query_allocation(const std::string& dir) = 0;
   // Copies source over target (a link at target is replaced, not followed), keeping the
-  // modification time; EINVAL for a source that is not a regular file, ESTALE when a `measured`
-  // source is not so before or after its data is copied, errno, and no partial target, on failure.
+  // modification time, in pieces of at most copy_piece_bytes, telling `progress` after each;
+  // EINVAL for a source that is not a regular file, ESTALE when a `measured` source is not so
+  // before or after its data is copied, errno, and no partial target, on failure.
   virtual Status copy_file(const std::string& source, const std::string& target,
-                           const std::optional<Measured>& measured) = 0;
+                           const std::optional<Measured>& measured, CopyProgress& progress) = 0;
   // Makes path a regular file that holds exactly bytes, with the mode of the file it replaces:
   // written beside it, flushed and renamed over it; errno, and the file as it was, on failure.
   virtual Status rewrite_file(const std::string& path, std::string_view bytes) = 0;
@@ -255,6 +257,8 @@ class Console {
   virtual Status flush_console() = 0;
   // Writes text to standard error, unbuffered.
   virtual void write_error(std::string_view text) = 0;
+  // True when standard error is a terminal; false when it is anything else or closed.
+  virtual bool error_is_terminal() = 0;
   // Waits for one keystroke without echo, type-ahead at a terminal discarded: its code (a
   // character's first byte), key_escape, key_special for a function or cursor key, key_none.
   virtual int read_key() = 0;
@@ -274,6 +278,9 @@ class Clock {
   virtual LocalTime local_time(std::int64_t seconds) = 0;
   // Nanoseconds since 1970 now.
   virtual std::int64_t now_nanoseconds() = 0;
+  // Nanoseconds since a moment of the machine's choice, never going back (whatever is done to
+  // the time of day): for how long something takes.
+  virtual std::int64_t steady_nanoseconds() = 0;
 };
 
 // The signals that end the run.

@@ -65,6 +65,13 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> streams;
   std::size_t piece_bytes = 1 << 16;  // how much each read delivers
   std::string errors;                 // everything written to standard error
+  bool error_terminal = false;        // standard error is a terminal
+
+  // The steady clock, in nanoseconds; it moves on by piece_nanoseconds with each piece a copy
+  // (copy_file, copy_range) writes.
+  std::int64_t steady_time = 0;
+  std::int64_t piece_nanoseconds = 0;
+  std::vector<std::uint64_t> copy_pieces;  // the bytes of each piece copied, in order
 
   // Symbolic links: path -> target, absolute or relative to the link's directory.
   std::map<std::string, std::string> links;
@@ -151,7 +158,7 @@ class FakePlatform : public Platform {
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
   Status copy_file(const std::string& source, const std::string& target,
-                   const std::optional<Measured>& measured) override;
+                   const std::optional<Measured>& measured, CopyProgress& progress) override;
   Status rewrite_file(const std::string& path, std::string_view bytes) override;
   Status rename_no_replace(const std::string& from, const std::string& to) override;
   bool forbids_replacing(const std::string& path) override;
@@ -180,8 +187,10 @@ class FakePlatform : public Platform {
   void hold_signals(bool hold) override;
   LocalTime local_time(std::int64_t seconds) override;
   std::int64_t now_nanoseconds() override;
+  std::int64_t steady_nanoseconds() override;
   Status flush_console() override;
   void write_error(std::string_view text) override;
+  bool error_is_terminal() override;
   int read_key() override;
   void write_console(std::string_view text) override;
 
@@ -223,6 +232,8 @@ class FakePlatform : public Platform {
   int check_space(const std::string& abs, std::uint64_t new_size, bool beside_old = false) const;
   // A source read by a copy: what it holds from now on, when it is written to meanwhile.
   void copied_from(const std::string& abs);
+  // A piece of a copy written: the clock moves on.
+  void piece_copied(std::uint64_t bytes);
   void change_disk(const std::string& mount_point, FakeFloppy& floppy);
 };
 
