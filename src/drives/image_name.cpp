@@ -60,16 +60,16 @@ std::optional<char> common(const Position& a, const Position& b) {
 
 // The digits [from, to) of name, the number of one series, hold one that is
 // not 0 (a number padded to its field's width may begin with zeros): when
-// none does, a digit that the other series leaves free too becomes a 1.
+// none does, the last digit that the other series leaves free too becomes a 1.
 void make_nonzero(std::string& name, const std::vector<Position>& other, std::size_t from,
                   std::size_t to) {
   if (std::string_view(name).substr(from, to - from).find_first_not_of('0') !=
       std::string_view::npos) {
     return;
   }
-  for (std::size_t i = from; i < to; ++i) {
-    if (other[i].slot != Slot::fixed) {
-      name[i] = '1';
+  for (std::size_t i = to; i > from; --i) {
+    if (other[i - 1].slot != Slot::fixed) {
+      name[i - 1] = '1';  // the last digit: the lowest number
       return;
     }
   }
