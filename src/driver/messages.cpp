@@ -215,7 +215,8 @@ std::string help(std::string_view program) {
          format_list(true) +
          "\n"
          "  --dry-run           plan the disks without touching any: every disk a blank\n"
-         "                      floppy of the format; only the log is written\n"
+         "                      floppy of the format; only the log and the lists are\n"
+         "                      written\n"
          "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
          "                      standard input); each one given adds its names\n"
          "  --lists=PATTERN     write the source paths of each disk's files, one a line,\n"
