@@ -22,6 +22,7 @@ class ProgressLine final : public CopyProgress {
   // A copy of `bytes` bytes begins, named `name` on the disk.
   void begin(std::string_view name, std::uint64_t bytes);
   void copied(std::uint64_t bytes) override;
+  bool watched() const override { return terminal_; }
   // The copy has ended, whatever its outcome: a line shown is cleared.
   void end();
 

@@ -16,6 +16,9 @@ class CopyProgress {
 
   // After each piece of a copy: the bytes of the source copied so far.
   virtual void copied(std::uint64_t bytes) = 0;
+  // True when what is told is shown to someone: the copy then goes at the
+  // pace of its disk, so that how far it says it is, it is on the disk.
+  virtual bool watched() const { return true; }
 };
 
 // What a copy that nobody watches tells.
@@ -23,6 +26,7 @@ inline CopyProgress& unwatched_copy() {
   class Unwatched final : public CopyProgress {
    public:
     void copied(std::uint64_t) override {}
+    bool watched() const override { return false; }
   };
   static Unwatched unwatched;
   return unwatched;

@@ -13,13 +13,14 @@
 #include "os/linux_io.h"
 #include "os/temporary_file.h"
 #include "os/unique_fd.h"
+#include "os/write_behind.h"
 
 namespace velm {
 
 namespace {
 
 Status copy_through_buffer(int in, int out, std::span<char> buffer, std::uint64_t done,
-                           CopyProgress& progress) {
+                           WriteBehind& behind, CopyProgress& progress) {
   const std::span<char> piece = buffer.first(std::min(buffer.size(), copy_piece_bytes));
   for (;;) {
     const ssize_t count = read(in, piece.data(), piece.size());
@@ -37,6 +38,7 @@ Status copy_through_buffer(int in, int out, std::span<char> buffer, std::uint64_
         !written) {
       return written;
     }
+    behind.written(done, static_cast<std::uint64_t>(count));
     done += static_cast<std::uint64_t>(count);
     progress.copied(done);
   }
@@ -45,10 +47,17 @@ Status copy_through_buffer(int in, int out, std::span<char> buffer, std::uint64_
 Status copy_data(int in, int out, DataTransfer transfer, std::span<char> buffer,
                  CopyProgress& progress) {
   std::uint64_t done = 0;
+  WriteBehind behind(
+      progress.watched()
+          ? WriteBehind::Flush([out](std::uint64_t offset, std::uint64_t length, RangeFlush how) {
+              flush_written_range(out, offset, length, how);
+            })
+          : WriteBehind::Flush());
   if (transfer == DataTransfer::kernel_copy) {
     for (;;) {
       const ssize_t count = copy_file_range(in, nullptr, out, nullptr, copy_piece_bytes, 0);
       if (count > 0) {
+        behind.written(done, static_cast<std::uint64_t>(count));
         done += static_cast<std::uint64_t>(count);
         progress.copied(done);
         continue;
@@ -71,7 +80,7 @@ Status copy_data(int in, int out, DataTransfer transfer, std::span<char> buffer,
     }
   }
   // Where the kernel stopped, if anywhere: both files' positions are past what it copied.
-  return copy_through_buffer(in, out, buffer, done, progress);
+  return copy_through_buffer(in, out, buffer, done, behind, progress);
 }
 
 // Best effort: the rename has happened, a failure here changes nothing.

@@ -86,6 +86,44 @@ TEST(LinuxCopy, ReplacesTargetAndKeepsTimes) {
   }
 }
 
+// Each piece of at most 64 KiB is told as it is copied, through the kernel
+// or the buffer; an empty file tells nothing.
+TEST(LinuxCopy, TellsEachPiece) {
+  class Recorded final : public CopyProgress {
+   public:
+    void copied(std::uint64_t bytes) override { told.push_back(bytes); }
+    std::vector<std::uint64_t> told;
+  };
+  constexpr std::uint64_t piece = 64 * 1024;
+  struct Case {
+    const char* name;
+    std::uint64_t bytes;
+    std::vector<std::uint64_t> told;
+  };
+  const std::vector<Case> cases = {
+      {"empty", 0, {}},
+      {"less than a piece", 100, {100}},
+      {"exactly two pieces", 2 * piece, {piece, 2 * piece}},
+      {"two pieces and a bit", 2 * piece + 100, {piece, 2 * piece, 2 * piece + 100}},
+  };
+  CopyBuffer buffer;
+  for (const Transfer& transfer : transfers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(transfer.name) + ": " + c.name);
+      ScratchDirectory scratch;
+      const std::string contents = patterned_bytes(c.bytes, 3);
+      const std::string source = scratch.write("source", contents);
+      Recorded progress;
+      EXPECT_EQ(copy_replacing(source, scratch / "TARGET", transfer.transfer, buffer, std::nullopt,
+                               progress)
+                    .error(),
+                0);
+      EXPECT_EQ(progress.told, c.told);
+      EXPECT_EQ(file_text(scratch / "TARGET"), contents);
+    }
+  }
+}
+
 TEST(LinuxCopy, FileWhoseSizeIsNotKnownInAdvance) {
   // The mount table reports size 0; the kernel copy call copies nothing.
   ScratchDirectory scratch;

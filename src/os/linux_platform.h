@@ -65,6 +65,8 @@ class LinuxPlatform : public Platform {
   Status truncate_file(const FileHandle& file, std::uint64_t length) override;
   Status allocate_blocks(const FileHandle& file, std::uint64_t length) override;
   Status sync_file(const FileHandle& file) override;
+  void flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
+                   RangeFlush how) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;
   LocalTime local_time(std::int64_t seconds) override;

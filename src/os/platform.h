@@ -99,6 +99,12 @@ enum class OpenMode {
   read_source,       // a regular file to copy from, opened without waiting, read-only, not locked
 };
 
+// How flush_range writes a range of a file to its disk.
+enum class RangeFlush {
+  start,   // starts the writes, without waiting for them
+  finish,  // writes it and waits until it is there
+};
+
 // What an append did, so that it can be taken back.
 struct Appended {
   std::uint64_t previous_length = 0;
@@ -242,6 +248,11 @@ class OpenFiles {
   virtual Status allocate_blocks(const FileHandle& file, std::uint64_t length) = 0;
   // Makes what was written to the file durable on its disk; errno when that fails.
   virtual Status sync_file(const FileHandle& file) = 0;
+  // Writes what was written to [offset, offset + length) of the file to its disk, its metadata
+  // aside, as `how` says: so that a copy goes at the pace of a slow disk, not of memory. Best
+  // effort; durable is only what sync_file makes so, and a failure is sync_file's to tell.
+  virtual void flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
+                           RangeFlush how) = 0;
   // Closes a file opened here; nothing when it is not open.
   virtual void close_file(int id) = 0;
 };

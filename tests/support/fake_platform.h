@@ -115,6 +115,14 @@ class FakePlatform : public Platform {
   };
   std::vector<Write> writes;         // every write_at, in order
   std::map<std::string, int> syncs;  // path -> sync_file calls
+  struct Flush {
+    std::string path;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    RangeFlush how = RangeFlush::start;
+    bool operator==(const Flush&) const = default;
+  };
+  std::vector<Flush> flushes;  // every flush_range, in order
   bool signals_held = false;
   std::map<std::string, int> directory_opens;  // directory (links resolved) -> times opened
   std::map<std::string, int> entry_stats;      // path -> stat_entry calls
@@ -183,6 +191,8 @@ class FakePlatform : public Platform {
   Status truncate_file(const FileHandle& file, std::uint64_t length) override;
   Status allocate_blocks(const FileHandle& file, std::uint64_t length) override;
   Status sync_file(const FileHandle& file) override;
+  void flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
+                   RangeFlush how) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;
   LocalTime local_time(std::int64_t seconds) override;

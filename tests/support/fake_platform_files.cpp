@@ -196,6 +196,13 @@ Status FakePlatform::allocate_blocks(const FileHandle& file, std::uint64_t lengt
   return {};
 }
 
+void FakePlatform::flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
+                               RangeFlush how) {
+  if (bytes_of(file) != nullptr) {
+    flushes.push_back({open_files.at(file.id()).path, offset, length, how});
+  }
+}
+
 Status FakePlatform::sync_file(const FileHandle& file) {
   if (bytes_of(file) == nullptr) {
     return fail(EBADF);
