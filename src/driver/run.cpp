@@ -135,9 +135,14 @@ RunInputs inputs_of(Platform& platform, const CommandLine& line, std::vector<Fil
 
 // A log or lists the line would create or open on something the run needs;
 // false after the message.
-bool outputs_allowed(Platform& platform, const CommandLine& line, const RunInputs& inputs) {
+bool outputs_allowed(Platform& platform, const CommandLine& line, std::vector<FileStatus> lists) {
   const bool opens_log =
       line.shape == LineShape::complete || line.shape == LineShape::usage_after_log;
+  const bool writes_lists = line.lists && line.shape == LineShape::complete;
+  if (!(line.log_name && opens_log) && !writes_lists) {
+    return true;
+  }
+  const RunInputs inputs = inputs_of(platform, line, std::move(lists));
   if (line.log_name && opens_log) {
     const LogConflict conflict = log_conflict_before(platform, *line.log_name, inputs);
     if (conflict != LogConflict::none) {
@@ -145,7 +150,7 @@ bool outputs_allowed(Platform& platform, const CommandLine& line, const RunInput
       return false;
     }
   }
-  if (line.lists && line.shape == LineShape::complete) {
+  if (writes_lists) {
     const ListConflict conflict =
         list_conflict_before(platform, *line.lists, inputs, line.log_name);
     if (conflict.conflict != LogConflict::none) {
@@ -198,7 +203,7 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
     drive = drive_of(platform, line);
     std::vector<FileStatus> lists;
     if (!drive || !add_listed_paths(platform, line, *drive, lists) ||
-        !outputs_allowed(platform, line, inputs_of(platform, line, std::move(lists)))) {
+        !outputs_allowed(platform, line, std::move(lists))) {
       return exit_failure;
     }
   }
