@@ -57,6 +57,20 @@ DiskName disk_name_of(const std::string& working_directory, const std::string& s
   return {{}, file_name_of(*full)};
 }
 
+// One copy as the user sees it go, from its start to its end, whatever the outcome.
+class WatchedCopy {
+ public:
+  WatchedCopy(Report& report, std::string_view name, std::uint64_t bytes) : report_(report) {
+    report_.copy_begins(name, bytes);
+  }
+  ~WatchedCopy() { report_.copy_ends(); }
+  WatchedCopy(const WatchedCopy&) = delete;
+  WatchedCopy& operator=(const WatchedCopy&) = delete;
+
+ private:
+  Report& report_;
+};
+
 class DiskLoop {
  public:
   DiskLoop(FileTable& table, Drive& drive, const LoopSettings& settings, Console& keys,
@@ -121,6 +135,7 @@ class DiskLoop {
 };
 
 int DiskLoop::run() {
+  drive_.report_copies_to(report_.copy_progress());
   report_.starting_copy(plan_.waiting());
   std::int64_t number = 0;
   do {
@@ -175,6 +190,7 @@ int DiskLoop::run() {
       failed_copies_ += copies_here_;
       disk_unfinished_ = true;
     }
+    report_.disk_left(number, finished.ok());
     // Where an image's file system has failed, the next image of a series would fail alike.
     if (disk_lost_ && arrival.kind != DiskArrival::inserted_by_user && plan_.waiting() != 0) {
       failed_copies_ += plan_.waiting();
@@ -270,6 +286,7 @@ Outcome DiskLoop::put_file(std::size_t row, std::int64_t number, Room& room) {
   }
   Status copied = refusal != 0 ? Status(fail(refusal)) : target.named;
   if (copied && refusal == 0) {
+    const WatchedCopy watched(report_, target.name, table_.bytes[row]);
     copied = drive_.copy_in(
         {source, table_.bytes[row], table_.identities[row], table_.modified[row]}, target.name);
   }
@@ -330,7 +347,7 @@ bool DiskLoop::settle(std::size_t row, const Outcome& outcome) {
     report_.description_not_written(table_.paths[row], outcome.description_error);
     ++descriptions_lost_;
   }
-  report_.copied(outcome.name);
+  report_.copied(table_.paths[row], outcome.name);
   took_files_ = true;
   ++copies_here_;
   copied_here_[facts_.keys_change_when_written ? drive_.name_key(outcome.name) : outcome.key] =
@@ -375,7 +392,7 @@ int DiskLoop::finish_run() {
                   last_disk_loaded_);
   const bool complete =
       failed_copies_ == 0 && descriptions_lost_ == 0 && !disk_unfinished_ && !series_ended_;
-  return complete && !report_.log_failed() ? exit_success : exit_failure;
+  return complete && !report_.log_failed() && !report_.lists_failed() ? exit_success : exit_failure;
 }
 
 std::string DiskLoop::drive_name() {

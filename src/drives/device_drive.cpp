@@ -45,6 +45,11 @@ Status DeviceDrive::copy_in(const SourceFile& source, const std::string& name) {
   return current_->copy_in(source, name);
 }
 
+void DeviceDrive::report_copies_to(CopyProgress& progress) {
+  mounted_.report_copies_to(progress);
+  raw_.report_copies_to(progress);
+}
+
 Result<Room> DeviceDrive::query_room() { return current_->query_room(); }
 
 std::string DeviceDrive::name_key(std::string_view name) { return current_->name_key(name); }

@@ -107,7 +107,7 @@ Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
   if (!runs) {
     return fail(runs.error());
   }
-  const Status copied = image_.copy_data(*source, *runs, file.bytes);
+  const Status copied = image_.copy_data(*source, *runs, file.bytes, *progress_);
   // A source written to while it was copied may have given a mix of old and new bytes.
   const bool unchanged = still_as_measured(platform_.stat_file(*source), file.measured());
   if (!copied || !unchanged) {
@@ -124,6 +124,9 @@ Status ImageDrive::copy_in(const SourceFile& file, const std::string& name) {
   }
   return write_back();
 }
+
+void ImageDrive::report_copies_to(CopyProgress& progress) { progress_ = &progress; }
+
 Result<Room> ImageDrive::query_room() { return disk_.room(); }
 
 std::string ImageDrive::name_key(std::string_view name) { return disk_.name_key(name); }

@@ -27,6 +27,7 @@ class ImageDrive : public Drive {
   Status take_back_entry() override;
   Status may_replace(const std::string& name) override;
   Status copy_in(const SourceFile& source, const std::string& name) override;
+  void report_copies_to(CopyProgress& progress) override;
   Status disk_usable() override;
   Result<Room> query_room() override;
   std::string name_key(std::string_view name) override;
@@ -45,6 +46,7 @@ class ImageDrive : public Drive {
   ImageMedium medium_;
   unsigned format_kb_;
   ImageFile image_;
+  CopyProgress* progress_ = &unwatched_copy();
   FatDisk disk_;
 };
 

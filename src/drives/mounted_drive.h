@@ -22,6 +22,7 @@ class MountedDrive : public Drive {
   Status take_back_entry() override;
   Status may_replace(const std::string& name) override;
   Status copy_in(const SourceFile& source, const std::string& name) override;
+  void report_copies_to(CopyProgress& progress) override;
   Status disk_usable() override;
   Result<Room> query_room() override;
   std::string name_key(std::string_view name) override;
@@ -46,6 +47,7 @@ class MountedDrive : public Drive {
   std::uint64_t directory_device_ = 0;
   DiskFacts facts_;
   std::optional<ListAppend> last_append_;
+  CopyProgress* progress_ = &unwatched_copy();
 };
 
 }  // namespace velm

@@ -56,6 +56,9 @@ Status PlannedDrive::copy_in(const SourceFile& source, const std::string& name) 
   return placed ? Status() : Status(fail(placed.error()));
 }
 
+// A planned copy copies nothing: there is nothing to tell.
+void PlannedDrive::report_copies_to(CopyProgress&) {}
+
 Result<Room> PlannedDrive::query_room() { return disk_.room(); }
 
 std::string PlannedDrive::name_key(std::string_view name) { return disk_.name_key(name); }

@@ -21,6 +21,7 @@ class PlannedDrive : public Drive {
   Status take_back_entry() override;
   Status may_replace(const std::string& name) override;
   Status copy_in(const SourceFile& source, const std::string& name) override;
+  void report_copies_to(CopyProgress& progress) override;
   Status disk_usable() override;
   Result<Room> query_room() override;
   std::string name_key(std::string_view name) override;
