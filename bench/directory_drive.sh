@@ -1,11 +1,12 @@
 #!/bin/sh
 # Times velm filling a directory drive (the copy path of a mounted disk: a
 # temporary file, its data, its times, fsync, rename, a free-space query)
-# with many small files (100 B to 64 KiB, sizes from a fixed seed), on tmpfs,
+# with many small files (100 B to LARGEST bytes, 64 KiB unless given; sizes
+# from a fixed seed), on tmpfs (or on TMPDIR where /dev/shm cannot be used),
 # against cp -r of the same files into a directory, and reports velm's user
 # CPU time. Prints figures and gates nothing.
 #
-#   bench/directory_drive.sh [VELM] [FILES] [ROUNDS]
+#   bench/directory_drive.sh [VELM] [FILES] [ROUNDS] [LARGEST]
 #
 # VELM defaults to build-release/velm. Needs python3 and GNU time.
 set -eu
@@ -13,16 +14,18 @@ cd "$(dirname "$0")/.."
 velm=$(realpath "${1:-build-release/velm}")
 files=${2:-16000}
 rounds=${3:-5}
+largest=${4:-65536}
 needs="python3 /usr/bin/time"
 . bench/scratch.sh
-python3 - "$files" <<'PY'
+python3 - "$files" "$largest" <<'PY'
 import os, random, sys
 random.seed(3)
-block = os.urandom(65536)
+largest = int(sys.argv[2])
+block = os.urandom(largest)
 os.mkdir("src")
 for i in range(int(sys.argv[1])):
     with open("src/S%06d.TXT" % i, "wb") as out:
-        out.write(block[: random.randint(100, 65536)])
+        out.write(block[: random.randint(100, largest)])
 PY
 printf k >key
 

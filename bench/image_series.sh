@@ -1,6 +1,7 @@
 #!/bin/sh
 # Times velm filling a numbered series of 1440 KB images with 10,000 files
-# of 100 B to 64 KiB (sizes from a fixed seed), everything on tmpfs, against
+# of 100 B to LARGEST bytes (64 KiB unless given; sizes from a fixed seed),
+# everything on tmpfs, against
 #   - cp -r of the same files into a directory, and
 #   - the script a user would write instead: mformat -f 1440 -C -i diskN.img ::
 #     and one mcopy -i diskN.img FILE :: per file, in the placement of velm's log;
@@ -8,7 +9,7 @@
 # same files (analysis and packing, no copy) and, where perf works, the share
 # of the samples in the packing plan.
 #
-#   bench/image_series.sh [VELM] [FILES] [SEED] [ROUNDS]
+#   bench/image_series.sh [VELM] [FILES] [SEED] [ROUNDS] [LARGEST]
 #
 # VELM defaults to build-release/velm (cmake --preset release && cmake
 # --build --preset release). Needs mtools (mformat, mcopy), perl and GNU
@@ -21,23 +22,24 @@ velm=$(realpath "${1:-build-release/velm}")
 files=${2:-10000}
 seed=${3:-1}
 rounds=${4:-3}
+largest=${5:-65536}
 
 needs="mformat mcopy perl /usr/bin/time"
 . bench/scratch.sh
 
-# The files: sizes uniform in [100, 65536], bytes cut from one seeded block.
+# The files: sizes uniform in [100, largest], bytes cut from one seeded block.
 mkdir src
 perl -e '
-  my ($count, $seed) = @ARGV;
+  my ($count, $seed, $largest) = @ARGV;
   srand($seed);
-  my $block = join "", map { chr(int(rand(256))) } 1 .. 131072;
+  my $block = join "", map { chr(int(rand(256))) } 1 .. 2 * $largest;
   for my $i (0 .. $count - 1) {
-    my $size = 100 + int(rand(65536 - 100 + 1));
+    my $size = 100 + int(rand($largest - 100 + 1));
     open my $out, ">", sprintf("src/F%05d.DAT", $i) or die $!;
     binmode $out;
-    print $out substr($block, ($i * 7919) % 65536, $size);
+    print $out substr($block, ($i * 7919) % $largest, $size);
     close $out;
-  }' "$files" "$seed"
+  }' "$files" "$seed" "$largest"
 bytes=$(du -sb src | cut -f1)
 
 prepare() { rm -rf v && mkdir v; }

@@ -60,12 +60,13 @@ TEST(FakeFloppy, CopyThatDoesNotFitLeavesNothing) {
   platform.add_floppy('A', "/mnt/a", 512, 4);
   platform.add_file("/src/big", std::string(2049, 'x'));
   platform.add_file("/src/fits", std::string(2048, 'x'));
-  EXPECT_EQ(platform.copy_file("/src/big", "/mnt/a/big", std::nullopt).error(), ENOSPC);
+  EXPECT_EQ(platform.copy_file("/src/big", "/mnt/a/big", std::nullopt, unwatched_copy()).error(),
+            ENOSPC);
   EXPECT_FALSE(platform.contents("/mnt/a/big"));
-  EXPECT_TRUE(platform.copy_file("/src/fits", "/mnt/a/fits", std::nullopt).ok());
+  EXPECT_TRUE(platform.copy_file("/src/fits", "/mnt/a/fits", std::nullopt, unwatched_copy()).ok());
   EXPECT_EQ(platform.free_clusters("/mnt/a"), 0u);
   // Replacing a file frees its old clusters first.
-  EXPECT_TRUE(platform.copy_file("/src/fits", "/mnt/a/fits", std::nullopt).ok());
+  EXPECT_TRUE(platform.copy_file("/src/fits", "/mnt/a/fits", std::nullopt, unwatched_copy()).ok());
   EXPECT_EQ(platform.append_file("/mnt/a/DESCRIPT.ION", "x\r\n").error(), ENOSPC);
   EXPECT_FALSE(platform.contents("/mnt/a/DESCRIPT.ION"));
 }
@@ -209,13 +210,15 @@ TEST(FakePlatform, SourceWrittenWhileItIsCopied) {
   platform.add_directory("/dst");
   platform.written_while_copied["/src/a"] = "new!";
   const FileStatus before = platform.stat_path("/src/a");
-  EXPECT_EQ(
-      platform.copy_file("/src/a", "/dst/a", Measured{before.size, before.modified_ns}).error(),
-      ESTALE);
+  EXPECT_EQ(platform
+                .copy_file("/src/a", "/dst/a", Measured{before.size, before.modified_ns},
+                           unwatched_copy())
+                .error(),
+            ESTALE);
   EXPECT_FALSE(platform.contents("/dst/a"));
   EXPECT_EQ(platform.contents("/src/a"), "new!");
   EXPECT_EQ(platform.stat_path("/src/a").modified_ns, before.modified_ns + 1'000'000'000);
-  EXPECT_TRUE(platform.copy_file("/src/a", "/dst/a", std::nullopt).ok());
+  EXPECT_TRUE(platform.copy_file("/src/a", "/dst/a", std::nullopt, unwatched_copy()).ok());
 }
 
 // A name another run takes meanwhile, and a file system with no room for new blocks.

@@ -180,7 +180,7 @@ TEST_F(ManPageTest, SecondSynopsisLineNamesTheOptions) {
   ASSERT_GE(synopses.size(), 2u) << "the SYNOPSIS has no second line";
   const std::string& options_line = synopses[1];
   for (const char* option :
-       {"--help", "--version", "--format", "--dry-run", "--files-from", "--null"}) {
+       {"--help", "--version", "--format", "--dry-run", "--files-from", "--lists", "--null"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(options_line.find(option), std::string::npos) << options_line;
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "drives/floppy_formats.h"
+#include "drives/image_name.h"
 
 namespace velm {
 
@@ -45,6 +46,27 @@ bool read_recursive(CommandLine& line, std::string_view) {
   return true;
 }
 
+// The lists' names need the disk's number to tell the disks apart.
+bool read_lists(CommandLine& line, std::string_view pattern) {
+  const Result<ImageName> names = ImageName::parse(pattern);
+  if (!names || !names->is_series()) {
+    line.faulty_word = std::string(pattern);
+    return end_as(line, LineShape::bad_list_name);
+  }
+  line.lists = std::string(pattern);
+  return true;
+}
+
+// Options that each word allows but not together; false after setting the
+// line's shape.
+bool options_agree(CommandLine& line) {
+  // A list names files of the source, which the pieces of a split file are not.
+  if (line.lists && line.split) {
+    return end_as(line, LineShape::lists_with_split);
+  }
+  return true;
+}
+
 // velm's option words, one a line.
 constexpr std::array option_words = {
     OptionWord{"--help", false,
@@ -71,6 +93,7 @@ constexpr std::array option_words = {
                  l.null_separated = true;
                  return true;
                }},
+    OptionWord{"--lists", true, read_lists},
 };
 
 // The option the word is exactly (its name, or name=VALUE for one that takes
@@ -128,7 +151,7 @@ CommandLine parse_command_line(const std::vector<CommandWord>& words) {
       return line;
     }
   }
-  if (first >= words.size()) {
+  if (!options_agree(line) || first >= words.size()) {
     return line;
   }
   if (!words[first].expanded && words[first].text.starts_with(log_option)) {

@@ -22,6 +22,8 @@ enum class LineShape {
   unknown_option,      // an option velm does not know: `faulty_word`
   unknown_format,      // --format with a size not in the table: `faulty_word` (the value)
   option_after_path,   // one of velm's option words among the path words: `faulty_word`
+  bad_list_name,       // --lists with a name that has no number field: `faulty_word`
+  lists_with_split,    // --lists and --split: a list cannot name the pieces of a file
 };
 
 struct CommandLine {
@@ -36,7 +38,9 @@ struct CommandLine {
   bool dry_run = false;
   bool recursive = false;               // a path word that names a directory is taken whole
   std::vector<std::string> files_from;  // read path words from these lists, in order
-  bool null_separated = false;          // the file lists separate names by NUL bytes
+  bool null_separated = false;          // the file lists, read and written, end names by NUL bytes
+  std::optional<std::string> lists;     // the names of the disks' lists: one number field
+  bool split = false;                   // files larger than a disk go in pieces
   std::string faulty_word;
 };
 

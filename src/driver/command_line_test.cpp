@@ -105,6 +105,45 @@ TEST(CommandLine, Meanings) {
   }
 }
 
+// --lists names the lists by a pattern with one number field; the last one given holds.
+TEST(CommandLine, Lists) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    LineShape shape = LineShape::complete;
+    std::optional<std::string> lists{};
+    std::string faulty_word{};
+  };
+  const std::vector<Case> cases = {
+      {.name = "a pattern",
+       .words = {"velm", "--lists=part%02d.txt", "a.c"},
+       .lists = "part%02d.txt"},
+      {.name = "the last holds",
+       .words = {"velm", "--lists=a%d", "--lists=b%d", "a.c"},
+       .lists = "b%d"},
+      {.name = "no number field",
+       .words = {"velm", "--lists=part.txt", "a.c"},
+       .shape = LineShape::bad_list_name,
+       .faulty_word = "part.txt"},
+      {.name = "a bad field after a good pattern",
+       .words = {"velm", "--lists=a%d", "--lists=b%i", "a.c"},
+       .shape = LineShape::bad_list_name,
+       .lists = "a%d",
+       .faulty_word = "b%i"},
+      {.name = "among the path words",
+       .words = {"velm", "a.c", "--lists=a%d"},
+       .shape = LineShape::option_after_path,
+       .faulty_word = "--lists=a%d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLine line = parse_command_line(typed(c.words));
+    EXPECT_EQ(line.shape, c.shape);
+    EXPECT_EQ(line.lists, c.lists);
+    EXPECT_EQ(line.faulty_word, c.faulty_word);
+  }
+}
+
 // velm's own pattern expansion makes path words, never options.
 TEST(CommandLine, ExpandedOptionWordsArePathWords) {
   const CommandLine line =

@@ -11,6 +11,20 @@ namespace {
 bool no_room(int error) { return error == ENOSPC || error == EDQUOT; }
 bool refuses(int error) { return no_room(error) || error == EROFS; }
 
+// One copy as the user sees it go, from its start to its end, whatever the outcome.
+class WatchedCopy {
+ public:
+  WatchedCopy(Report& report, std::string_view name, std::uint64_t bytes) : report_(report) {
+    report_.copy_begins(name, bytes);
+  }
+  ~WatchedCopy() { report_.copy_ends(); }
+  WatchedCopy(const WatchedCopy&) = delete;
+  WatchedCopy& operator=(const WatchedCopy&) = delete;
+
+ private:
+  Report& report_;
+};
+
 }  // namespace
 
 FilledDisk DiskFill::fill(std::int64_t number, Room room) {
@@ -130,6 +144,7 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place, st
   }
   Status copied = refusal != 0 ? Status(fail(refusal)) : place.named;
   if (copied && refusal == 0) {
+    const WatchedCopy watched(report_, path->name, table_.bytes[row]);
     copied = drive_.copy_in(
         SourceFile{source, table_.bytes[row], table_.identities[row], table_.modified[row]}, *path);
   }
@@ -205,7 +220,7 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPlace& 
     report_.description_not_written(source(), outcome.description_error);
     ++counts_.descriptions_lost;
   }
-  report_.copied(outcome.name);
+  report_.copied(source(), outcome.name);
   disk_.took_files = true;
   ++disk_.copies;
   if (place.named) {

@@ -62,6 +62,7 @@ class DiskLoop {
 };
 
 int DiskLoop::run() {
+  drive_.report_copies_to(report_.copy_progress());
   report_.starting_copy(picker_.waiting());
   std::int64_t number = 0;
   do {
@@ -109,6 +110,7 @@ int DiskLoop::run() {
       counts_.failed_copies += disk.copies;
       disk_unfinished_ = true;
     }
+    report_.disk_left(number, finished.ok());
     // Where an image's file system has failed, the next image of a series would fail alike.
     if (disk.lost && arrival_.kind != DiskArrival::inserted_by_user && picker_.waiting() != 0) {
       counts_.failed_copies += picker_.waiting();
@@ -165,7 +167,7 @@ int DiskLoop::finish_run() {
                   last_disk_loaded_);
   const bool complete = counts_.failed_copies == 0 && counts_.descriptions_lost == 0 &&
                         !disk_unfinished_ && !series_ended_;
-  return complete && !report_.log_failed() ? exit_success : exit_failure;
+  return complete && !report_.log_failed() && !report_.lists_failed() ? exit_success : exit_failure;
 }
 
 std::string DiskLoop::drive_name() {

@@ -22,9 +22,9 @@ struct LoopSettings {
 // Returns the exit code: 0 when every file found was copied and logged; 1
 // when a copy failed, a disk could not be finished (its copies count as not
 // copied), a file fits on no disk of a series, the user pressed ESC or no
-// key could be read, or the log could not be written. `sources` says what
-// each row of the table is, `picker` asks the packing rule, `keys` gives the
-// keys at the prompts.
+// key could be read, or the log or a disk's list could not be written. `sources` says what
+// each row of the table is, `picker` asks the packing rule, `keys` gives the keys at the
+// prompts.
 int run_disk_loop(FileTable& table, const RowSources& sources, Picker& picker, Drive& drive,
                   const LoopSettings& settings, Console& keys, Report& report);
 

@@ -1,6 +1,8 @@
 #include "driver/log_conflicts.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "descriptions/list_file.h"
 #include "drives/image_name.h"
@@ -85,6 +87,121 @@ bool is_existing_image(Files& files, const FileStatus& log, const std::string& m
   return false;
 }
 
+// A list pattern cut at the component that holds its number field: the
+// directory before it, that component's names, and what follows it (%% read
+// as a percent sign in both).
+struct PatternParts {
+  std::string directory;
+  ImageName component;
+  std::string rest;
+};
+
+std::optional<PatternParts> parts_of(std::string_view pattern) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(pattern.find('/', start), pattern.size());
+    Result<ImageName> component = ImageName::parse(pattern.substr(start, end - start));
+    if (!component) {
+      return std::nullopt;
+    }
+    if (component->is_series()) {
+      const Result<ImageName> directory = ImageName::parse(pattern.substr(0, start));
+      const Result<ImageName> rest = ImageName::parse(pattern.substr(end));
+      if (!directory || !rest) {
+        return std::nullopt;
+      }
+      return PatternParts{directory->path_for(1), std::move(*component), rest->path_for(1)};
+    }
+    if (end == pattern.size()) {
+      return std::nullopt;
+    }
+    start = end + 1;
+  }
+}
+
+// The names the pattern gives whose component with the number field names
+// something now (what follows it may not exist), sorted.
+std::vector<std::string> reachable_names(Files& files, std::string_view pattern) {
+  std::vector<std::string> names;
+  const std::optional<PatternParts> parts = parts_of(pattern);
+  if (!parts) {
+    return names;
+  }
+  for (const DirectoryEntry& entry : files.list_directory(parts->directory)) {
+    if (parts->component.gives(entry.name)) {
+      names.push_back(join_path(parts->directory, entry.name) + parts->rest);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The list's name of the disk whose full name full_shared is: as the pattern
+// spells it; the pattern itself for a number too large to be a disk's.
+std::string list_name_of(const std::string& pattern, const ImageName& full_pattern,
+                         const std::string& full_shared) {
+  const std::optional<std::int64_t> number = full_pattern.number_of(full_shared);
+  const Result<ImageName> names = ImageName::parse(pattern);
+  return number && names ? names->path_for(*number) : pattern;
+}
+
+// A name that the list pattern and the mapping (one name, or a series) both
+// give: by their full names, and by the directory itself where both number
+// fields are in the file's name; "" when there is none.
+std::string shared_with_images(Files& files, const std::string& working_directory,
+                               const std::string& pattern, const std::string& mapping) {
+  const Result<std::string> full_pattern = full_name(working_directory, pattern);
+  const Result<std::string> full_mapping = full_name(working_directory, mapping);
+  if (full_pattern && full_mapping) {
+    const Result<ImageName> lists = ImageName::parse(*full_pattern);
+    const Result<ImageName> images = ImageName::parse(*full_mapping);
+    if (lists && images) {
+      if (const std::optional<std::string> shared = lists->shared_name(*images)) {
+        return list_name_of(pattern, *lists, *shared);
+      }
+    }
+  }
+  const std::optional<PatternParts> parts = parts_of(pattern);
+  const std::string_view mapping_directory = directory_of(mapping);
+  const Result<ImageName> directory = ImageName::parse(mapping_directory);
+  const Result<ImageName> names =
+      ImageName::parse(std::string_view(mapping).substr(mapping_directory.size()));
+  if (!parts || !parts->rest.empty() || !directory || directory->is_series() || !names ||
+      !same_file(directory_status(files, parts->directory),
+                 directory_status(files, directory->path_for(1)))) {
+    return {};
+  }
+  const std::optional<std::string> shared = parts->component.shared_name(*names);
+  return shared ? join_path(parts->directory, *shared) : std::string();
+}
+
+// The log's name when the list pattern gives it, by text or in the same
+// directory, or when a file the pattern gives is the log; "" otherwise.
+std::string shared_with_log(Files& files, const std::string& working_directory,
+                            const std::string& pattern, const std::vector<std::string>& reachable,
+                            const std::string& log_name) {
+  const Result<std::string> full_pattern = full_name(working_directory, pattern);
+  const Result<std::string> full_log = full_name(working_directory, log_name);
+  if (full_pattern && full_log) {
+    if (const Result<ImageName> lists = ImageName::parse(*full_pattern);
+        lists && lists->gives(*full_log)) {
+      return log_name;
+    }
+  }
+  if (const std::optional<PatternParts> parts = parts_of(pattern);
+      parts && parts->rest.empty() && parts->component.gives(file_name_of(log_name)) &&
+      same_file(directory_status(files, parts->directory),
+                directory_status(files, directory_of(log_name)))) {
+    return log_name;
+  }
+  const FileStatus log = files.stat_path(log_name);
+  for (const std::string& name : reachable) {
+    if (same_file(files.stat_path(name), log)) {
+      return name;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 LogConflict log_conflict_before(Files& files, const std::string& log_name,
@@ -126,6 +243,56 @@ LogConflict log_conflict_after(Files& files, const std::string& log_name, const 
     return LogConflict::read_by_run;
   }
   return LogConflict::none;
+}
+
+ListConflict list_conflict_before(Files& files, const std::string& pattern, const RunInputs& inputs,
+                                  const std::optional<std::string>& log_name) {
+  const std::vector<std::string> reachable = reachable_names(files, pattern);
+  for (const std::string& name : reachable) {
+    const FileStatus list = files.stat_path(name);
+    for (const FileStatus& file_list : inputs.file_lists) {
+      if (same_file(list, file_list)) {
+        return {LogConflict::read_by_run, name};
+      }
+    }
+  }
+  if (inputs.image_mapping) {
+    std::string shared =
+        shared_with_images(files, inputs.working_directory, pattern, *inputs.image_mapping);
+    for (auto name = reachable.begin(); shared.empty() && name != reachable.end(); ++name) {
+      if (is_existing_image(files, files.stat_path(*name), *inputs.image_mapping)) {
+        shared = *name;
+      }
+    }
+    if (!shared.empty()) {
+      return {LogConflict::image_of_run, shared};
+    }
+  }
+  for (const std::string& name : reachable) {
+    if (takes_a_list_name(files, name, inputs.source_directories)) {
+      return {LogConflict::read_by_run, name};
+    }
+  }
+  if (log_name) {
+    if (std::string shared =
+            shared_with_log(files, inputs.working_directory, pattern, reachable, *log_name);
+        !shared.empty()) {
+      return {LogConflict::log_of_run, std::move(shared)};
+    }
+  }
+  return {};
+}
+
+ListConflict list_conflict_after(Files& files, const std::string& pattern,
+                                 const Analysis& analysis) {
+  const std::vector<std::string> reachable = reachable_names(files, pattern);
+  for (const std::string& name : reachable) {
+    const FileStatus list = files.stat_path(name);
+    if (log_conflict_after(files, name, list, analysis) != LogConflict::none) {
+      return {LogConflict::read_by_run, name};
+    }
+  }
+  return {};
 }
 
 }  // namespace velm

@@ -1,5 +1,5 @@
-// Files the copy log must never land on: what the run reads, and the images
-// its drive writes.
+// Files the copy log and the lists of the disks must never land on: what the
+// run reads, the images its drive writes, and for a list the log.
 #pragma once
 
 #include <optional>
@@ -15,6 +15,13 @@ enum class LogConflict {
   none,
   read_by_run,   // a file list, a source, a description list, or a name a list takes
   image_of_run,  // an image the drive writes, or may write
+  log_of_run,    // the copy log (a list's conflict only)
+};
+
+// What a list pattern meets, and the list's name that meets it.
+struct ListConflict {
+  LogConflict conflict = LogConflict::none;
+  std::string name;
 };
 
 // What the run is known to read and write before its analysis.
@@ -38,5 +45,16 @@ LogConflict log_conflict_before(Files& files, const std::string& log_name, const
 // the analysis gives.
 LogConflict log_conflict_after(Files& files, const std::string& log_name, const FileStatus& log,
                                const Analysis& analysis);
+
+// The rules of log_conflict_before for every name the list pattern gives
+// (reached or not), and for the files that exist under those names now; and
+// the log, by its name or as the same file.
+ListConflict list_conflict_before(Files& files, const std::string& pattern, const RunInputs& inputs,
+                                  const std::optional<std::string>& log_name);
+
+// The rules of log_conflict_after for the files that exist under the names
+// the list pattern gives, and for its names in the source directories.
+ListConflict list_conflict_after(Files& files, const std::string& pattern,
+                                 const Analysis& analysis);
 
 }  // namespace velm

@@ -1,5 +1,7 @@
 #include "driver/messages.h"
 
+#include <algorithm>
+
 #include "drives/floppy_formats.h"
 #include "names/shown_name.h"
 
@@ -189,6 +191,22 @@ std::string log_write_failed(std::string_view name, int error) {
               " Error:", number(std::int64_t{error}), "\n");
 }
 
+std::string list_write_failed(std::string_view name, int error) {
+  return text("\nWarning: Cannot write list file:", shown_name(name),
+              " Error:", number(std::int64_t{error}), "\n");
+}
+
+std::string copy_progress(unsigned percent, std::string_view name) {
+  constexpr std::size_t percent_columns = 4;
+  std::string figure = number(std::uint64_t{percent});
+  figure.insert(0, percent_columns - std::min(percent_columns, figure.size()), ' ');
+  return text("\r", figure, "% of ", shown_name(name));
+}
+
+std::string progress_cleared(std::size_t columns) {
+  return text("\r", std::string(columns, ' '), "\r");
+}
+
 std::string help(std::string_view program) {
   return usage(program) +
          "\nOptions (before the other words; -- ends them):\n"
@@ -197,10 +215,15 @@ std::string help(std::string_view program) {
          format_list(true) +
          "\n"
          "  --dry-run           plan the disks without touching any: every disk a blank\n"
-         "                      floppy of the format; only the log is written\n"
+         "                      floppy of the format; only the log and the lists are\n"
+         "                      written\n"
          "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
          "                      standard input); each one given adds its names\n"
-         "  --null              with --files-from: names end with a NUL byte, not a line\n"
+         "  --lists=PATTERN     write the source paths of each disk's files, one a line,\n"
+         "                      to the name PATTERN gives the disk (%d or %0Nd: its\n"
+         "                      number); with --dry-run, the plan's\n"
+         "  --null              with --files-from and --lists: names end with a NUL\n"
+         "                      byte, not a line feed\n"
          "  -h, --help          show this text\n"
          "  --version           show the version\n"
          "\nDrives: VELM_DRIVE_A and VELM_DRIVE_B (default /dev/fd0 and /dev/fd1) name\n"
@@ -261,6 +284,28 @@ std::string log_also_read(std::string_view name) {
 
 std::string log_is_image(std::string_view name) {
   return text("velm: log file ", shown_name(name), " is an image of this run\n");
+}
+
+std::string bad_list_name(std::string_view name) {
+  return text("velm: bad list name '", shown_name(name), "': use one %d or %0Nd field\n");
+}
+
+std::string lists_with_split() { return "velm: --lists cannot name the pieces of --split\n"; }
+
+std::string list_also_read(std::string_view name) {
+  return text("velm: list file ", shown_name(name), " is also read by this run\n");
+}
+
+std::string list_is_image(std::string_view name) {
+  return text("velm: list file ", shown_name(name), " is an image of this run\n");
+}
+
+std::string list_is_log(std::string_view name) {
+  return text("velm: list file ", shown_name(name), " is the log of this run\n");
+}
+
+std::string list_needs_null(std::string_view path) {
+  return text("velm: ", shown_name(path), " holds a line feed: its list needs --null\n");
 }
 
 std::string log_disk_header(std::int64_t disk_number) {

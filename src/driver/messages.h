@@ -49,6 +49,11 @@ std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
                     std::int64_t failed_copies, bool planned = false, bool last_disk_loaded = true);
 std::string disks_needed(std::int64_t disks);
 std::string log_write_failed(std::string_view name, int error);
+std::string list_write_failed(std::string_view name, int error);
+// On standard error, at a terminal: how far the copy of the file named `name` on the disk is,
+// rewriting the line, and the blanks that clear a line of that many columns.
+std::string copy_progress(unsigned percent, std::string_view name);
+std::string progress_cleared(std::size_t columns);
 
 // --help and --version, on standard output.
 std::string help(std::string_view program);
@@ -67,6 +72,13 @@ std::string cannot_read_file_list(std::string_view name, std::string_view reason
 std::string list_holds_nul(std::string_view name);
 std::string log_also_read(std::string_view name);
 std::string log_is_image(std::string_view name);
+std::string bad_list_name(std::string_view name);
+std::string lists_with_split();
+std::string list_also_read(std::string_view name);
+std::string list_is_image(std::string_view name);
+std::string list_is_log(std::string_view name);
+// A source path that a list of lines cannot hold.
+std::string list_needs_null(std::string_view path);
 
 // Records of the copy log.
 std::string log_disk_header(std::int64_t disk_number);

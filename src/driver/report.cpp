@@ -38,9 +38,28 @@ void Report::copying(std::string_view source, char letter) {
                                   : messages::copying(source, letter));
 }
 
-void Report::copied(std::string_view name) {
+void Report::copy_begins(std::string_view name, std::uint64_t bytes) {
+  if (progress_ != nullptr) {
+    progress_->begin(name, bytes);
+  }
+}
+
+void Report::copy_ends() {
+  if (progress_ != nullptr) {
+    progress_->end();
+  }
+}
+
+CopyProgress& Report::copy_progress() {
+  return progress_ != nullptr ? *progress_ : unwatched_copy();
+}
+
+void Report::copied(std::string_view source, std::string_view name) {
   log_.copied(name);
   check_log();
+  if (lists_ != nullptr) {
+    lists_->listed(source);
+  }
 }
 
 void Report::copy_failed(std::string_view name, int error) {
@@ -78,6 +97,22 @@ void Report::summary(std::uint64_t last_unused, std::uint64_t total_before_last,
       messages::summary(last_unused, total_before_last, failed_copies, planned_, last_disk_loaded));
   if (planned_) {
     console_.write_console(messages::disks_needed(disks_taking_files));
+  }
+}
+
+void Report::disk_left(std::int64_t disk_number, bool copies_count) {
+  if (lists_ == nullptr) {
+    return;
+  }
+  if (!copies_count) {
+    lists_->drop();
+    return;
+  }
+  // Like the log's, the first failure is told, and the run goes on.
+  if (const Status written = lists_->write(disk_number); !written && !lists_failed_) {
+    lists_failed_ = true;
+    console_.write_console(
+        messages::list_write_failed(lists_->name_of(disk_number), written.error()));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "driver/copy_log.h"
+#include "driver/disk_lists.h"
+#include "driver/progress_line.h"
 #include "drives/drive.h"
 #include "os/platform.h"
 
@@ -12,9 +14,12 @@ namespace velm {
 
 class Report {
  public:
-  // A planned run says what it would copy, never that it copied.
-  Report(Console& console, CopyLog& log, bool planned = false)
-      : console_(console), log_(log), planned_(planned) {}
+  // A planned run says what it would copy, never that it copied. Without
+  // lists, no list is written; without a progress line, no copy shows its
+  // progress.
+  Report(Console& console, CopyLog& log, bool planned = false, DiskLists* lists = nullptr,
+         ProgressLine* progress = nullptr)
+      : console_(console), log_(log), planned_(planned), lists_(lists), progress_(progress) {}
 
   void starting_copy(std::int64_t files);
   // Before the next disk: what the last one left unused.
@@ -28,7 +33,13 @@ class Report {
   // Writes the log's header record of the disk.
   void log_disk_header(std::int64_t disk_number);
   void copying(std::string_view source, char letter);
-  void copied(std::string_view name);
+  // The copy of the file named `name` on the disk, `bytes` long, begins or has ended; what the
+  // drive tells of it goes to copy_progress().
+  void copy_begins(std::string_view name, std::uint64_t bytes);
+  void copy_ends();
+  CopyProgress& copy_progress();
+  // The source is on the disk as `name`: its log record and its line in the disk's list.
+  void copied(std::string_view source, std::string_view name);
   void copy_failed(std::string_view name, int error);
   void no_room(std::string_view source, int error);
   // The disk holds a file of the source's name that must not be replaced.
@@ -42,8 +53,12 @@ class Report {
   void summary(std::uint64_t last_unused, std::uint64_t total_before_last,
                std::int64_t failed_copies, std::int64_t disks_taking_files,
                bool last_disk_loaded = true);
+  // The disk has left the drive: its list is written when its copies count, else it has none.
+  void disk_left(std::int64_t disk_number, bool copies_count);
   // True once a log record could not be written.
   bool log_failed() const { return log_.failure() != 0; }
+  // True once a disk's list could not be written.
+  bool lists_failed() const { return lists_failed_; }
 
  private:
   // Says once, at the first record that failed, that the log cannot be written.
@@ -52,7 +67,10 @@ class Report {
   Console& console_;
   CopyLog& log_;
   bool planned_;
+  DiskLists* lists_;
+  ProgressLine* progress_;
   bool log_failure_told_ = false;
+  bool lists_failed_ = false;
 };
 
 }  // namespace velm

@@ -8,13 +8,16 @@
 #include "driver/analysis.h"
 #include "driver/command_line.h"
 #include "driver/command_words.h"
+#include "driver/disk_lists.h"
 #include "driver/disk_loop.h"
 #include "driver/file_list.h"
 #include "driver/log_conflicts.h"
 #include "driver/messages.h"
+#include "driver/progress_line.h"
 #include "driver/report.h"
 #include "driver/start_up.h"
 #include "drives/drive_mapping.h"
+#include "drives/image_name.h"
 #include "drives/make_drive.h"
 
 namespace velm {
@@ -42,6 +45,12 @@ std::optional<int> ended_by_options(Platform& platform, const CommandLine& line)
       return exit_failure;
     case LineShape::option_after_path:
       platform.write_error(messages::option_after_path(line.faulty_word));
+      return exit_failure;
+    case LineShape::bad_list_name:
+      platform.write_error(messages::bad_list_name(line.faulty_word));
+      return exit_failure;
+    case LineShape::lists_with_split:
+      platform.write_error(messages::lists_with_split());
       return exit_failure;
     default:
       return std::nullopt;
@@ -96,29 +105,88 @@ std::string log_refusal(LogConflict conflict, const std::string& log_name) {
                                                : messages::log_also_read(log_name);
 }
 
-// A log the line would create or open on something the run needs, as far
-// as names and the files already read tell; false after the message.
-bool log_allowed(Platform& platform, const CommandLine& line, std::vector<FileStatus> lists) {
-  const bool opens_log =
-      line.shape == LineShape::complete || line.shape == LineShape::usage_after_log;
-  if (!line.log_name || !opens_log) {
-    return true;
+std::string list_refusal(const ListConflict& conflict) {
+  switch (conflict.conflict) {
+    case LogConflict::image_of_run:
+      return messages::list_is_image(conflict.name);
+    case LogConflict::log_of_run:
+      return messages::list_is_log(conflict.name);
+    default:
+      return messages::list_also_read(conflict.name);
   }
+}
+
+// What the run reads and writes before its analysis, as far as names and
+// the files already read tell.
+RunInputs inputs_of(Platform& platform, const CommandLine& line, std::vector<FileStatus> lists) {
   RunInputs inputs{.working_directory = platform.current_directory(),
                    .file_lists = std::move(lists),
                    .image_mapping = std::nullopt,
                    .source_directories = source_directories_of(line.path_words)};
-  // A dry run opens no drive, but its log would still land on the images
-  // the same line without --dry-run fills.
+  // A dry run opens no drive, but its log and lists would still land on the
+  // images the same line without --dry-run fills.
   const std::string mapping = drive_mapping(platform, line.drive_letter);
   const DriveKind kind = drive_kind(platform, mapping, false);
   if (kind == DriveKind::images || kind == DriveKind::device) {
     inputs.image_mapping = mapping;
   }
-  const LogConflict conflict = log_conflict_before(platform, *line.log_name, inputs);
-  if (conflict != LogConflict::none) {
-    platform.write_error(log_refusal(conflict, *line.log_name));
+  return inputs;
+}
+
+// A log or lists the line would create or open on something the run needs;
+// false after the message.
+bool outputs_allowed(Platform& platform, const CommandLine& line, std::vector<FileStatus> lists) {
+  const bool opens_log =
+      line.shape == LineShape::complete || line.shape == LineShape::usage_after_log;
+  const bool writes_lists = line.lists && line.shape == LineShape::complete;
+  if (!(line.log_name && opens_log) && !writes_lists) {
+    return true;
+  }
+  const RunInputs inputs = inputs_of(platform, line, std::move(lists));
+  if (line.log_name && opens_log) {
+    const LogConflict conflict = log_conflict_before(platform, *line.log_name, inputs);
+    if (conflict != LogConflict::none) {
+      platform.write_error(log_refusal(conflict, *line.log_name));
+      return false;
+    }
+  }
+  if (writes_lists) {
+    const ListConflict conflict =
+        list_conflict_before(platform, *line.lists, inputs, line.log_name);
+    if (conflict.conflict != LogConflict::none) {
+      platform.write_error(list_refusal(conflict));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Once the files are known: a log or lists on one of them, or lists of
+// lines that a path cannot be a line of; false after the message.
+bool outputs_allowed_after(Platform& platform, const CommandLine& line, const CopyLog& log,
+                           const Analysis& analysis) {
+  if (line.log_name) {
+    const LogConflict conflict =
+        log_conflict_after(platform, log.name(), log.file_status(), analysis);
+    if (conflict != LogConflict::none) {
+      platform.write_error(log_refusal(conflict, log.name()));
+      return false;
+    }
+  }
+  if (!line.lists) {
+    return true;
+  }
+  if (const ListConflict conflict = list_conflict_after(platform, *line.lists, analysis);
+      conflict.conflict != LogConflict::none) {
+    platform.write_error(list_refusal(conflict));
     return false;
+  }
+  const FileTable& table = *analysis.table;
+  for (std::size_t row = 0; row < table.rows() && !line.null_separated; ++row) {
+    if (table.is_waiting(row) && table.paths[row].find('\n') != std::string::npos) {
+      platform.write_error(messages::list_needs_null(table.paths[row]));
+      return false;
+    }
   }
   return true;
 }
@@ -139,7 +207,7 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
     drive = drive_of(platform, line);
     std::vector<FileStatus> lists;
     if (!drive || !add_listed_paths(platform, line, *drive, lists) ||
-        !log_allowed(platform, line, std::move(lists))) {
+        !outputs_allowed(platform, line, std::move(lists))) {
       return exit_failure;
     }
   }
@@ -148,28 +216,27 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
     return exit_failure;
   }
   const AnalysisSettings settings{.first_listed = first_listed};
-  Analysis analysis =
-      line.recursive
-          ? analyse_tree(platform, platform, std::move(line.path_words), settings)
-          : analyse_files(platform, platform, std::move(line.path_words), settings);
+  Analysis analysis = line.recursive
+                          ? analyse_tree(platform, platform, std::move(line.path_words), settings)
+                          : analyse_files(platform, platform, std::move(line.path_words), settings);
   if (!analysis.table) {
     return exit_failure;
   }
-  if (line.log_name) {
-    const LogConflict conflict =
-        log_conflict_after(platform, log->name(), log->file_status(), analysis);
-    if (conflict != LogConflict::none) {
-      platform.write_error(log_refusal(conflict, log->name()));
-      log->discard(platform);  // a log made for nothing leaves no file behind
-      return exit_failure;
-    }
+  if (!outputs_allowed_after(platform, line, *log, analysis)) {
+    log->discard(platform);  // a log made for nothing leaves no file behind
+    return exit_failure;
   }
   // The run goes on to its disks: only now is an old log cut.
   if (!log->cut()) {
     platform.write_console(messages::cannot_create_log(log->name()));
     return exit_failure;
   }
-  Report report(platform, *log, line.dry_run);
+  DiskLists lists;
+  if (line.lists) {
+    lists = DiskLists(platform, *ImageName::parse(*line.lists), line.null_separated);
+  }
+  ProgressLine progress(platform, platform);
+  Report report(platform, *log, line.dry_run, &lists, &progress);
   const LoopSettings loop{line.drive_letter, line.format_kb, platform.current_directory()};
   int code = exit_success;
   if (analysis.tree) {

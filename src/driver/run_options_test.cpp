@@ -40,8 +40,8 @@ TEST(RunOptions, HelpAndVersion) {
   ASSERT_EQ(run({"velm", "--version"}, fake), 0);
   EXPECT_EQ(fake.console, "velm 1.21\n");
   ASSERT_EQ(run({"velm", "--help"}, fake), 0);
-  for (const std::string part : {"--format=KB", "--dry-run", "--files-from=FILE", "--null",
-                                 "VELM_DRIVE_A", "disk%02d.img", "block device"}) {
+  for (const std::string part : {"--format=KB", "--dry-run", "--files-from=FILE", "--lists=PATTERN",
+                                 "--null", "VELM_DRIVE_A", "disk%02d.img", "block device"}) {
     EXPECT_NE(fake.console.find(part), std::string::npos) << part;
   }
 }

@@ -51,6 +51,11 @@ Status DeviceDrive::copy_in(const SourceFile& source, const DiskPath& path) {
   return current_->copy_in(source, path);
 }
 
+void DeviceDrive::report_copies_to(CopyProgress& progress) {
+  mounted_.report_copies_to(progress);
+  raw_.report_copies_to(progress);
+}
+
 Result<Room> DeviceDrive::query_room() { return current_->query_room(); }
 
 FolderRoom DeviceDrive::folder_room(const DiskPath& folder) {

@@ -39,6 +39,52 @@ TEST(RawDeviceSignals, MetadataIsWrittenWithSignalsHeld) {
   EXPECT_FALSE(platform.signals_held);
 }
 
+// A floppy is slow: each piece of a copy that someone watches is sent on to
+// the device as it comes, the one before it waited for; an image file is the
+// host's, and a copy nobody watches is, flushed at the end only.
+TEST(RawDevice, EachPieceOfAWatchedCopyGoesOnToTheDevice) {
+  class Watching final : public CopyProgress {
+   public:
+    void copied(std::uint64_t) override {}
+  };
+  Watching watching;
+  constexpr std::uint64_t piece = 64 * 1024;
+  const std::string big(2 * piece + 100, 'b');
+  FakePlatform platform = machine();
+  platform.add_file("/src/BIG.BIN", big);
+  DeviceDrive drive(platform, 'A', format_kb);
+  drive.report_copies_to(watching);
+  ASSERT_TRUE(drive.load_disk(1).ok());
+  ASSERT_TRUE(drive.copy_in({"/src/BIG.BIN", big.size()}, in_root("BIG.BIN")).ok());
+  ASSERT_EQ(platform.flushes.size(), 5u);
+  const std::uint64_t first = platform.flushes[0].offset;  // the first cluster of the file
+  using Flush = FakePlatform::Flush;
+  EXPECT_EQ(platform.flushes,
+            (std::vector<Flush>{{device, first, piece, RangeFlush::start},
+                                {device, first + piece, piece, RangeFlush::start},
+                                {device, first, piece, RangeFlush::finish},
+                                {device, first + 2 * piece, 100, RangeFlush::start},
+                                {device, first + piece, piece, RangeFlush::finish}}));
+
+  FakePlatform unwatched = machine();
+  unwatched.add_file("/src/BIG.BIN", big);
+  DeviceDrive unwatched_drive(unwatched, 'A', format_kb);
+  ASSERT_TRUE(unwatched_drive.load_disk(1).ok());
+  ASSERT_TRUE(unwatched_drive.copy_in({"/src/BIG.BIN", big.size()}, in_root("BIG.BIN")).ok());
+  EXPECT_TRUE(unwatched.flushes.empty());
+
+  FakePlatform files;
+  files.add_file("/src/BIG.BIN", big);
+  files.add_directory("/img");
+  ImageDrive image(files, "/img/floppy.img", ImageName::single("/img/floppy.img"),
+                   ImageMedium::files, format_kb);
+  image.report_copies_to(watching);
+  ASSERT_TRUE(image.load_disk(1).ok());
+  ASSERT_TRUE(image.copy_in({"/src/BIG.BIN", big.size()}, in_root("BIG.BIN")).ok());
+  EXPECT_TRUE(files.flushes.empty());
+  EXPECT_EQ(files.copy_pieces, (std::vector<std::uint64_t>{piece, piece, 100}));
+}
+
 // The device is looked at again for every disk: mounted, its disk is filled
 // through the mount point; not mounted, it is written as an image.
 TEST(DeviceDrive, EachDiskGoesTheWayTheDeviceIsNow) {

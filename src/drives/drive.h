@@ -113,6 +113,8 @@ class Drive {
   // Copies source to the path, whose folders exist, replacing a file there; errno, and the disk
   // as it was, when that fails (source_changed for a source that is not as measured).
   virtual Status copy_in(const SourceFile& source, const DiskPath& path) = 0;
+  // Where copy_in tells how far each copy has come, piece by piece; until this is called, nobody.
+  virtual void report_copies_to(CopyProgress& progress) = 0;
   // Success while the disk can take more; once what holds it has failed (the image's file system
   // full, a write that did not reach it), the errno of that failure: nothing more goes onto it.
   virtual Status disk_usable() = 0;

@@ -128,7 +128,7 @@ Status ImageDrive::copy_in(const SourceFile& file, const DiskPath& path) {
   if (!runs) {
     return fail(runs.error());
   }
-  const Status copied = image_.copy_data(*source, *runs, file.bytes);
+  const Status copied = image_.copy_data(*source, *runs, file.bytes, *progress_);
   // A source written to while it was copied may have given a mix of old and new bytes.
   const bool unchanged = still_as_measured(platform_.stat_file(*source), file.measured());
   if (!copied || !unchanged) {
@@ -145,6 +145,9 @@ Status ImageDrive::copy_in(const SourceFile& file, const DiskPath& path) {
   }
   return write_back();
 }
+
+void ImageDrive::report_copies_to(CopyProgress& progress) { progress_ = &progress; }
+
 Result<Room> ImageDrive::query_room() { return disk_.room(); }
 
 FolderRoom ImageDrive::folder_room(const DiskPath& folder) { return disk_.folder_room(folder); }

@@ -28,6 +28,7 @@ class ImageDrive : public Drive {
   Status may_replace(const DiskPath& path) override;
   Result<std::size_t> make_folders(const DiskPath& path) override;
   Status copy_in(const SourceFile& source, const DiskPath& path) override;
+  void report_copies_to(CopyProgress& progress) override;
   Status disk_usable() override;
   Result<Room> query_room() override;
   FolderRoom folder_room(const DiskPath& folder) override;
@@ -47,6 +48,7 @@ class ImageDrive : public Drive {
   ImageMedium medium_;
   unsigned format_kb_;
   ImageFile image_;
+  CopyProgress* progress_ = &unwatched_copy();
   FatDisk disk_;
 };
 

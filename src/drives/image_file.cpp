@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "drives/new_image.h"
+#include "os/write_behind.h"
 
 namespace velm {
 
@@ -26,6 +28,7 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
 Status ImageFile::open(const std::string& path, const ImageOpening& opening) {
   path_ = path;
   created_ = false;
+  medium_ = opening.medium;
   if (opening.medium == ImageMedium::device) {
     Result<FileHandle> opened = platform_.open_locked(path, OpenMode::exclusive_device);
     if (!opened) {
@@ -112,15 +115,32 @@ Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps) {
 }
 
 Status ImageFile::copy_data(const FileHandle& source, const std::vector<fat::WriteStep>& runs,
-                            std::uint64_t size) {
+                            std::uint64_t size, CopyProgress& progress) {
   static constexpr char zeros[largest_cluster_bytes] = {};
   std::uint64_t done = 0;
+  // A floppy drive is slow: what a watched copy says it has done should be on
+  // the floppy. An image file is the host's, written at its pace at the flush.
+  std::optional<WriteBehind> behind;
+  if (medium_ == ImageMedium::device && progress.watched()) {
+    behind.emplace([this](std::uint64_t offset, std::uint64_t length, RangeFlush how) {
+      platform_.flush_range(file_, offset, length, how);
+    });
+  }
   for (const fat::WriteStep& run : runs) {
     const std::uint64_t part = std::min(run.length, size - done);
-    if (Status copied = platform_.copy_range(source, done, file_, run.offset, part); !copied) {
-      return copied;
+    for (std::uint64_t at = 0; at < part;) {
+      const std::uint64_t piece = std::min<std::uint64_t>(part - at, copy_piece_bytes);
+      if (Status copied = platform_.copy_range(source, done, file_, run.offset + at, piece);
+          !copied) {
+        return copied;
+      }
+      if (behind) {
+        behind->written(run.offset + at, piece);
+      }
+      at += piece;
+      done += piece;
+      progress.copied(done);
     }
-    done += part;
     // What the last cluster holds past the file's end: zeros, not the bytes
     // of a file that had the cluster before.
     for (std::uint64_t at = run.offset + part; at < run.offset + run.length;) {

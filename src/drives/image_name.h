@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ class ImageName {
   std::string path_for(std::int64_t number) const;
   // True when path_for gives path for a disk number from 1 on.
   bool gives(std::string_view path) const;
+  // The disk number whose name path is; nullopt when the series gives no such name (or the
+  // number is too large for one).
+  std::optional<std::int64_t> number_of(std::string_view path) const;
+  // A name that both give (for any disk numbers, reachable or not); nullopt when there is none.
+  std::optional<std::string> shared_name(const ImageName& other) const;
 
  private:
   std::string before_;  // the name up to the field, %% already a percent sign

@@ -92,8 +92,10 @@ Status MountedDrive::copy_in(const SourceFile& source, const DiskPath& path) {
       from == identity_of(files_.stat_path(target)) && from != FileIdentity{}) {
     return {};
   }
-  return files_.copy_file(source.path, target, source.measured());
+  return files_.copy_file(source.path, target, source.measured(), *progress_);
 }
+
+void MountedDrive::report_copies_to(CopyProgress& progress) { progress_ = &progress; }
 
 Status MountedDrive::may_replace(const DiskPath& path) {
   Result<std::string> target = where(path);

@@ -25,6 +25,7 @@ class MountedDrive : public Drive {
   Status may_replace(const DiskPath& path) override;
   Result<std::size_t> make_folders(const DiskPath& path) override;
   Status copy_in(const SourceFile& source, const DiskPath& path) override;
+  void report_copies_to(CopyProgress& progress) override;
   Status disk_usable() override;
   Result<Room> query_room() override;
   FolderRoom folder_room(const DiskPath& folder) override;
@@ -55,6 +56,7 @@ class MountedDrive : public Drive {
   // The folders this disk was given, with their times: set once the disk is
   // done, since every entry made in a folder moves its time.
   std::vector<std::pair<std::string, std::int64_t>> made_folders_;
+  CopyProgress* progress_ = &unwatched_copy();
 };
 
 }  // namespace velm

@@ -72,6 +72,9 @@ Status PlannedDrive::copy_in(const SourceFile& source, const DiskPath& path) {
   return placed ? Status() : Status(fail(placed.error()));
 }
 
+// A planned copy copies nothing: there is nothing to tell.
+void PlannedDrive::report_copies_to(CopyProgress&) {}
+
 Result<Room> PlannedDrive::query_room() { return disk_.room(); }
 
 FolderRoom PlannedDrive::folder_room(const DiskPath& folder) { return disk_.folder_room(folder); }

@@ -22,6 +22,7 @@ class PlannedDrive : public Drive {
   Status may_replace(const DiskPath& path) override;
   Result<std::size_t> make_folders(const DiskPath& path) override;
   Status copy_in(const SourceFile& source, const DiskPath& path) override;
+  void report_copies_to(CopyProgress& progress) override;
   Status disk_usable() override;
   Result<Room> query_room() override;
   FolderRoom folder_room(const DiskPath& folder) override;

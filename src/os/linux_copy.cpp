@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <span>
 #include <string_view>
@@ -12,16 +13,17 @@
 #include "os/linux_io.h"
 #include "os/temporary_file.h"
 #include "os/unique_fd.h"
+#include "os/write_behind.h"
 
 namespace velm {
 
 namespace {
 
-constexpr std::size_t kernel_chunk_bytes = std::size_t{1} << 30;
-
-Status copy_through_buffer(int in, int out, std::span<char> buffer) {
+Status copy_through_buffer(int in, int out, std::span<char> buffer, std::uint64_t done,
+                           WriteBehind& behind, CopyProgress& progress) {
+  const std::span<char> piece = buffer.first(std::min(buffer.size(), copy_piece_bytes));
   for (;;) {
-    const ssize_t count = read(in, buffer.data(), buffer.size());
+    const ssize_t count = read(in, piece.data(), piece.size());
     if (count < 0) {
       if (errno == EINTR) {
         continue;
@@ -32,23 +34,35 @@ Status copy_through_buffer(int in, int out, std::span<char> buffer) {
       return {};
     }
     if (Status written =
-            write_all(out, std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+            write_all(out, std::string_view(piece.data(), static_cast<std::size_t>(count)));
         !written) {
       return written;
     }
+    behind.written(done, static_cast<std::uint64_t>(count));
+    done += static_cast<std::uint64_t>(count);
+    progress.copied(done);
   }
 }
 
-Status copy_data(int in, int out, DataTransfer transfer, std::span<char> buffer) {
+Status copy_data(int in, int out, DataTransfer transfer, std::span<char> buffer,
+                 CopyProgress& progress) {
+  std::uint64_t done = 0;
+  WriteBehind behind(
+      progress.watched()
+          ? WriteBehind::Flush([out](std::uint64_t offset, std::uint64_t length, RangeFlush how) {
+              flush_written_range(out, offset, length, how);
+            })
+          : WriteBehind::Flush());
   if (transfer == DataTransfer::kernel_copy) {
-    bool copied_some = false;
     for (;;) {
-      const ssize_t count = copy_file_range(in, nullptr, out, nullptr, kernel_chunk_bytes, 0);
+      const ssize_t count = copy_file_range(in, nullptr, out, nullptr, copy_piece_bytes, 0);
       if (count > 0) {
-        copied_some = true;
+        behind.written(done, static_cast<std::uint64_t>(count));
+        done += static_cast<std::uint64_t>(count);
+        progress.copied(done);
         continue;
       }
-      if (count == 0 && copied_some) {
+      if (count == 0 && done != 0) {
         return {};  // the end of the source
       }
       if (count == 0) {
@@ -65,7 +79,8 @@ Status copy_data(int in, int out, DataTransfer transfer, std::span<char> buffer)
       break;
     }
   }
-  return copy_through_buffer(in, out, buffer);
+  // Where the kernel stopped, if anywhere: both files' positions are past what it copied.
+  return copy_through_buffer(in, out, buffer, done, behind, progress);
 }
 
 // Best effort: the rename has happened, a failure here changes nothing.
@@ -78,8 +93,8 @@ void synchronise_directory(const std::string& directory) {
 }
 
 Status fill(int in, const struct stat& source_info, int out, DataTransfer transfer,
-            std::span<char> buffer) {
-  if (Status copied = copy_data(in, out, transfer, buffer); !copied) {
+            std::span<char> buffer, CopyProgress& progress) {
+  if (Status copied = copy_data(in, out, transfer, buffer, progress); !copied) {
     return copied;
   }
   const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
@@ -102,7 +117,8 @@ bool as_measured(int fd, const std::optional<Measured>& measured) {
 }  // namespace
 
 Status copy_replacing(const std::string& source, const std::string& target, DataTransfer transfer,
-                      CopyBuffer& buffer, const std::optional<Measured>& measured) {
+                      CopyBuffer& buffer, const std::optional<Measured>& measured,
+                      CopyProgress& progress) {
   struct stat source_info {};
   Result<UniqueFd> in = open_checked(source, O_RDONLY, Accepted::regular_file, 0, &source_info);
   if (!in) {
@@ -119,7 +135,8 @@ Status copy_replacing(const std::string& source, const std::string& target, Data
   if (Status created = temporary.create(directory, source_info.st_mode & 0777); !created) {
     return created;
   }
-  if (Status filled = fill(in->get(), source_info, temporary.fd(), transfer, memory); !filled) {
+  if (Status filled = fill(in->get(), source_info, temporary.fd(), transfer, memory, progress);
+      !filled) {
     return as_measured(in->get(), measured) ? filled : Status(fail(ESTALE));
   }
   // A source written to while it was copied: the copy may hold a mix of old and new bytes.

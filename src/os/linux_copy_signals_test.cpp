@@ -36,7 +36,8 @@ class CopyingChild {
       if (prepare != nullptr) {
         prepare();
       }
-      _exit(platform.copy_file(source, disk_ + "/TARGET", std::nullopt).ok() ? 0 : 1);
+      _exit(platform.copy_file(source, disk_ + "/TARGET", std::nullopt, unwatched_copy()).ok() ? 0
+                                                                                               : 1);
     }
   }
   ~CopyingChild() {

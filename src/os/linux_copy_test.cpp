@@ -86,13 +86,54 @@ TEST(LinuxCopy, ReplacesTargetAndKeepsTimes) {
   }
 }
 
+// Each piece of at most 64 KiB is told as it is copied, through the kernel
+// or the buffer; an empty file tells nothing.
+TEST(LinuxCopy, TellsEachPiece) {
+  class Recorded final : public CopyProgress {
+   public:
+    void copied(std::uint64_t bytes) override { told.push_back(bytes); }
+    std::vector<std::uint64_t> told;
+  };
+  constexpr std::uint64_t piece = 64 * 1024;
+  struct Case {
+    const char* name;
+    std::uint64_t bytes;
+    std::vector<std::uint64_t> told;
+  };
+  const std::vector<Case> cases = {
+      {"empty", 0, {}},
+      {"less than a piece", 100, {100}},
+      {"exactly two pieces", 2 * piece, {piece, 2 * piece}},
+      {"two pieces and a bit", 2 * piece + 100, {piece, 2 * piece, 2 * piece + 100}},
+  };
+  CopyBuffer buffer;
+  for (const Transfer& transfer : transfers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(transfer.name) + ": " + c.name);
+      ScratchDirectory scratch;
+      const std::string contents = patterned_bytes(c.bytes, 3);
+      const std::string source = scratch.write("source", contents);
+      Recorded progress;
+      EXPECT_EQ(copy_replacing(source, scratch / "TARGET", transfer.transfer, buffer, std::nullopt,
+                               progress)
+                    .error(),
+                0);
+      EXPECT_EQ(progress.told, c.told);
+      EXPECT_EQ(file_text(scratch / "TARGET"), contents);
+    }
+  }
+}
+
 TEST(LinuxCopy, FileWhoseSizeIsNotKnownInAdvance) {
   // The mount table reports size 0; the kernel copy call copies nothing.
   ScratchDirectory scratch;
   LinuxPlatform platform;
   const Result<std::string> expected = read_file(platform, "/proc/self/mounts");
   ASSERT_TRUE(expected.ok());
-  ASSERT_EQ(platform.copy_file("/proc/self/mounts", scratch / "mounts", std::nullopt).error(), 0);
+  ASSERT_EQ(
+      platform.copy_file("/proc/self/mounts", scratch / "mounts", std::nullopt, unwatched_copy())
+          .error(),
+      0);
   EXPECT_EQ(file_text(scratch / "mounts"), *expected);
 }
 
@@ -110,7 +151,7 @@ TEST(LinuxCopy, AcrossFileSystems) {
   const std::string data = patterned_bytes(100'000, 2);
   std::ofstream(name, std::ios::binary) << data;
   LinuxPlatform platform;
-  EXPECT_EQ(platform.copy_file(name, scratch / "copy", std::nullopt).error(), 0);
+  EXPECT_EQ(platform.copy_file(name, scratch / "copy", std::nullopt, unwatched_copy()).error(), 0);
   unlink(name);
   EXPECT_EQ(file_text(scratch / "copy"), data);
 }
@@ -139,8 +180,10 @@ TEST(LinuxCopy, FailuresLeaveTheOldTarget) {
     scratch.write("source", "new data");
     ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
     scratch.write("disk/TARGET", "old data");
-    EXPECT_EQ(platform.copy_file(scratch / c.source, scratch / c.target, std::nullopt).error(),
-              c.error);
+    EXPECT_EQ(
+        platform.copy_file(scratch / c.source, scratch / c.target, std::nullopt, unwatched_copy())
+            .error(),
+        c.error);
     EXPECT_EQ(file_text(scratch / "disk/TARGET"), "old data");
     EXPECT_EQ(names_in(scratch / "disk"), (std::vector<std::string>{"SUB", "TARGET"}));
     EXPECT_TRUE(names_in(scratch / "disk/SUB").empty());
@@ -163,9 +206,10 @@ TEST(LinuxCopy, FailureInMidCopyLeavesNoPartialFile) {
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         return 255;
       }
-      const int error = transfer.transfer == DataTransfer::kernel_copy
-                            ? platform.copy_file(source, target, std::nullopt).error()
-                            : copy_replacing(source, target, transfer.transfer, buffer).error();
+      const int error =
+          transfer.transfer == DataTransfer::kernel_copy
+              ? platform.copy_file(source, target, std::nullopt, unwatched_copy()).error()
+              : copy_replacing(source, target, transfer.transfer, buffer).error();
       return error > 0 && error < 255 ? error : 254;
     });
     ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
@@ -214,7 +258,7 @@ TEST(LinuxCopy, AllocationFailureLeavesNoTemporaryFile) {
       return 255;
     }
     try {
-      return platform.copy_file(source, target, std::nullopt).ok() ? 0 : 1;
+      return platform.copy_file(source, target, std::nullopt, unwatched_copy()).ok() ? 0 : 1;
     } catch (const std::bad_alloc&) {
       return out_of_memory;
     }

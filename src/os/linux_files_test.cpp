@@ -128,7 +128,7 @@ TEST(LinuxFiles, FileThatIsNotRegularIsRefusedWithoutWaiting) {
        [](LinuxPlatform& p, const std::string& f) { return p.truncate_path(f, 0).error(); }},
       {"copy_file source",
        [](LinuxPlatform& p, const std::string& f) {
-         return p.copy_file(f, f + ".copy", std::nullopt).error();
+         return p.copy_file(f, f + ".copy", std::nullopt, unwatched_copy()).error();
        }},
       {"open_locked",
        [](LinuxPlatform& p, const std::string& f) {

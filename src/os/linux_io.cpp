@@ -1,5 +1,6 @@
 #include "os/linux_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,6 +19,17 @@ namespace {
 constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
 
 }  // namespace
+
+void flush_written_range(int fd, std::uint64_t offset, std::uint64_t length, RangeFlush how) {
+  const unsigned int flags =
+      how == RangeFlush::start
+          ? SYNC_FILE_RANGE_WRITE
+          : SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  while (sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), flags) !=
+             0 &&
+         errno == EINTR) {
+  }
+}
 
 bool kernel_copy_unsupported(int error) {
   return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||

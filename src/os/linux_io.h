@@ -17,6 +17,10 @@ namespace velm {
 // between these files: a copy through a buffer can.
 bool kernel_copy_unsupported(int error);
 
+// sync_file_range over [offset, offset + length) of fd as `how` says; best
+// effort, its failure left for fsync to tell.
+void flush_written_range(int fd, std::uint64_t offset, std::uint64_t length, RangeFlush how);
+
 // What a stat call found, as the platform reports it.
 FileStatus file_status_of(const struct stat& info);
 

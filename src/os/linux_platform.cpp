@@ -145,10 +145,19 @@ LocalTime LinuxPlatform::local_time(std::int64_t seconds) {
           parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
-std::int64_t LinuxPlatform::now_nanoseconds() {
+namespace {
+
+std::int64_t nanoseconds_of(clockid_t clock) {
+  constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  clock_gettime(clock, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * nanoseconds_per_second + now.tv_nsec;
 }
+
+}  // namespace
+
+std::int64_t LinuxPlatform::now_nanoseconds() { return nanoseconds_of(CLOCK_REALTIME); }
+
+std::int64_t LinuxPlatform::steady_nanoseconds() { return nanoseconds_of(CLOCK_MONOTONIC); }
 
 }  // namespace velm

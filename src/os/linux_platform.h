@@ -40,7 +40,7 @@ class LinuxPlatform : public Platform {
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
   Status copy_file(const std::string& source, const std::string& target,
-                   const std::optional<Measured>& measured) override;
+                   const std::optional<Measured>& measured, CopyProgress& progress) override;
   Status rewrite_file(const std::string& path, std::string_view bytes) override;
   Status rename_no_replace(const std::string& from, const std::string& to) override;
   bool forbids_replacing(const std::string& path) override;
@@ -67,14 +67,18 @@ class LinuxPlatform : public Platform {
   Status truncate_file(const FileHandle& file, std::uint64_t length) override;
   Status allocate_blocks(const FileHandle& file, std::uint64_t length) override;
   Status sync_file(const FileHandle& file) override;
+  void flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
+                   RangeFlush how) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;
   LocalTime local_time(std::int64_t seconds) override;
   std::int64_t now_nanoseconds() override;
+  std::int64_t steady_nanoseconds() override;
   int read_key() override;
   void write_console(std::string_view text) override;
   Status flush_console() override;
   void write_error(std::string_view text) override;
+  bool error_is_terminal() override;
 
  private:
   // The descriptor of a file opened here, -1 when the handle is not one of them.

@@ -29,6 +29,8 @@ Status LinuxPlatform::flush_console() {
 
 void LinuxPlatform::write_error(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
+bool LinuxPlatform::error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
 void LinuxPlatform::flush_standard_output() {
   errno = 0;
   if (std::fflush(stdout) != 0) {

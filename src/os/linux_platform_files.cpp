@@ -163,8 +163,9 @@ Status LinuxPlatform::remove_file(const std::string& path) {
 }
 
 Status LinuxPlatform::copy_file(const std::string& source, const std::string& target,
-                                const std::optional<Measured>& measured) {
-  return copy_replacing(source, target, DataTransfer::kernel_copy, copy_buffer_, measured);
+                                const std::optional<Measured>& measured, CopyProgress& progress) {
+  return copy_replacing(source, target, DataTransfer::kernel_copy, copy_buffer_, measured,
+                        progress);
 }
 
 Status LinuxPlatform::rewrite_file(const std::string& path, std::string_view bytes) {

@@ -229,6 +229,13 @@ Status LinuxPlatform::sync_file(const FileHandle& file) {
   return fsync(fd) == 0 ? Status() : fail(errno);
 }
 
+void LinuxPlatform::flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
+                                RangeFlush how) {
+  if (const int fd = descriptor(file); fd >= 0) {
+    flush_written_range(fd, offset, length, how);
+  }
+}
+
 void LinuxPlatform::close_file(int id) { open_files_.erase(id); }
 
 int LinuxPlatform::descriptor(const FileHandle& file) const {

@@ -84,7 +84,8 @@ TEST(LinuxReplace, CopyOfASourceThatChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(scratch / "target");
-    EXPECT_EQ(platform.copy_file(source, scratch / "target", c.measured).error(), c.error);
+    EXPECT_EQ(platform.copy_file(source, scratch / "target", c.measured, unwatched_copy()).error(),
+              c.error);
     const Names left = c.error == 0 ? Names{"source", "target"} : Names{"source"};
     EXPECT_EQ(names_in(scratch.path()), left);
   }

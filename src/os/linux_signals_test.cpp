@@ -80,7 +80,8 @@ TEST(LinuxSignals, HeldSignalActsOnceReleased) {
       LinuxPlatform platform;
       platform.hold_signals(true);
       raise(c.signal);
-      if (c.copy_while_held && !platform.copy_file(source, scratch / "copy", std::nullopt).ok()) {
+      if (c.copy_while_held &&
+          !platform.copy_file(source, scratch / "copy", std::nullopt, unwatched_copy()).ok()) {
         return 1;
       }
       if (write(report[1], "held", 4) != 4) {

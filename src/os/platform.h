@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/copy_progress.h"
 #include "os/directory_handle.h"
 #include "os/file_handle.h"
 #include "result/result.h"
@@ -98,6 +99,12 @@ enum class OpenMode {
   read_source,       // a regular file to copy from, opened without waiting, read-only, not locked
 };
 
+// How flush_range writes a range of a file to its disk.
+enum class RangeFlush {
+  start,   // starts the writes, without waiting for them
+  finish,  // writes it and waits until it is there
+};
+
 // What an append did, so that it can be taken back.
 struct Appended {
   std::uint64_t previous_length = 0;
@@ -169,10 +176,11 @@ class Files {
   // queried.
   virtual Result<Allocation> query_allocation(const std::string& dir) = 0;
   // Copies source over target (a link at target is replaced, not followed), keeping the
-  // modification time; EINVAL for a source that is not a regular file, ESTALE when a `measured`
-  // source is not so before or after its data is copied, errno, and no partial target, on failure.
+  // modification time, in pieces of at most copy_piece_bytes, telling `progress` after each;
+  // EINVAL for a source that is not a regular file, ESTALE when a `measured` source is not so
+  // before or after its data is copied, errno, and no partial target, on failure.
   virtual Status copy_file(const std::string& source, const std::string& target,
-                           const std::optional<Measured>& measured) = 0;
+                           const std::optional<Measured>& measured, CopyProgress& progress) = 0;
   // Makes path a regular file that holds exactly bytes, with the mode of the file it replaces:
   // written beside it, flushed and renamed over it; errno, and the file as it was, on failure.
   virtual Status rewrite_file(const std::string& path, std::string_view bytes) = 0;
@@ -245,6 +253,11 @@ class OpenFiles {
   virtual Status allocate_blocks(const FileHandle& file, std::uint64_t length) = 0;
   // Makes what was written to the file durable on its disk; errno when that fails.
   virtual Status sync_file(const FileHandle& file) = 0;
+  // Writes what was written to [offset, offset + length) of the file to its disk, its metadata
+  // aside, as `how` says: so that a copy goes at the pace of a slow disk, not of memory. Best
+  // effort; durable is only what sync_file makes so, and a failure is sync_file's to tell.
+  virtual void flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
+                           RangeFlush how) = 0;
   // Closes a file opened here; nothing when it is not open.
   virtual void close_file(int id) = 0;
 };
@@ -260,6 +273,8 @@ class Console {
   virtual Status flush_console() = 0;
   // Writes text to standard error, unbuffered.
   virtual void write_error(std::string_view text) = 0;
+  // True when standard error is a terminal; false when it is anything else or closed.
+  virtual bool error_is_terminal() = 0;
   // Waits for one keystroke without echo, type-ahead at a terminal discarded: its code (a
   // character's first byte), key_escape, key_special for a function or cursor key, key_none.
   virtual int read_key() = 0;
@@ -279,6 +294,9 @@ class Clock {
   virtual LocalTime local_time(std::int64_t seconds) = 0;
   // Nanoseconds since 1970 now.
   virtual std::int64_t now_nanoseconds() = 0;
+  // Nanoseconds since a moment of the machine's choice, never going back (whatever is done to
+  // the time of day): for how long something takes.
+  virtual std::int64_t steady_nanoseconds() = 0;
 };
 
 // The signals that end the run.

@@ -26,6 +26,7 @@ enum class Stream {
   closed,       // the descriptor is not open
   full_device,  // /dev/full: every write fails with ENOSPC
   broken_pipe,  // a pipe whose read end is closed: every write fails with EPIPE
+  terminal,     // a pseudo-terminal in raw mode (bytes as written) whose other side the test reads
 };
 
 struct ProcessOptions {

@@ -467,7 +467,7 @@ Result<Allocation> FakePlatform::query_allocation(const std::string& dir) {
 }
 
 Status FakePlatform::copy_file(const std::string& source, const std::string& target,
-                               const std::optional<Measured>& measured) {
+                               const std::optional<Measured>& measured, CopyProgress& progress) {
   const std::string from = absolute(source);
   const std::string to = absolute(target);
   if (next_copy_error != 0) {
@@ -491,8 +491,14 @@ Status FakePlatform::copy_file(const std::string& source, const std::string& tar
   if (is_directory(to)) {
     return fail(EISDIR);
   }
-  // Written beside the target, then renamed over it.
+  // Written beside the target in pieces, then renamed over it.
   std::string copy = it->second;
+  for (std::uint64_t done = 0; done < copy.size();) {
+    const std::uint64_t piece = std::min<std::uint64_t>(copy.size() - done, copy_piece_bytes);
+    piece_copied(piece);
+    done += piece;
+    progress.copied(done);
+  }
   copied_from(from);
   if (measured && !still_as_measured(stat_path(from), *measured)) {
     return fail(ESTALE);

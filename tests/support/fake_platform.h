@@ -65,6 +65,13 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> streams;
   std::size_t piece_bytes = 1 << 16;  // how much each read delivers
   std::string errors;                 // everything written to standard error
+  bool error_terminal = false;        // standard error is a terminal
+
+  // The steady clock, in nanoseconds; it moves on by piece_nanoseconds with each piece a copy
+  // (copy_file, copy_range) writes.
+  std::int64_t steady_time = 0;
+  std::int64_t piece_nanoseconds = 0;
+  std::vector<std::uint64_t> copy_pieces;  // the bytes of each piece copied, in order
 
   // Symbolic links: path -> target, absolute or relative to the link's directory.
   std::map<std::string, std::string> links;
@@ -108,6 +115,14 @@ class FakePlatform : public Platform {
   };
   std::vector<Write> writes;         // every write_at, in order
   std::map<std::string, int> syncs;  // path -> sync_file calls
+  struct Flush {
+    std::string path;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    RangeFlush how = RangeFlush::start;
+    bool operator==(const Flush&) const = default;
+  };
+  std::vector<Flush> flushes;  // every flush_range, in order
   bool signals_held = false;
   std::map<std::string, int> directory_opens;  // directory (links resolved) -> times opened
   std::map<std::string, int> entry_stats;      // path -> stat_entry calls
@@ -151,7 +166,7 @@ class FakePlatform : public Platform {
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
   Status copy_file(const std::string& source, const std::string& target,
-                   const std::optional<Measured>& measured) override;
+                   const std::optional<Measured>& measured, CopyProgress& progress) override;
   Status rewrite_file(const std::string& path, std::string_view bytes) override;
   Status rename_no_replace(const std::string& from, const std::string& to) override;
   bool forbids_replacing(const std::string& path) override;
@@ -178,12 +193,16 @@ class FakePlatform : public Platform {
   Status truncate_file(const FileHandle& file, std::uint64_t length) override;
   Status allocate_blocks(const FileHandle& file, std::uint64_t length) override;
   Status sync_file(const FileHandle& file) override;
+  void flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
+                   RangeFlush how) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;
   LocalTime local_time(std::int64_t seconds) override;
   std::int64_t now_nanoseconds() override;
+  std::int64_t steady_nanoseconds() override;
   Status flush_console() override;
   void write_error(std::string_view text) override;
+  bool error_is_terminal() override;
   int read_key() override;
   void write_console(std::string_view text) override;
 
@@ -225,6 +244,8 @@ class FakePlatform : public Platform {
   int check_space(const std::string& abs, std::uint64_t new_size, bool beside_old = false) const;
   // A source read by a copy: what it holds from now on, when it is written to meanwhile.
   void copied_from(const std::string& abs);
+  // A piece of a copy written: the clock moves on.
+  void piece_copied(std::uint64_t bytes);
   void change_disk(const std::string& mount_point, FakeFloppy& floppy);
 };
 

@@ -148,6 +148,7 @@ Status FakePlatform::copy_range(const FileHandle& from, std::uint64_t from_offse
   const std::string part =
       source->substr(static_cast<std::size_t>(from_offset), static_cast<std::size_t>(length));
   copied_from(open_files.at(from.id()).path);
+  piece_copied(length);
   return write_at(to, to_offset, part);
 }
 
@@ -193,6 +194,13 @@ Status FakePlatform::allocate_blocks(const FileHandle& file, std::uint64_t lengt
     bytes->resize(static_cast<std::size_t>(length), '\0');
   }
   return {};
+}
+
+void FakePlatform::flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
+                               RangeFlush how) {
+  if (bytes_of(file) != nullptr) {
+    flushes.push_back({open_files.at(file.id()).path, offset, length, how});
+  }
 }
 
 Status FakePlatform::sync_file(const FileHandle& file) {
@@ -247,6 +255,15 @@ std::int64_t FakePlatform::now_nanoseconds() {
 
 Status FakePlatform::flush_console() { return status_of(console_error); }
 
+std::int64_t FakePlatform::steady_nanoseconds() { return steady_time; }
+
+void FakePlatform::piece_copied(std::uint64_t bytes) {
+  steady_time += piece_nanoseconds;
+  copy_pieces.push_back(bytes);
+}
+
 void FakePlatform::write_error(std::string_view text) { errors += text; }
+
+bool FakePlatform::error_is_terminal() { return error_terminal; }
 
 }  // namespace velm

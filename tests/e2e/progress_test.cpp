@@ -1,0 +1,91 @@
+// The progress line of a slow copy, from the built program: its copies are
+// slowed by strace, which holds each copy_file_range before it runs. The
+// line is on a pseudo-terminal standard error only, and cleared at the end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/run_output.h"
+#include "e2e/velm_process.h"
+#include "support/judges.h"
+#include "support/scratch_directory.h"
+
+namespace velm::e2e {
+namespace {
+
+using fat::testing::find_tool;
+using fat::testing::run_tool;
+using fat::testing::ToolRun;
+
+constexpr std::size_t piece = 64 * 1024;
+constexpr int pieces = 4;
+constexpr const char* held_microseconds = "400000";  // each piece, four in all: 1.6 s
+
+class Progress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    strace = find_tool("strace");
+    if (strace.empty()) {
+      GTEST_SKIP() << "strace is not installed";
+    }
+    const ToolRun traced =
+        run_tool("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
+    if (traced.exit_code != 0) {
+      GTEST_SKIP() << "strace cannot trace here (ptrace): " << traced.errors;
+    }
+    std::filesystem::create_directories(scratch / "src");
+    std::filesystem::create_directories(scratch / "disk");
+    scratch.write("src/SLOW.BIN", patterned_bytes(pieces * piece, 7));
+  }
+
+  // A run that copies src/SLOW.BIN with each piece held, standard error as given.
+  ProcessResult slow_run(const std::string& drive, Stream errors) const {
+    ProcessOptions o = options_in(scratch, {"-log:copy.log", "src/SLOW.BIN", "a:"}, drive, "k");
+    // LeakSanitizer stops the threads with ptrace at the end, which it cannot under strace.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    o.env["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+    o.wrapper = {strace,
+                 "-f",
+                 "-qq",
+                 "-o",
+                 "/dev/null",
+                 "-e",
+                 "trace=copy_file_range",
+                 "-e",
+                 std::string("inject=copy_file_range:delay_enter=") + held_microseconds};
+    o.errors = errors;
+    return run_velm(o);
+  }
+
+  std::string strace;
+  ScratchDirectory scratch;
+};
+
+TEST_F(Progress, ShownAtATerminalAndClearedAtTheEnd) {
+  for (const std::string drive : {"disk%02d.img", "disk"}) {
+    SCOPED_TRACE(drive);
+    const ProcessResult run = slow_run(drive, Stream::terminal);
+    ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+    // After a second at least the last piece, rewriting the line in place.
+    EXPECT_NE(run.errors.find("\r 100% of SLOW.BIN"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find('\n'), std::string::npos) << run.errors;
+    const std::string cleared = "\r" + std::string(17, ' ') + "\r";
+    EXPECT_TRUE(run.errors.ends_with(cleared)) << run.errors;
+    EXPECT_EQ(run.output.find("% of"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nAll files copied.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(file_text(scratch / "copy.log"), "\nDisk number 1\nSLOW.BIN\n");
+  }
+}
+
+TEST_F(Progress, NeverOnAPipe) {
+  const ProcessResult run = slow_run("disk%02d.img", Stream::captured);
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output.find("% of"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace velm::e2e
