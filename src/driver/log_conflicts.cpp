@@ -14,6 +14,9 @@ namespace velm {
 
 namespace {
 
+// Deeper than any path a file system gives.
+constexpr int max_depth = 4096;
+
 FileStatus directory_status(Files& files, std::string_view directory) {
   return files.stat_path(directory.empty() ? std::string(".") : std::string(directory));
 }
@@ -22,16 +25,43 @@ bool names_description_list(std::string_view path) {
   return equals_ignoring_case(file_name_of(path), description_list_name);
 }
 
-// The log's name is DESCRIPT.ION, in any letter case, in one of the directories.
+// The log's name is DESCRIPT.ION, in any letter case, in one of the
+// directories, or in one of the trees or below.
 bool takes_a_list_name(Files& files, const std::string& log_name,
-                       const std::vector<std::string>& directories) {
+                       const std::vector<std::string>& directories,
+                       const std::vector<std::string>& trees = {}) {
   if (!names_description_list(log_name)) {
     return false;
   }
   const FileStatus log_directory = directory_status(files, directory_of(log_name));
-  return std::any_of(directories.begin(), directories.end(), [&](const std::string& directory) {
-    return same_file(log_directory, directory_status(files, directory));
-  });
+  if (std::any_of(directories.begin(), directories.end(), [&](const std::string& directory) {
+        return same_file(log_directory, directory_status(files, directory));
+      })) {
+    return true;
+  }
+  if (trees.empty() || log_directory.kind != FileKind::directory) {
+    return false;
+  }
+  std::vector<FileStatus> roots;
+  for (const std::string& tree : trees) {
+    roots.push_back(directory_status(files, tree));
+  }
+  // Up from the log's directory, through its parents as the file system finds them.
+  std::string at = std::string(directory_of(log_name));
+  FileStatus current = log_directory;
+  for (int depth = 0; depth < max_depth && current.kind == FileKind::directory; ++depth) {
+    if (std::any_of(roots.begin(), roots.end(),
+                    [&](const FileStatus& root) { return same_file(current, root); })) {
+      return true;
+    }
+    at = join_path(at.empty() ? std::string(".") : at, "..");
+    const FileStatus parent = files.stat_path(at);
+    if (same_file(parent, current)) {
+      break;  // the root of the file system
+    }
+    current = parent;
+  }
+  return false;
 }
 
 // A name the images of the mapping can have, compared by text, and by the
@@ -217,7 +247,7 @@ LogConflict log_conflict_before(Files& files, const std::string& log_name,
        is_existing_image(files, log, *inputs.image_mapping))) {
     return LogConflict::image_of_run;
   }
-  if (takes_a_list_name(files, log_name, inputs.source_directories)) {
+  if (takes_a_list_name(files, log_name, inputs.source_directories, inputs.source_trees)) {
     return LogConflict::read_by_run;
   }
   return LogConflict::none;
@@ -269,7 +299,7 @@ ListConflict list_conflict_before(Files& files, const std::string& pattern, cons
     }
   }
   for (const std::string& name : reachable) {
-    if (takes_a_list_name(files, name, inputs.source_directories)) {
+    if (takes_a_list_name(files, name, inputs.source_directories, inputs.source_trees)) {
       return {LogConflict::read_by_run, name};
     }
   }

@@ -32,6 +32,9 @@ struct RunInputs {
   // series, or a block device written as one image); nullopt otherwise.
   std::optional<std::string> image_mapping;
   std::vector<std::string> source_directories;
+  // The folders a run with -r takes whole: every directory below one is a
+  // source directory too.
+  std::vector<std::string> source_trees;
 };
 
 // Before the log is created or opened, from its name: one of the file lists;

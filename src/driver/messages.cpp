@@ -217,6 +217,8 @@ std::string help(std::string_view program) {
          "  --dry-run           plan the disks without touching any: every disk a blank\n"
          "                      floppy of the format; only the log and the lists are\n"
          "                      written\n"
+         "  -r, --recursive     take a path word that names a folder whole: every file\n"
+         "                      and folder below it, each at its path on the disk\n"
          "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
          "                      standard input); each one given adds its names\n"
          "  --lists=PATTERN     write the source paths of each disk's files, one a line,\n"

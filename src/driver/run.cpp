@@ -122,7 +122,15 @@ RunInputs inputs_of(Platform& platform, const CommandLine& line, std::vector<Fil
   RunInputs inputs{.working_directory = platform.current_directory(),
                    .file_lists = std::move(lists),
                    .image_mapping = std::nullopt,
-                   .source_directories = source_directories_of(line.path_words)};
+                   .source_directories = source_directories_of(line.path_words),
+                   .source_trees = {}};
+  if (line.recursive) {
+    for (const std::string& word : line.path_words) {
+      if (platform.stat_path(word).kind == FileKind::directory) {
+        inputs.source_trees.push_back(word);
+      }
+    }
+  }
   // A dry run opens no drive, but its log and lists would still land on the
   // images the same line without --dry-run fills.
   const std::string mapping = drive_mapping(platform, line.drive_letter);

@@ -1,0 +1,254 @@
+// Directory trees (-r) onto a numbered series of 1440 KB images and in a dry
+// run: every image passes fsck.fat -n, mcopy -s of all of them gives the
+// tree back byte for byte with its empty folders, each folder's list on a
+// disk holds exactly the lines of what the folder holds there, and the plan's
+// log is the series' log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/image_run.h"
+#include "e2e/velm_process.h"
+
+namespace velm::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using fat::testing::check_image;
+using fat::testing::run_tool;
+
+constexpr std::uint64_t cluster_bytes = 512;
+constexpr std::uint64_t clusters_per_disk = 2847;
+
+std::string numbered(const char* pattern, std::size_t number) {
+  char name[128];
+  std::snprintf(name, sizeof name, pattern, static_cast<int>(number));
+  return name;
+}
+
+// A source tree: file paths below the scratch directory -> contents, the
+// folders that hold nothing, and the description lists (folder -> lines).
+struct SourceTree {
+  std::map<std::string, std::string> files;
+  std::set<std::string> empty_folders;
+  std::map<std::string, std::vector<std::string>> lists;
+};
+
+// Repeated names in many folders, a deep path, long folder names, empty
+// folders, descriptions in several folders (for files and for folders), and
+// a folder whose files need several disks.
+SourceTree mixed_tree() {
+  SourceTree tree;
+  for (std::size_t i = 0; i < 12; ++i) {
+    const std::string folder = numbered("proj/package%02d", i);
+    tree.files[folder + "/copyright"] = patterned_bytes(300 + i * 97, static_cast<unsigned>(i));
+    tree.files[folder + "/README"] =
+        patterned_bytes(40'000 + i * 31'000, static_cast<unsigned>(50 + i));
+    if (i % 3 == 0) {
+      tree.lists[folder].push_back("copyright the terms of package " + std::to_string(i));
+      tree.lists["proj"].push_back(numbered("package%02d", i) + " package number " +
+                                   std::to_string(i));
+    }
+  }
+  tree.files["proj/d1/d2/d3/d4/d5/d6/d7/deep file.txt"] = "deep down";
+  tree.lists["proj/d1/d2/d3/d4/d5/d6/d7"].push_back("\"deep file.txt\" the deepest file");
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::string folder =
+        numbered("proj/A folder with a long name that takes several entries %d", i);
+    tree.files[folder + "/Data file with a long name.bin"] =
+        patterned_bytes(5'000 * (i + 1), static_cast<unsigned>(200 + i));
+  }
+  for (std::size_t i = 0; i < 5; ++i) {
+    tree.files[numbered("proj/big/part%d.bin", i)] =
+        patterned_bytes(600'000 + i * 1'000, static_cast<unsigned>(300 + i));
+  }
+  tree.lists["proj/big"].push_back("part0.bin the first part");
+  tree.empty_folders = {"proj/empty", "proj/nested/also empty"};
+  tree.lists["proj/nested"].push_back("\"also empty\" a folder with nothing in it");
+  return tree;
+}
+
+class Trees : public ImageRun {
+ protected:
+  void write_file_at(const std::string& path, const std::string& contents) {
+    fs::create_directories(fs::path(scratch / path).parent_path());
+    scratch.write(path, contents);
+  }
+
+  void write_tree(const SourceTree& tree) {
+    for (const auto& [path, contents] : tree.files) {
+      write_file_at(path, contents);
+    }
+    for (const std::string& folder : tree.empty_folders) {
+      fs::create_directories(scratch / folder);
+    }
+    for (const auto& [folder, lines] : tree.lists) {
+      std::string list;
+      for (const std::string& line : lines) {
+        list += line + "\r\n";
+      }
+      write_file_at(folder + "/DESCRIPT.ION", list);
+    }
+  }
+
+  ProcessResult run(std::vector<std::string> arguments, const std::string& mapping) {
+    ProcessOptions options;
+    options.arguments = std::move(arguments);
+    options.env = {{"VELM_DRIVE_A", mapping}};
+    options.directory = scratch.path();
+    options.timeout_seconds = 120;
+    return run_velm(options);
+  }
+
+  std::vector<std::string> images() const {
+    std::vector<std::string> found;
+    for (std::size_t disk = 1; fs::exists(path(numbered("disk%02d.img", disk))); ++disk) {
+      found.push_back(path(numbered("disk%02d.img", disk)));
+    }
+    return found;
+  }
+};
+
+// The files below a directory (relative paths -> contents) and its folders.
+void read_directory(const fs::path& root, std::map<std::string, std::string>& files,
+                    std::set<std::string>& folders) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      folders.insert(relative);
+    } else {
+      files[relative] = file_text(entry.path());
+    }
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (!line.empty()) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The name a line of a list describes.
+std::string named(const std::string& line) {
+  if (!line.empty() && line.front() == '"') {
+    return line.substr(1, line.find('"', 1) - 1);
+  }
+  return line.substr(0, line.find(' '));
+}
+
+TEST_F(Trees, SeriesGivesTheTreeBackAndThePlanIsItsLog) {
+  const SourceTree tree = mixed_tree();
+  write_tree(tree);
+
+  const ProcessResult plan =
+      run({"--dry-run", "-r", "-log:plan.log", "proj", "a:"}, "disk%02d.img");
+  ASSERT_EQ(plan.exit_code, 0) << plan.output << plan.errors;
+  const ProcessResult series = run({"-r", "-log:disks.log", "proj", "a:"}, "disk%02d.img");
+  ASSERT_EQ(series.exit_code, 0) << series.output << series.errors;
+  EXPECT_EQ(file_text(scratch / "plan.log"), file_text(scratch / "disks.log"));
+
+  const std::vector<std::string> disks = images();
+  ASSERT_GE(disks.size(), 3u) << "the big folder alone needs three disks";
+  EXPECT_EQ(disks.size(), disks_in_log(file_text(scratch / "disks.log")).size());
+
+  // The bound: every file's clusters, and a cluster for each folder that holds a file.
+  std::uint64_t clusters = 0;
+  std::set<std::string> holding;
+  for (const auto& [path, contents] : tree.files) {
+    clusters += (contents.size() + cluster_bytes - 1) / cluster_bytes;
+    holding.insert(fs::path(path).parent_path().string());
+  }
+  clusters += holding.size();
+  const std::uint64_t bound = (clusters + clusters_per_disk - 1) / clusters_per_disk;
+  EXPECT_LE(disks.size(), bound + 2);
+
+  std::map<std::string, std::string> restored_files;
+  std::set<std::string> restored_folders;
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    SCOPED_TRACE(disks[i]);
+    const auto fsck = check_image(disks[i]);
+    EXPECT_EQ(fsck.exit_code, 0) << fsck.output << fsck.errors;
+    const fs::path out = scratch / numbered("restored%02d", i + 1);
+    fs::create_directories(out);
+    const auto copied = run_tool("mcopy", {"-s", "-n", "-m", "-i", disks[i], "::*", out.string()});
+    ASSERT_EQ(copied.exit_code, 0) << copied.errors;
+    std::map<std::string, std::string> files;
+    std::set<std::string> folders;
+    read_directory(out, files, folders);
+    // Each folder's list holds the lines of what it holds on this disk, each once.
+    for (const auto& [path, contents] : files) {
+      if (fs::path(path).filename() != "DESCRIPT.ION") {
+        restored_files[path] = contents;
+        continue;
+      }
+      const std::string folder = fs::path(path).parent_path().string();
+      const std::vector<std::string> lines = lines_of(contents);
+      std::vector<std::string> expected;
+      for (const std::string& line : tree.lists.at(folder)) {
+        const std::string name = folder + "/" + named(line);
+        if (files.count(name) != 0 || folders.count(name) != 0) {
+          expected.push_back(line);
+        }
+      }
+      std::vector<std::string> got = lines;
+      std::sort(got.begin(), got.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(got, expected) << folder;
+    }
+    // A folder with lines for what it holds here has its list here.
+    for (const auto& [folder, lines] : tree.lists) {
+      if (folders.count(folder) == 0) {
+        continue;
+      }
+      const bool describes_something =
+          std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            const std::string name = folder + "/" + named(line);
+            return files.count(name) != 0 || folders.count(name) != 0;
+          });
+      EXPECT_EQ(files.count(folder + "/DESCRIPT.ION") != 0, describes_something) << folder;
+    }
+    restored_folders.insert(folders.begin(), folders.end());
+  }
+  EXPECT_EQ(restored_files, tree.files);
+  for (const std::string& folder : tree.empty_folders) {
+    EXPECT_EQ(restored_folders.count(folder), 1u) << folder;
+  }
+}
+
+// A disk takes a file of a name that another folder has too; two files of
+// one path never meet; a folder named twice is taken once.
+TEST_F(Trees, SameNamesInOtherFoldersShareADisk) {
+  SourceTree tree;
+  for (std::size_t i = 0; i < 30; ++i) {
+    tree.files[numbered("docs/p%02d/copyright", i)] =
+        patterned_bytes(1'000, static_cast<unsigned>(i));
+  }
+  write_tree(tree);
+  const ProcessResult series = run({"-r", "-log:disks.log", "docs", "docs/", "a:"}, "disk%02d.img");
+  ASSERT_EQ(series.exit_code, 0) << series.output << series.errors;
+  ASSERT_EQ(images().size(), 1u);
+  const std::vector<std::vector<std::string>> logged =
+      disks_in_log(file_text(scratch / "disks.log"));
+  ASSERT_EQ(logged.size(), 1u);
+  ASSERT_EQ(logged[0].size(), 30u);
+  EXPECT_EQ(logged[0].front().rfind("docs/p", 0), 0u);
+}
+
+}  // namespace
+}  // namespace velm::e2e
