@@ -6,6 +6,7 @@
 
 #include "drives/floppy_formats.h"
 #include "drives/image_name.h"
+#include "drives/volume_labels.h"
 
 namespace velm {
 
@@ -38,6 +39,16 @@ bool read_format(CommandLine& line, std::string_view value) {
     return end_as(line, LineShape::unknown_format);
   }
   line.format_kb = kb;
+  return true;
+}
+
+bool read_label(CommandLine& line, std::string_view text) {
+  Result<ImageName> label = label_pattern(text);
+  if (!label) {
+    line.faulty_word = std::string(text);
+    return end_as(line, LineShape::bad_label);
+  }
+  line.label = std::move(*label);
   return true;
 }
 
@@ -87,6 +98,7 @@ constexpr std::array option_words = {
                  return true;
                }},
     OptionWord{"-r", false, read_recursive},
+    OptionWord{"--label", true, read_label},
     OptionWord{"--recursive", false, read_recursive},
     OptionWord{"--null", false,
                [](CommandLine& l, std::string_view) {

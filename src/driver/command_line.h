@@ -8,6 +8,7 @@
 
 #include "driver/command_words.h"
 #include "drives/floppy_formats.h"
+#include "drives/image_name.h"
 
 namespace velm {
 
@@ -24,6 +25,7 @@ enum class LineShape {
   option_after_path,   // one of velm's option words among the path words: `faulty_word`
   bad_list_name,       // --lists with a name that has no number field: `faulty_word`
   lists_with_split,    // --lists and --split: a list cannot name the pieces of a file
+  bad_label,           // --label with a text FAT cannot hold as a label: `faulty_word`
 };
 
 struct CommandLine {
@@ -37,6 +39,7 @@ struct CommandLine {
   unsigned format_kb = default_format_kb;  // the format of new images and planned disks
   bool dry_run = false;
   bool recursive = false;               // a path word that names a directory is taken whole
+  std::optional<ImageName> label;       // of the images the run makes: %d / %0Nd the disk\'s number
   std::vector<std::string> files_from;  // read path words from these lists, in order
   bool null_separated = false;          // the file lists, read and written, end names by NUL bytes
   std::optional<std::string> lists;     // the names of the disks' lists: one number field

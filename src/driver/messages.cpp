@@ -217,6 +217,8 @@ std::string help(std::string_view program) {
          "  --dry-run           plan the disks without touching any: every disk a blank\n"
          "                      floppy of the format; only the log and the lists are\n"
          "                      written\n"
+         "  --label=TEXT        the volume label of each image velm makes (%d or %0Nd:\n"
+         "                      the disk's number)\n"
          "  -r, --recursive     take a path word that names a folder whole: every file\n"
          "                      and folder below it, each at its path on the disk\n"
          "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
@@ -293,6 +295,12 @@ std::string bad_list_name(std::string_view name) {
 }
 
 std::string lists_with_split() { return "velm: --lists cannot name the pieces of --split\n"; }
+
+std::string bad_label(std::string_view label) {
+  return text("velm: bad volume label '", shown_name(label),
+              "': at most 11 letters, digits, blanks and !#$%&'()-@^_`{}~ once its %d is "
+              "formed\n");
+}
 
 std::string list_also_read(std::string_view name) {
   return text("velm: list file ", shown_name(name), " is also read by this run\n");

@@ -49,6 +49,9 @@ std::optional<int> ended_by_options(Platform& platform, const CommandLine& line)
     case LineShape::bad_list_name:
       platform.write_error(messages::bad_list_name(line.faulty_word));
       return exit_failure;
+    case LineShape::bad_label:
+      platform.write_error(messages::bad_label(line.faulty_word));
+      return exit_failure;
     case LineShape::lists_with_split:
       platform.write_error(messages::lists_with_split());
       return exit_failure;
@@ -60,7 +63,7 @@ std::optional<int> ended_by_options(Platform& platform, const CommandLine& line)
 // The drive the line names; nullptr after an error message.
 std::unique_ptr<Drive> drive_of(Platform& platform, const CommandLine& line) {
   Result<std::unique_ptr<Drive>> drive =
-      make_drive(platform, line.drive_letter, line.format_kb, line.dry_run);
+      make_drive(platform, line.drive_letter, line.format_kb, line.dry_run, line.label);
   if (!drive) {
     platform.write_error(messages::bad_image_name(drive_mapping(platform, line.drive_letter)));
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "drives/disk_label.h"
 #include "fat/blank_image.h"
 #include "fat/names.h"
 
@@ -29,12 +30,13 @@ bool is_host_failure(int error) {
 }  // namespace
 
 ImageDrive::ImageDrive(Platform& platform, std::string mapping, ImageName name, ImageMedium medium,
-                       unsigned format_kb)
+                       unsigned format_kb, std::optional<ImageName> label)
     : platform_(platform),
       mapping_(std::move(mapping)),
       name_(std::move(name)),
       medium_(medium),
       format_kb_(format_kb),
+      label_(std::move(label)),
       image_(platform) {}
 
 DiskArrival ImageDrive::arrival(std::int64_t number) {
@@ -48,11 +50,24 @@ Result<Room> ImageDrive::load_disk(std::int64_t number) {
   (void)finish_disk();
   const fat::Geometry& geometry = *fat::floppy_format(format_kb_);
   // The volume serial, as formatting programs make it: from the time.
-  const auto serial =
-      static_cast<std::uint32_t>(platform_.now_nanoseconds() / nanoseconds_per_microsecond);
+  const std::int64_t now = platform_.now_nanoseconds();
+  const auto serial = static_cast<std::uint32_t>(now / nanoseconds_per_microsecond);
+  // The label is checked for the widest number its field is formed with; an
+  // image of a series past it gets none where its label no longer fits.
+  std::optional<fat::VolumeLabel> label;
+  if (label_) {
+    if (const Result<fat::VolumeLabel> formed = label_of_disk(*label_, number)) {
+      label = *formed;
+    }
+  }
   const ImageOpening opening{
       .medium = medium_,
-      .blank = [&] { return fat::blank_image(geometry, serial); },
+      .blank =
+          [&] {
+            return label ? fat::blank_image(geometry, serial, *label,
+                                            local_time_of(now / nanoseconds_per_second))
+                         : fat::blank_image(geometry, serial);
+          },
       .zeros_from = std::size_t{fat::data_start_sector(geometry)} * fat::sector_bytes,
   };
   if (Status opened = image_.open(name_.path_for(number), opening); !opened) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "drives/drive.h"
@@ -17,8 +18,9 @@ namespace velm {
 class ImageDrive : public Drive {
  public:
   // `format_kb` is the format of the images this run makes.
+  // `format_kb` is the format of the images this run makes, `label` their volume label.
   ImageDrive(Platform& platform, std::string mapping, ImageName name, ImageMedium medium,
-             unsigned format_kb);
+             unsigned format_kb, std::optional<ImageName> label = std::nullopt);
 
   DiskArrival arrival(std::int64_t number) override;
   Result<Room> load_disk(std::int64_t number) override;
@@ -47,6 +49,7 @@ class ImageDrive : public Drive {
   ImageName name_;
   ImageMedium medium_;
   unsigned format_kb_;
+  std::optional<ImageName> label_;
   ImageFile image_;
   CopyProgress* progress_ = &unwatched_copy();
   FatDisk disk_;

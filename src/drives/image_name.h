@@ -20,6 +20,8 @@ class ImageName {
   static ImageName single(std::string path);
 
   bool is_series() const { return series_; }
+  // The digits of a %0Nd field; 0 for %d and for no field.
+  unsigned width() const { return width_; }
   // The image of disk `number` (the one image, whatever the number).
   std::string path_for(std::int64_t number) const;
   // True when path_for gives path for a disk number from 1 on.

@@ -23,11 +23,11 @@ DriveKind drive_kind(Files& files, const std::string& mapping, bool dry_run) {
 }
 
 Result<std::unique_ptr<Drive>> make_drive(Platform& platform, char letter, unsigned format_kb,
-                                          bool dry_run) {
+                                          bool dry_run, const std::optional<ImageName>& label) {
   std::string mapping = dry_run ? std::string() : drive_mapping(platform, letter);
   switch (drive_kind(platform, mapping, dry_run)) {
     case DriveKind::planned:
-      return std::unique_ptr<Drive>(std::make_unique<PlannedDrive>(format_kb));
+      return std::unique_ptr<Drive>(std::make_unique<PlannedDrive>(format_kb, label));
     case DriveKind::device:
       return std::unique_ptr<Drive>(std::make_unique<DeviceDrive>(platform, letter, format_kb));
     case DriveKind::mounted:
@@ -40,7 +40,7 @@ Result<std::unique_ptr<Drive>> make_drive(Platform& platform, char letter, unsig
     return fail(name.error());
   }
   return std::unique_ptr<Drive>(std::make_unique<ImageDrive>(
-      platform, std::move(mapping), std::move(*name), ImageMedium::files, format_kb));
+      platform, std::move(mapping), std::move(*name), ImageMedium::files, format_kb, label));
 }
 
 }  // namespace velm

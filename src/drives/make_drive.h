@@ -2,9 +2,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "drives/drive.h"
+#include "drives/image_name.h"
 #include "os/platform.h"
 
 namespace velm {
@@ -22,7 +24,9 @@ DriveKind drive_kind(Files& files, const std::string& mapping, bool dry_run);
 // a regular file or a name ending like an image: ImageDrive; a dry run:
 // PlannedDrive, whatever the letter maps to. EINVAL when an image name has a
 // percent sign that is neither %% nor one number field.
+// New images (and planned disks) get `label`, formed with each disk's number.
 Result<std::unique_ptr<Drive>> make_drive(Platform& platform, char letter, unsigned format_kb,
-                                          bool dry_run);
+                                          bool dry_run,
+                                          const std::optional<ImageName>& label = std::nullopt);
 
 }  // namespace velm

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include <cerrno>
+
+#include "drives/disk_label.h"
 #include "fat/blank_image.h"
 #include "fat/geometry.h"
 
@@ -16,8 +19,13 @@ constexpr std::uint32_t plan_serial = 0;
 
 }  // namespace
 
-PlannedDrive::PlannedDrive(unsigned format_kb)
-    : format_kb_(format_kb), bytes_(fat::blank_image(*fat::floppy_format(format_kb), plan_serial)) {
+PlannedDrive::PlannedDrive(unsigned format_kb, const std::optional<ImageName>& label)
+    : format_kb_(format_kb) {
+  const fat::Geometry& blank = *fat::floppy_format(format_kb);
+  // A label takes a root entry, whatever number fills it.
+  const Result<fat::VolumeLabel> first = label ? label_of_disk(*label, 1) : fail(ENOENT);
+  bytes_ = first ? fat::blank_image(blank, plan_serial, *first, plan_time)
+                 : fat::blank_image(blank, plan_serial);
   const fat::Geometry& geometry = *fat::floppy_format(format_kb);
   const std::size_t metadata_bytes =
       std::size_t{fat::data_start_sector(geometry)} * fat::sector_bytes;

@@ -3,16 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "drives/drive.h"
 #include "drives/fat_disk.h"
+#include "drives/image_name.h"
 
 namespace velm {
 
 class PlannedDrive : public Drive {
  public:
-  explicit PlannedDrive(unsigned format_kb);
+  // Each disk a blank floppy of the format, with `label` when one is given.
+  explicit PlannedDrive(unsigned format_kb, const std::optional<ImageName>& label = std::nullopt);
 
   DiskArrival arrival(std::int64_t number) override;
   Result<Room> load_disk(std::int64_t number) override;
