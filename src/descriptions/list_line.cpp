@@ -50,6 +50,29 @@ std::optional<std::string> line_name(std::string_view line) {
   return name;
 }
 
+std::string entry_renamed(std::string_view entry, std::string_view name,
+                          std::string_view new_name) {
+  std::size_t start = 0;
+  while (start < entry.size() && is_list_space(entry[start])) {
+    ++start;
+  }
+  const bool quoted = start < entry.size() && entry[start] == quote;
+  const std::size_t at = quoted ? start + 1 : start;
+  const bool leads =
+      entry.substr(at, name.size()) == name &&
+      (quoted ? at + name.size() < entry.size() && entry[at + name.size()] == quote
+              : at + name.size() == entry.size() || is_list_space(entry[at + name.size()]));
+  std::size_t found = leads ? at : entry.find(name);
+  if (found == std::string_view::npos) {
+    return std::string(entry);
+  }
+  std::string renamed(entry.substr(0, found));
+  const bool needs_quotes = !quoted && leads && new_name.find(' ') != std::string_view::npos;
+  renamed += needs_quotes ? "\"" + std::string(new_name) + "\"" : std::string(new_name);
+  renamed += entry.substr(found + name.size());
+  return renamed;
+}
+
 std::optional<std::string> with_line_replaced(std::string_view list, std::string_view entry,
                                               const SameName& same_name) {
   const std::optional<std::string> wanted = line_name(entry);

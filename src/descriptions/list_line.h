@@ -23,6 +23,11 @@ std::optional<std::string> line_name(std::string_view line);
 // 0x1A byte, whose name is the entry's (as same_name compares them): the
 // line from its first byte to its line end, which stays as it was; every
 // other byte of the list stays too. Nothing when no line names it.
+// The entry with `name` in it made `new_name`: the name it begins with (in
+// its quotes, which a name with blanks gets), else the first place the
+// name stands in it; the entry as it is when it holds the name nowhere.
+std::string entry_renamed(std::string_view entry, std::string_view name, std::string_view new_name);
+
 std::optional<std::string> with_line_replaced(std::string_view list, std::string_view entry,
                                               const SameName& same_name);
 

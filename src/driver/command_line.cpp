@@ -99,6 +99,11 @@ constexpr std::array option_words = {
                }},
     OptionWord{"-r", false, read_recursive},
     OptionWord{"--label", true, read_label},
+    OptionWord{"--split", false,
+               [](CommandLine& l, std::string_view) {
+                 l.split = true;
+                 return true;
+               }},
     OptionWord{"--recursive", false, read_recursive},
     OptionWord{"--null", false,
                [](CommandLine& l, std::string_view) {

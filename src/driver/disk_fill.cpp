@@ -145,8 +145,13 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place, st
   Status copied = refusal != 0 ? Status(fail(refusal)) : place.named;
   if (copied && refusal == 0) {
     const WatchedCopy watched(report_, path->name, table_.bytes[row]);
-    copied = drive_.copy_in(
-        SourceFile{source, table_.bytes[row], table_.identities[row], table_.modified[row]}, *path);
+    SourceFile file{source, table_.bytes[row], table_.identities[row], table_.modified[row]};
+    if (const RowPiece* piece = sources_.piece(row)) {
+      file.bytes = piece->file_bytes;
+      file.offset = piece->offset;
+      file.piece_bytes = piece->bytes;
+    }
+    copied = drive_.copy_in(file, *path);
   }
   if (!copied) {
     const Outcome outcome = failed(copied.error());

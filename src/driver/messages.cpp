@@ -219,6 +219,9 @@ std::string help(std::string_view program) {
          "                      written\n"
          "  --label=TEXT        the volume label of each image velm makes (%d or %0Nd:\n"
          "                      the disk's number)\n"
+         "  --split             cut a file larger than a blank disk of the format into\n"
+         "                      pieces NAME.001, NAME.002 ... (with --dry-run or a\n"
+         "                      numbered image series)\n"
          "  -r, --recursive     take a path word that names a folder whole: every file\n"
          "                      and folder below it, each at its path on the disk\n"
          "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
@@ -295,6 +298,10 @@ std::string bad_list_name(std::string_view name) {
 }
 
 std::string lists_with_split() { return "velm: --lists cannot name the pieces of --split\n"; }
+
+std::string split_needs_known_format() {
+  return "velm: --split needs --dry-run or a numbered image series\n";
+}
 
 std::string bad_label(std::string_view label) {
   return text("velm: bad volume label '", shown_name(label),

@@ -1,6 +1,7 @@
 #include "driver/row_sources.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "names/full_name.h"
 #include "names/paths.h"
@@ -13,6 +14,19 @@ RowSources::RowSources(const FileTable& table, std::string working_directory)
 RowSources::RowSources(const SourceTree& tree, std::vector<TreeRow> rows,
                        std::vector<std::uint32_t> packed_folders)
     : tree_(&tree), rows_(std::move(rows)), packed_folders_(std::move(packed_folders)) {}
+
+std::string piece_name(std::string_view name, const RowPiece& piece) {
+  char number[16];
+  std::snprintf(number, sizeof number, ".%0*u", static_cast<int>(piece.digits), piece.number);
+  return std::string(name) + number;
+}
+
+const RowPiece* RowSources::piece(std::size_t row) const {
+  const auto found = std::lower_bound(
+      pieces_.begin(), pieces_.end(), row,
+      [](const RowPiece& piece, std::size_t wanted) { return piece.row < wanted; });
+  return found != pieces_.end() && found->row == row ? &*found : nullptr;
+}
 
 std::string RowSources::source_path(std::size_t row) const {
   if (tree_ == nullptr) {
@@ -47,7 +61,11 @@ DiskPlace RowSources::disk_place(std::size_t row) const {
     if (!full) {
       return {fail(full.error()), in_root(std::string(file_name_of(source)))};
     }
-    return {{}, in_root(std::string(file_name_of(*full)))};
+    DiskPlace place{{}, in_root(std::string(file_name_of(*full)))};
+    if (const RowPiece* cut = piece(row)) {
+      place.path.name = piece_name(place.path.name, *cut);
+    }
+    return place;
   }
   const TreeRow& at = rows_[row];
   DiskPlace place;
@@ -58,6 +76,9 @@ DiskPlace RowSources::disk_place(std::size_t row) const {
   const WalkedFile& file = tree_->files[at.index];
   add_folders(file.folder, place.path.folders);
   place.path.name = std::string(tree_->file_disk_name(at.index));
+  if (const RowPiece* cut = piece(row)) {
+    place.path.name = piece_name(place.path.name, *cut);
+  }
   return place;
 }
 

@@ -21,6 +21,20 @@ struct DiskPlace {
   DiskPath path;  // with the word's own last component as the name when it cannot
 };
 
+// One piece of a file cut for --split: the row it is, where it lies in the
+// file, and its name's number (NAME.001: the number 1 in 3 digits).
+struct RowPiece {
+  std::size_t row = 0;
+  std::uint32_t number = 1;
+  std::uint32_t digits = 3;
+  std::uint64_t offset = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t file_bytes = 0;  // the whole file, as measured
+};
+
+// The name of a piece: "report.pdf.001".
+std::string piece_name(std::string_view name, const RowPiece& piece);
+
 // A row of a run with -r: a file of the tree, or a folder that holds nothing.
 struct TreeRow {
   std::uint32_t index = 0;  // into the tree's files, or its folders
@@ -39,6 +53,11 @@ class RowSources {
              std::vector<std::uint32_t> packed_folders);
 
   bool recursive() const { return tree_ != nullptr; }
+
+  // The rows that are pieces of a file cut for --split, in row order.
+  void set_pieces(std::vector<RowPiece> pieces) { pieces_ = std::move(pieces); }
+  // The piece a row is; nullptr for a whole file.
+  const RowPiece* piece(std::size_t row) const;
 
   // The source as the console names it.
   std::string source_path(std::size_t row) const;
@@ -69,6 +88,7 @@ class RowSources {
   const SourceTree* tree_ = nullptr;
   std::vector<TreeRow> rows_;
   std::vector<std::uint32_t> packed_folders_;
+  std::vector<RowPiece> pieces_;
 };
 
 }  // namespace velm

@@ -11,6 +11,7 @@
 #include "driver/disk_lists.h"
 #include "driver/disk_loop.h"
 #include "driver/file_list.h"
+#include "driver/file_pieces.h"
 #include "driver/log_conflicts.h"
 #include "driver/messages.h"
 #include "driver/progress_line.h"
@@ -216,6 +217,12 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   const std::size_t first_listed = line.path_words.size();
   if (line.shape != LineShape::usage) {
     drive = drive_of(platform, line);
+    // Pieces are cut to the size of a blank disk of the run's format: only
+    // a plan and a numbered series of new images know it.
+    if (drive && line.split && drive->arrival(1).kind == DiskArrival::inserted_by_user) {
+      platform.write_error(messages::split_needs_known_format());
+      return exit_failure;
+    }
     std::vector<FileStatus> lists;
     if (!drive || !add_listed_paths(platform, line, *drive, lists) ||
         !outputs_allowed(platform, line, std::move(lists))) {
@@ -232,6 +239,10 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
                           : analyse_files(platform, platform, std::move(line.path_words), settings);
   if (!analysis.table) {
     return exit_failure;
+  }
+  std::vector<RowPiece> pieces;
+  if (line.split) {
+    pieces = cut_large_files(analysis, line.format_kb);
   }
   if (!outputs_allowed_after(platform, line, *log, analysis)) {
     log->discard(platform);  // a log made for nothing leaves no file behind
@@ -251,12 +262,16 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   const LoopSettings loop{line.drive_letter, line.format_kb, platform.current_directory()};
   int code = exit_success;
   if (analysis.tree) {
-    const RowSources sources(analysis.tree->tree, std::move(analysis.tree->rows),
-                             std::move(analysis.tree->packed_folders));
+    RowSources sources(analysis.tree->tree, std::move(analysis.tree->rows),
+                       std::move(analysis.tree->packed_folders));
+    sources.set_pieces(std::move(pieces));
     Picker picker(*analysis.table, analysis.tree->packing);
     code = run_disk_loop(*analysis.table, sources, picker, *drive, loop, platform, report);
   } else {
-    code = run_disk_loop(*analysis.table, *drive, loop, platform, report);
+    RowSources sources(*analysis.table, platform.current_directory());
+    sources.set_pieces(std::move(pieces));
+    Picker picker(*analysis.table);
+    code = run_disk_loop(*analysis.table, sources, picker, *drive, loop, platform, report);
   }
   // A list names files that should be there, and a tree's directories should
   // be readable: one that is not fails the run.

@@ -56,7 +56,7 @@ struct WalkedFolder {
 struct WalkedFile {
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;  // nanoseconds since 1970, as measured
-  std::uint64_t device = 0;  // what tells files apart: the file a link leads to
+  std::uint64_t device = 0;      // what tells files apart: the file a link leads to
   std::uint64_t inode = 0;
   // Its path from its folder's source path: its name, or the path word of a
   // file named directly; the last component is its name on the disk.

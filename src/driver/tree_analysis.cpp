@@ -139,8 +139,7 @@ Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> p
       continue;
     }
     const WalkedFile& file = tree.files[at.index];
-    set_file_size(table, row, file.size, FileIdentity{file.device, file.inode},
-                  file.modified_ns);
+    set_file_size(table, row, file.size, FileIdentity{file.device, file.inode}, file.modified_ns);
     if (file.description.length != 0) {
       set_description(table, row, std::string(tree.description_text(file.description)));
     }

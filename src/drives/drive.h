@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,11 +34,16 @@ struct DiskArrival {
 // A file to copy, as the analysis found it.
 struct SourceFile {
   const std::string& path;
-  std::uint64_t bytes = 0;       // as measured
+  std::uint64_t bytes = 0;       // as measured: the whole file
   FileIdentity identity = {};    // {} when not known
   std::int64_t modified_ns = 0;  // as measured
+  // A piece of the file (of a file cut into pieces): where it begins, and its bytes.
+  std::uint64_t offset = 0;
+  std::optional<std::uint64_t> piece_bytes = std::nullopt;
 
   Measured measured() const { return {bytes, modified_ns}; }
+  // The bytes the copy takes.
+  std::uint64_t copied_bytes() const { return piece_bytes.value_or(bytes); }
 };
 
 // A folder on the disk of a run with -r, from the root down.

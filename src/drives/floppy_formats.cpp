@@ -6,6 +6,14 @@ namespace velm {
 
 bool is_floppy_format(unsigned kb) { return fat::floppy_format(kb) != nullptr; }
 
+BlankFloppy blank_floppy(unsigned kb) {
+  const fat::Geometry* geometry = fat::floppy_format(kb);
+  if (geometry == nullptr) {
+    return {};
+  }
+  return {geometry->clusters, std::uint64_t{geometry->sectors_per_cluster} * fat::sector_bytes};
+}
+
 std::vector<unsigned> floppy_format_sizes() {
   std::vector<unsigned> sizes;
   for (const fat::Geometry& geometry : fat::floppy_formats()) {

@@ -1,6 +1,7 @@
 // The floppy formats velm can write as images.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace velm {
@@ -13,5 +14,12 @@ bool is_floppy_format(unsigned kb);
 
 // The capacities in KB of every format, smallest first.
 std::vector<unsigned> floppy_format_sizes();
+
+// What a blank floppy of a format of the table holds.
+struct BlankFloppy {
+  std::uint64_t clusters = 0;
+  std::uint64_t cluster_bytes = 0;
+};
+BlankFloppy blank_floppy(unsigned kb);
 
 }  // namespace velm

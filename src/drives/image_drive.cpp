@@ -139,11 +139,12 @@ Status ImageDrive::copy_in(const SourceFile& file, const DiskPath& path) {
   // The clusters and the entry in memory first; then the data goes into the
   // clusters through the kernel, before the FATs and the entry are written.
   const Result<std::vector<fat::WriteStep>> runs =
-      disk_.place_file(path, file.bytes, local_time_of(seconds_of(file.modified_ns)));
+      disk_.place_file(path, file.copied_bytes(), local_time_of(seconds_of(file.modified_ns)));
   if (!runs) {
     return fail(runs.error());
   }
-  const Status copied = image_.copy_data(*source, *runs, file.bytes, *progress_);
+  const Status copied =
+      image_.copy_data(*source, file.offset, *runs, file.copied_bytes(), *progress_);
   // A source written to while it was copied may have given a mix of old and new bytes.
   const bool unchanged = still_as_measured(platform_.stat_file(*source), file.measured());
   if (!copied || !unchanged) {

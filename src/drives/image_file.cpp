@@ -114,8 +114,9 @@ Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps) {
   return written;
 }
 
-Status ImageFile::copy_data(const FileHandle& source, const std::vector<fat::WriteStep>& runs,
-                            std::uint64_t size, CopyProgress& progress) {
+Status ImageFile::copy_data(const FileHandle& source, std::uint64_t from,
+                            const std::vector<fat::WriteStep>& runs, std::uint64_t size,
+                            CopyProgress& progress) {
   static constexpr char zeros[largest_cluster_bytes] = {};
   std::uint64_t done = 0;
   // A floppy drive is slow: what a watched copy says it has done should be on
@@ -130,7 +131,7 @@ Status ImageFile::copy_data(const FileHandle& source, const std::vector<fat::Wri
     const std::uint64_t part = std::min(run.length, size - done);
     for (std::uint64_t at = 0; at < part;) {
       const std::uint64_t piece = std::min<std::uint64_t>(part - at, copy_piece_bytes);
-      if (Status copied = platform_.copy_range(source, done, file_, run.offset + at, piece);
+      if (Status copied = platform_.copy_range(source, from + done, file_, run.offset + at, piece);
           !copied) {
         return copied;
       }

@@ -38,12 +38,13 @@ class ImageFile {
   Status open(const std::string& path, const ImageOpening& opening);
   std::span<std::uint8_t> bytes() { return bytes_; }
 
-  // Copies `size` bytes of source into the runs of the image, in order, in
+  // Copies `size` bytes of source from byte `from` into the runs of the image, in order, in
   // pieces of at most copy_piece_bytes (progress is told after each; onto a
   // device, each piece is sent on to it as it comes), and zeros the rest of
   // the last run; errno of the first copy or write that fails.
-  Status copy_data(const FileHandle& source, const std::vector<fat::WriteStep>& runs,
-                   std::uint64_t size, CopyProgress& progress);
+  Status copy_data(const FileHandle& source, std::uint64_t from,
+                   const std::vector<fat::WriteStep>& runs, std::uint64_t size,
+                   CopyProgress& progress);
   // Writes the steps from memory in their order, holding the signals that
   // end a run while metadata is written; errno of the first write that fails.
   Status write_back(const std::vector<fat::WriteStep>& steps);

@@ -92,6 +92,10 @@ Status MountedDrive::copy_in(const SourceFile& source, const DiskPath& path) {
       from == identity_of(files_.stat_path(target)) && from != FileIdentity{}) {
     return {};
   }
+  // Pieces go onto images only, whose format is known.
+  if (source.piece_bytes) {
+    return fail(EINVAL);
+  }
   return files_.copy_file(source.path, target, source.measured(), *progress_);
 }
 

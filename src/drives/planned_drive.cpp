@@ -76,7 +76,7 @@ Status PlannedDrive::take_back_entry() { return disk_.take_back_list_line(); }
 
 Status PlannedDrive::copy_in(const SourceFile& source, const DiskPath& path) {
   const Result<std::vector<fat::WriteStep>> placed =
-      disk_.place_file(path, source.bytes, plan_time);
+      disk_.place_file(path, source.copied_bytes(), plan_time);
   return placed ? Status() : Status(fail(placed.error()));
 }
 
