@@ -193,10 +193,17 @@ bool outputs_allowed_after(Platform& platform, const CommandLine& line, const Co
     platform.write_error(list_refusal(conflict));
     return false;
   }
+  if (line.null_separated) {
+    return true;
+  }
   const FileTable& table = *analysis.table;
-  for (std::size_t row = 0; row < table.rows() && !line.null_separated; ++row) {
-    if (table.is_waiting(row) && table.paths[row].find('\n') != std::string::npos) {
-      platform.write_error(messages::list_needs_null(table.paths[row]));
+  for (std::size_t row = 0; row < table.rows(); ++row) {
+    if (!table.is_waiting(row)) {
+      continue;
+    }
+    const std::string source = analysis.tree ? analysis.tree->source_path(row) : table.paths[row];
+    if (source.find('\n') != std::string::npos) {
+      platform.write_error(messages::list_needs_null(source));
       return false;
     }
   }

@@ -2,7 +2,9 @@
 // each row of the table is, and the tree as the packing rule sees it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "driver/row_sources.h"
@@ -18,6 +20,12 @@ struct TreeLayout {
   // of its own is the folder that holds it.
   std::vector<std::uint32_t> packed_folders;
   FolderTree packing;
+
+  // The source of a row, as the console names it.
+  std::string source_path(std::size_t row) const {
+    const TreeRow& at = rows[row];
+    return at.folder ? tree.folder_source_path(at.index) : tree.file_source_path(at.index);
+  }
 };
 
 }  // namespace velm
