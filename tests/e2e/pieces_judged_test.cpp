@@ -1,0 +1,152 @@
+// Files larger than a disk in pieces (--split), and volume labels (--label),
+// onto numbered series of images judged by fsck.fat and mtools.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/image_run.h"
+#include "e2e/velm_process.h"
+
+namespace velm::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using fat::testing::check_image;
+using fat::testing::run_tool;
+
+std::string numbered(const char* pattern, std::size_t number) {
+  char name[128];
+  std::snprintf(name, sizeof name, pattern, static_cast<int>(number));
+  return name;
+}
+
+class Pieces : public ImageRun {
+ protected:
+  ProcessResult run(std::vector<std::string> arguments, const std::string& mapping) {
+    ProcessOptions options;
+    options.arguments = std::move(arguments);
+    options.env = {{"VELM_DRIVE_A", mapping}};
+    options.directory = scratch.path();
+    options.timeout_seconds = 120;
+    return run_velm(options);
+  }
+
+  std::vector<std::string> images(const std::string& pattern) const {
+    std::vector<std::string> found;
+    for (std::size_t disk = 1; fs::exists(path(numbered(pattern.c_str(), disk))); ++disk) {
+      found.push_back(path(numbered(pattern.c_str(), disk)));
+    }
+    return found;
+  }
+
+  // Every file of the images, copied out by mcopy into one directory.
+  std::string restore(const std::vector<std::string>& disks, const std::string& into) {
+    const std::string out = path(into);
+    fs::create_directories(out);
+    for (const std::string& disk : disks) {
+      const auto copied = run_tool("mcopy", {"-s", "-n", "-m", "-i", disk, "::*", out});
+      EXPECT_EQ(copied.exit_code, 0) << disk << ": " << copied.errors;
+    }
+    return out;
+  }
+};
+
+// The pieces of a file too large for any disk of the format, joined as cat
+// joins them, are the file byte for byte.
+TEST_F(Pieces, EveryFormatGivesTheFileBackFromItsPieces) {
+  for (const unsigned kb : {160u, 180u, 320u, 360u, 720u, 1200u, 1440u, 2880u}) {
+    SCOPED_TRACE(kb);
+    const std::string folder = "f" + std::to_string(kb);
+    fs::create_directories(path(folder));
+    const std::string data = patterned_bytes(kb * 1024 * 5 / 2, kb);
+    scratch.write(folder + "/whole.bin", data);
+    const std::string pattern = folder + "-%02d.img";
+    const ProcessResult series = run({"--split", "--format=" + std::to_string(kb),
+                                      "-log:" + folder + ".log", folder + "/whole.bin", "a:"},
+                                     pattern);
+    ASSERT_EQ(series.exit_code, 0) << series.output << series.errors;
+    const std::vector<std::string> disks = images(pattern);
+    ASSERT_EQ(disks.size(), 3u);
+    for (const std::string& disk : disks) {
+      const auto fsck = check_image(disk);
+      EXPECT_EQ(fsck.exit_code, 0) << disk << fsck.output;
+    }
+    const std::string out = restore(disks, folder + "-out");
+    std::string joined;
+    for (std::size_t piece = 1; fs::exists(out + numbered("/whole.bin.%03d", piece)); ++piece) {
+      joined += file_text(out + numbered("/whole.bin.%03d", piece));
+    }
+    EXPECT_EQ(joined.size(), data.size());
+    EXPECT_TRUE(joined == data);
+  }
+}
+
+// Two files larger than a disk and small ones: the last pieces share disks
+// with the small files, and the plan's log is the series' log.
+TEST_F(Pieces, LastPiecesShareDisksAndThePlanIsTheSeries) {
+  fs::create_directories(path("set"));
+  scratch.write("set/first.bin", patterned_bytes(2'000'000, 1));
+  scratch.write("set/second.bin", patterned_bytes(1'600'000, 2));
+  for (std::size_t i = 0; i < 6; ++i) {
+    scratch.write(numbered("set/small%d.txt", i), patterned_bytes(40'000 + i * 1'000, 10 + i));
+  }
+  scratch.write("set/DESCRIPT.ION", "first.bin the first big file\r\nsmall0.txt a small one\r\n");
+  const ProcessResult plan =
+      run({"--dry-run", "--split", "-r", "-log:plan.log", "set", "a:"}, "disk%02d.img");
+  ASSERT_EQ(plan.exit_code, 0) << plan.output << plan.errors;
+  const ProcessResult series =
+      run({"--split", "-r", "-log:disks.log", "set", "a:"}, "disk%02d.img");
+  ASSERT_EQ(series.exit_code, 0) << series.output << series.errors;
+  EXPECT_EQ(file_text(path("plan.log")), file_text(path("disks.log")));
+  const std::vector<std::vector<std::string>> logged = disks_in_log(file_text(path("disks.log")));
+  // 3.6 MB of big files fill two disks whole and share a third with the small ones.
+  ASSERT_EQ(logged.size(), 3u);
+  EXPECT_EQ(logged[0].size(), 1u);
+  EXPECT_EQ(logged[1].size(), 1u);
+  EXPECT_GE(logged[2].size(), 3u);
+  const std::string out = restore(images("disk%02d.img"), "out");
+  EXPECT_EQ(file_text(out + "/set/first.bin.001") + file_text(out + "/set/first.bin.002"),
+            patterned_bytes(2'000'000, 1));
+  EXPECT_EQ(file_text(out + "/set/second.bin.001") + file_text(out + "/set/second.bin.002"),
+            patterned_bytes(1'600'000, 2));
+  // The first piece keeps the file's line under its own name.
+  std::string lists;
+  for (const std::string& disk : images("disk%02d.img")) {
+    lists += run_tool("mtype", {"-i", disk, "::set/DESCRIPT.ION"}).output;
+  }
+  EXPECT_NE(lists.find("first.bin.001 the first big file"), std::string::npos) << lists;
+}
+
+// Each new image gets its label, in the boot sector and as the root's label
+// entry, as minfo and mdir read them.
+TEST_F(Pieces, LabelsOfNewImages) {
+  fs::create_directories(path("labelled"));
+  for (std::size_t i = 0; i < 3; ++i) {
+    scratch.write(numbered("labelled/part%d.bin", i), patterned_bytes(900'000, 20 + i));
+  }
+  const ProcessResult series = run(
+      {"--label=Backup %d", "labelled/part0.bin", "labelled/part1.bin", "labelled/part2.bin", "a:"},
+      "disk%02d.img");
+  ASSERT_EQ(series.exit_code, 0) << series.output << series.errors;
+  const std::vector<std::string> disks = images("disk%02d.img");
+  ASSERT_EQ(disks.size(), 3u);
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    SCOPED_TRACE(disks[i]);
+    const std::string label = "BACKUP " + std::to_string(i + 1);
+    EXPECT_EQ(minfo_fields(disks[i])["disk label"], label + std::string(11 - label.size(), ' '));
+    const auto listing = run_tool("mdir", {"-i", disks[i], "::"});
+    EXPECT_NE(listing.output.find("Volume in drive : is " + label), std::string::npos)
+        << listing.output;
+    EXPECT_EQ(check_image(disks[i]).exit_code, 0);
+  }
+  const ProcessResult refused = run({"--label=much too long %d", "x", "a:"}, "disk%02d.img");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.errors.find("bad volume label"), std::string::npos) << refused.errors;
+  EXPECT_EQ(refused.output, "");
+}
+
+}  // namespace
+}  // namespace velm::e2e
