@@ -56,15 +56,17 @@ FilledDisk DiskFill::fill(std::int64_t number, Room room) {
 }
 
 bool DiskFill::clashes(std::size_t row, const PathKeys& keys, bool& copied_before) const {
+  // A folder's key ends in '/', which keeps it apart from the key of a file
+  // of the same name; the clash is between the two.
   for (const std::string& folder : keys.folders) {
-    if (files_here_.count(folder) != 0) {
+    if (files_here_.count(folder.substr(0, folder.size() - 1)) != 0) {
       return true;  // a folder of its path where this run put a file
     }
   }
   if (keys.name.empty()) {
     return false;
   }
-  if (folders_here_.count(keys.name) != 0) {
+  if (folders_here_.count(keys.name + '/') != 0) {
     return true;  // a file where this run put a folder
   }
   const auto copied = files_here_.find(keys.name);

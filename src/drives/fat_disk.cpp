@@ -103,7 +103,7 @@ PathKeys FatDisk::path_keys(const DiskPath& path) const {
       if (found) {
         std::string key = found->key();
         at.reset();
-        if (found->kind() == fat::Lookup::Kind::folder) {
+        if (found->kind() == fat::Lookup::Kind::folder && depth < path.folders.size()) {
           if (const Result<fat::Folder> below =
                   volume_->find_folder(folder_text(path, depth + 1))) {
             at = *below;

@@ -1,0 +1,147 @@
+// Whole runs with -r against the in-memory machine: what goes where on the
+// disks, as the copy log and the images tell (the judges of the field check
+// real images end to end).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "fat/volume.h"
+#include "support/fake_platform.h"
+
+namespace velm {
+namespace {
+
+constexpr std::uint64_t kb = 1024;
+
+class RunTrees : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform.add_directory("/work");
+    platform.cwd = "/work";
+  }
+  int plan(std::vector<std::string> words) {
+    words.insert(words.begin(), {"velm", "--dry-run", "-r", "-log:plan.log"});
+    words.push_back("a:");
+    return run(words, platform);
+  }
+  FakePlatform platform;
+};
+
+// What the log says a run put on its disks: the rule picks by need, its
+// folders counted (a file whose folders are made anew needs their clusters).
+TEST_F(RunTrees, RowsGoToTheirPathsWithTheirFolders) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> folders = {};  // made besides those that hold files
+    std::vector<std::string> words;
+    std::string log;
+    int exit_code = 0;
+  };
+  const std::vector<Case> cases = {
+      {.name = "a tree keeps its paths, an empty folder is a row",
+       .files = {{"proj/src/main.c", "m"}, {"proj/README", "readme"}},
+       .folders = {"proj/empty"},
+       .words = {"proj"},
+       .log = "\nDisk number 1\nproj/src/main.c\nproj/README\nproj/empty/\n"},
+      {.name = "a word's contents go into the root for '.'",
+       .files = {{"proj/a.txt", "aaaa"}, {"proj/sub/b.txt", "b"}},
+       .words = {"proj/."},
+       .log = "\nDisk number 1\nsub/b.txt\na.txt\n"},
+      {.name = "a trailing slash names the folder as without it",
+       .files = {{"proj/a.txt", "a"}},
+       .words = {"proj/"},
+       .log = "\nDisk number 1\nproj/a.txt\n"},
+      {.name = "files named directly go into the root, as without -r",
+       .files = {{"proj/a.txt", "aa"}, {"loose.txt", "l"}},
+       .words = {"proj", "loose.txt"},
+       .log = "\nDisk number 1\nproj/a.txt\nloose.txt\n"},
+      {.name = "one name in two folders shares a disk",
+       .files = {{"docs/one/copyright", "1"}, {"docs/two/copyright", "2"}},
+       .words = {"docs"},
+       .log = "\nDisk number 1\ndocs/two/copyright\ndocs/one/copyright\n"},
+      {.name = "a tree named twice is taken once",
+       .files = {{"docs/a", "a"}},
+       .words = {"docs", "docs/"},
+       .log = "\nDisk number 1\ndocs/a\n"},
+      {.name = "a folder name FAT refuses fails each copy below it",
+       .files = {{"t/con/inside.txt", "x"}, {"t/fine.txt", "f"}},
+       .words = {"t"},
+       .log = "\nDisk number 1\nt/con/inside.txtWarning: Copy failed.\nt/fine.txt\n",
+       .exit_code = 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform = FakePlatform();
+    SetUp();
+    for (const auto& [path, contents] : c.files) {
+      platform.add_file(path, contents);
+    }
+    for (const std::string& folder : c.folders) {
+      platform.add_directory("/work/" + folder);
+    }
+    EXPECT_EQ(plan(c.words), c.exit_code) << platform.console << platform.errors;
+    EXPECT_EQ(platform.log(), c.log);
+  }
+}
+
+// A file where a folder of the tree would stand (or the other way round)
+// waits for the next disk; a refused file is passed over and the disk goes
+// on with the next pick.
+TEST_F(RunTrees, FileAndFolderOfOneNameWaitForAnotherDisk) {
+  platform.add_file("a/x", std::string(2 * kb, 'f'));  // the folder a's file x
+  platform.add_file("b/a/x/y", "under a folder x");    // b's tree has a folder a/x
+  EXPECT_EQ(plan({"a", "b/."}), 0) << platform.console;
+  EXPECT_EQ(platform.log(), "\nDisk number 1\na/x\n\nDisk number 2\na/x/y\n");
+}
+
+// The folders go onto an image; an image holding a file where the tree
+// needs a folder fails the copies below it with Error:20 (ENOTDIR).
+TEST_F(RunTrees, FoldersOntoImagesAndAFileInTheWay) {
+  platform.env["VELM_DRIVE_A"] = "/work/floppy.img";
+  platform.add_file("t/sub/a.txt", "aaa");
+  platform.add_file("u/t2", "a file named t2");
+  platform.keys = {' '};
+  EXPECT_EQ(run({"velm", "-r", "t", "u/.", "a:"}, platform), 0) << platform.console;
+  std::string image = *platform.contents("/work/floppy.img");
+  std::vector<std::uint8_t> bytes(image.begin(), image.end());
+  Result<fat::Volume> volume = fat::Volume::open(bytes);
+  ASSERT_TRUE(volume.ok());
+  const Result<fat::Folder> sub = volume->find_folder("t/sub");
+  ASSERT_TRUE(sub.ok());
+  const Result<std::vector<std::uint8_t>> read = volume->read_file(*sub, "a.txt");
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(std::string(read->begin(), read->end()), "aaa");
+
+  // The same image again, now for a tree whose folder t2 is the image's file.
+  platform.add_file("v/t2/b.txt", "b");
+  platform.keys = {' '};
+  platform.console.clear();
+  EXPECT_EQ(run({"velm", "-r", "v/.", "a:"}, platform), 1);
+  EXPECT_NE(platform.console.find("Warning: Copy Failed. Error:20\n"), std::string::npos)
+      << platform.console;
+}
+
+// The walk's warnings: a link to a folder is named and not followed; a
+// folder that cannot be read is named and fails the run.
+TEST_F(RunTrees, WarningsOfTheWalk) {
+  platform.add_file("t/a.txt", "a");
+  platform.add_file("elsewhere/b.txt", "b");
+  platform.add_link("/work/t/link", "/work/elsewhere");
+  platform.add_file("t/locked/c.txt", "c");
+  platform.unreadable_directories.insert("/work/t/locked");
+  EXPECT_EQ(plan({"t"}), 1);
+  EXPECT_NE(platform.console.find("Warning: t/link is a link to a directory: not followed.\n"),
+            std::string::npos)
+      << platform.console;
+  EXPECT_NE(platform.console.find("Warning: Cannot read directory t/locked. Error:13\n"),
+            std::string::npos)
+      << platform.console;
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nt/a.txt\n");
+}
+
+}  // namespace
+}  // namespace velm
