@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "fat/volume.h"
 #include "support/fake_platform.h"
+#include "support/volume_testing.h"
 
 namespace velm {
 namespace {
@@ -108,13 +108,8 @@ TEST_F(RunTrees, FoldersOntoImagesAndAFileInTheWay) {
   EXPECT_EQ(run({"velm", "-r", "t", "u/.", "a:"}, platform), 0) << platform.console;
   std::string image = *platform.contents("/work/floppy.img");
   std::vector<std::uint8_t> bytes(image.begin(), image.end());
-  Result<fat::Volume> volume = fat::Volume::open(bytes);
-  ASSERT_TRUE(volume.ok());
-  const Result<fat::Folder> sub = volume->find_folder("t/sub");
-  ASSERT_TRUE(sub.ok());
-  const Result<std::vector<std::uint8_t>> read = volume->read_file(*sub, "a.txt");
-  ASSERT_TRUE(read.ok());
-  EXPECT_EQ(std::string(read->begin(), read->end()), "aaa");
+  fat::Volume volume = fat::testing::open_volume(bytes);
+  EXPECT_EQ(fat::testing::read_path(volume, "t/sub/a.txt"), "aaa");
 
   // The same image again, now for a tree whose folder t2 is the image's file.
   platform.add_file("v/t2/b.txt", "b");
