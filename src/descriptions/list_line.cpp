@@ -68,8 +68,14 @@ std::string entry_renamed(std::string_view entry, std::string_view name,
   }
   std::string renamed(entry.substr(0, found));
   const bool needs_quotes = !quoted && leads && new_name.find(' ') != std::string_view::npos;
-  renamed += needs_quotes ? "\"" + std::string(new_name) + "\"" : std::string(new_name);
-  renamed += entry.substr(found + name.size());
+  if (needs_quotes) {
+    renamed.push_back(quote);
+  }
+  renamed.append(new_name);
+  if (needs_quotes) {
+    renamed.push_back(quote);
+  }
+  renamed.append(entry.substr(found + name.size()));
   return renamed;
 }
 
