@@ -174,15 +174,46 @@ TEST_F(ManPageTest, SynopsisIsTheUsageLineOfTheProgram) {
   EXPECT_EQ(synopses.front(), "velm " + grammar);
 }
 
-TEST_F(ManPageTest, SecondSynopsisLineNamesTheOptions) {
-  const std::vector<std::string> synopses =
-      synopsis_lines(rendered_section(rendered_page(), "SYNOPSIS"));
+// The option words of the program's help text: each line of its option
+// list begins with two blanks and a dash, the words ("-r, --recursive",
+// "--format=KB") end at the first run of two blanks.
+std::vector<std::string> help_options(const std::string& help) {
+  std::vector<std::string> options;
+  for (const std::string& line : lines_of(help)) {
+    if (!line.starts_with("  -")) {
+      continue;
+    }
+    std::string words = line.substr(2, line.find("  ", 2) - 2);
+    std::istringstream stream(words);
+    std::string word;
+    while (std::getline(stream, word, ',')) {
+      word.erase(0, word.find_first_not_of(' '));
+      options.push_back(word.substr(0, word.find('=')));
+    }
+  }
+  return options;
+}
+
+TEST_F(ManPageTest, SecondSynopsisLineAndOptionsNameEveryOptionOfTheHelp) {
+  velm::e2e::ProcessOptions asking;
+  asking.arguments = {"--help"};
+  const velm::e2e::ProcessResult help = velm::e2e::run_velm(asking);
+  ASSERT_EQ(help.exit_code, 0) << help.errors;
+  const std::vector<std::string> options = help_options(help.output);
+  ASSERT_GE(options.size(), 10u) << "no option list in the help text:\n" << help.output;
+
+  const std::string page = rendered_page();
+  const std::vector<std::string> synopses = synopsis_lines(rendered_section(page, "SYNOPSIS"));
   ASSERT_GE(synopses.size(), 2u) << "the SYNOPSIS has no second line";
   const std::string& options_line = synopses[1];
-  for (const char* option :
-       {"--help", "--version", "--format", "--dry-run", "--files-from", "--lists", "--null"}) {
+  const std::string options_section = rendered_section(page, "OPTIONS");
+  for (const std::string& option : options) {
     SCOPED_TRACE(option);
     EXPECT_NE(options_line.find(option), std::string::npos) << options_line;
+    // An entry's tag line: "       --dry-run" or "       -r, --recursive".
+    const bool tagged = options_section.find("\n       " + option) != std::string::npos ||
+                        options_section.find(", " + option) != std::string::npos;
+    EXPECT_TRUE(tagged) << "no entry in OPTIONS";
   }
 }
 
