@@ -34,15 +34,16 @@ FilledDisk DiskFill::fill(std::int64_t number, Room room) {
   folders_here_.clear();
   picker_.start_disk();
   if (picker_.counts_folders()) {
-    tell_folders(DiskPath{});
+    tell_folders(DiskPath{}, 0);
     if (!facts_.was_blank) {
       tell_existing_folders();
     }
   }
   while (const std::optional<std::size_t> row = picker_.next(room)) {
     const DiskPlace place = sources_.disk_place(*row);
-    const Outcome outcome = put_file(*row, place, number, room);
-    if (!settle(*row, outcome, place)) {
+    const std::string source = sources_.source_path(*row);
+    const Outcome outcome = put_file(*row, place, source, number, room);
+    if (!settle(*row, outcome, place, source)) {
       break;
     }
     const bool disk_unchanged =
@@ -74,10 +75,10 @@ bool DiskFill::clashes(std::size_t row, const PathKeys& keys, bool& copied_befor
   return copied_before && !(copied->second == table_.identities[row]);
 }
 
-DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place, std::int64_t number,
-                                     Room& room) {
-  const std::string source = sources_.source_path(row);
+DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place,
+                                     const std::string& source, std::int64_t number, Room& room) {
   const DiskPath* path = &place.path;
+  first_made_ = 0;
   bool copied_before = false;
   // Another file of this run at the same path on this disk would be replaced
   // by it: this one waits for a later disk.
@@ -118,6 +119,7 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place, st
     if (!made) {
       return failed(made.error());
     }
+    first_made_ = *made;
     put_folder_lines(*path, *made, room);
     if (const Status usable = drive_.disk_usable(); !usable) {
       return {.fate = Fate::disk_lost, .error = usable.error()};
@@ -186,18 +188,18 @@ void DiskFill::put_folder_lines(const DiskPath& path, std::size_t first_made, Ro
   }
 }
 
-bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPlace& place) {
-  const auto source = [&] { return sources_.source_path(row); };
+bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPlace& place,
+                      const std::string& source) {
   switch (outcome.fate) {
     case Fate::passed_over:
       picker_.pass_over(row);
       return true;
     case Fate::not_replaced:
-      report_.cannot_replace(source(), outcome.error);
+      report_.cannot_replace(source, outcome.error);
       picker_.pass_over(row);
       return true;
     case Fate::no_room:
-      report_.no_room(source(), outcome.error);
+      report_.no_room(source, outcome.error);
       // A run with -r goes on with the next pick: a file that needs a folder
       // less may still go onto this disk.
       if (picker_.counts_folders()) {
@@ -211,7 +213,7 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPlace& 
       return false;
     case Fate::changed:
       picker_.place(row);
-      report_.source_changed(source(), outcome.name);
+      report_.source_changed(source, outcome.name);
       ++counts_.failed_copies;
       return true;
     case Fate::copy_failed:
@@ -224,10 +226,10 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPlace& 
   }
   picker_.place(row);
   if (outcome.description_error != 0) {
-    report_.description_not_written(source(), outcome.description_error);
+    report_.description_not_written(source, outcome.description_error);
     ++counts_.descriptions_lost;
   }
-  report_.copied(source(), outcome.name);
+  report_.copied(source, outcome.name);
   disk_.took_files = true;
   ++disk_.copies;
   if (place.named) {
@@ -250,17 +252,24 @@ bool DiskFill::refresh(Room& room, const DiskPath& path) {
   }
   room.free_clusters = after->free_clusters;
   if (picker_.counts_folders()) {
-    tell_folders(path);
+    // A placement changes the folders it made and the parent of the first
+    // (when it made none, the folder that holds it); nothing above.
+    tell_folders(path, first_made_);
   }
   return true;
 }
 
-void DiskFill::tell_folders(const DiskPath& path) {
+void DiskFill::tell_folders(const DiskPath& path, std::size_t from) {
   DiskPath folder;
-  picker_.set_folder(root_folder, drive_.folder_room(folder));
-  for (const DiskFolder& part : path.folders) {
-    folder.folders.push_back(part);
-    picker_.set_folder(sources_.packed_folder(part), drive_.folder_room(folder));
+  if (from == 0) {
+    picker_.set_folder(root_folder, drive_.folder_room(folder));
+  }
+  const std::size_t first = from == 0 ? 0 : from - 1;
+  folder.folders.assign(path.folders.begin(),
+                        path.folders.begin() + static_cast<std::ptrdiff_t>(first));
+  for (std::size_t i = first; i < path.folders.size(); ++i) {
+    folder.folders.push_back(path.folders[i]);
+    picker_.set_folder(sources_.packed_folder(path.folders[i]), drive_.folder_room(folder));
   }
 }
 

@@ -70,7 +70,8 @@ class DiskFill {
   };
 
   // Does what the rule decided for the row: its folders, the entries, its copy.
-  Outcome put_file(std::size_t row, const DiskPlace& place, std::int64_t number, Room& room);
+  Outcome put_file(std::size_t row, const DiskPlace& place, const std::string& source,
+                   std::int64_t number, Room& room);
   // The same-name rule: another file of this run has the path on this disk,
   // or a folder stands where a file would, or the other way round.
   bool clashes(std::size_t row, const PathKeys& keys, bool& copied_before) const;
@@ -78,12 +79,14 @@ class DiskFill {
   void put_folder_lines(const DiskPath& path, std::size_t first_made, Room& room);
   // Reports what became of the row and counts it; false when the disk takes
   // nothing more.
-  bool settle(std::size_t row, const Outcome& outcome, const DiskPlace& place);
-  // The free clusters after a change, and what the folders of the path hold
-  // now; false when the disk cannot be queried.
+  bool settle(std::size_t row, const Outcome& outcome, const DiskPlace& place,
+              const std::string& source);
+  // The free clusters after a change, and what the folders of the path that
+  // the change touched hold now; false when the disk cannot be queried.
   bool refresh(Room& room, const DiskPath& path);
-  // Tells the rule what the disk holds of the root and of the path's folders.
-  void tell_folders(const DiskPath& path);
+  // Tells the rule what the disk holds of the path's folders from the
+  // `from`th on, counting the root as the 0th and the path's first as the 1st.
+  void tell_folders(const DiskPath& path, std::size_t from);
   // Tells the rule what a disk that held files before holds of the tree's folders.
   void tell_existing_folders();
 
@@ -103,6 +106,10 @@ class DiskFill {
   // path under, and the folders its files and folders stand in.
   std::unordered_map<std::string, FileIdentity> files_here_;
   std::unordered_set<std::string> folders_here_;
+  // The index in its path of the first folder the last placement made, the
+  // path's length when it made none; 0 until its folders are known to be
+  // there. The folder before it (the root for 0) changed too.
+  std::size_t first_made_ = 0;
 };
 
 }  // namespace velm

@@ -32,15 +32,22 @@ std::string_view SourceTree::description_text(TextSpan span) const {
 }
 
 std::string SourceTree::folder_source_path(std::uint32_t folder) const {
+  std::string path;
+  append_folder_source_path(folder, path);
+  return path;
+}
+
+void SourceTree::append_folder_source_path(std::uint32_t folder, std::string& path) const {
   std::vector<std::uint32_t> chain;
   for (std::uint32_t at = folder; at != no_folder; at = folders[at].parent) {
     chain.push_back(at);
   }
-  std::string path;
   for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-    path = join_path(path, name_text(folders[*at].source));
+    if (!path.empty() && path.back() != '/') {
+      path += '/';
+    }
+    path += name_text(folders[*at].source);
   }
-  return path;
 }
 
 std::string SourceTree::folder_disk_path(std::uint32_t folder) const {
@@ -61,7 +68,14 @@ std::string SourceTree::folder_disk_path(std::uint32_t folder) const {
 }
 
 std::string SourceTree::file_source_path(std::size_t file) const {
-  return join_path(folder_source_path(files[file].folder), name_text(files[file].source));
+  std::string path;
+  path.reserve(64);
+  append_folder_source_path(files[file].folder, path);
+  if (!path.empty() && path.back() != '/') {
+    path += '/';
+  }
+  path += name_text(files[file].source);
+  return path;
 }
 
 std::string SourceTree::file_disk_path(std::size_t file) const {

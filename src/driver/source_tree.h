@@ -98,6 +98,8 @@ struct SourceTree {
   // "TREE/src", as the source is named: the path word, then '/' and the
   // names below it.
   std::string folder_source_path(std::uint32_t folder) const;
+  // Appends the folder's source path to path.
+  void append_folder_source_path(std::uint32_t folder, std::string& path) const;
   // "TREE/src" on the disk: the names of its chain, '/' between them; "" for
   // the root and the folders without a name.
   std::string folder_disk_path(std::uint32_t folder) const;

@@ -56,6 +56,7 @@ Status FatDisk::load(std::span<std::uint8_t> bytes, Writes writes) {
 
 void FatDisk::unload() {
   volume_.reset();
+  folders_found_.clear();
   last_list_change_.reset();
   before_placement_.clear();
   pending_.clear();
@@ -80,13 +81,25 @@ Result<Room> FatDisk::room() const {
 }
 
 Result<fat::Folder> FatDisk::folder_of(const DiskPath& path) const {
+  return folder_of(path, path.folders.size());
+}
+
+Result<fat::Folder> FatDisk::folder_of(const DiskPath& path, std::size_t count) const {
   if (const Status ready = usable(); !ready) {
     return fail(ready.error());
   }
-  if (path.folders.empty()) {
+  if (count == 0) {
     return fat::Folder();
   }
-  return volume_->find_folder(folder_text(path, path.folders.size()));
+  std::string text = folder_text(path, count);
+  if (const auto known = folders_found_.find(text); known != folders_found_.end()) {
+    return known->second;
+  }
+  const Result<fat::Folder> found = volume_->find_folder(text);
+  if (found) {
+    folders_found_.emplace(std::move(text), *found);
+  }
+  return found;
 }
 
 PathKeys FatDisk::path_keys(const DiskPath& path) const {
@@ -104,8 +117,7 @@ PathKeys FatDisk::path_keys(const DiskPath& path) const {
         std::string key = found->key();
         at.reset();
         if (found->kind() == fat::Lookup::Kind::folder && depth < path.folders.size()) {
-          if (const Result<fat::Folder> below =
-                  volume_->find_folder(folder_text(path, depth + 1))) {
+          if (const Result<fat::Folder> below = folder_of(path, depth + 1)) {
             at = *below;
           }
         }
@@ -229,6 +241,11 @@ Result<std::size_t> FatDisk::make_next_folder(
   }
   fat::Folder at;
   for (std::size_t i = 0; i < path.folders.size(); ++i) {
+    std::string text = folder_text(path, i + 1);
+    if (const auto known = folders_found_.find(text); known != folders_found_.end()) {
+      at = known->second;
+      continue;
+    }
     const Result<fat::Lookup> found = volume_->look_up(at, path.folders[i].name);
     if (!found) {
       return fail(found.error());
@@ -240,6 +257,7 @@ Result<std::size_t> FatDisk::make_next_folder(
     if (!next) {
       return fail(next.error());
     }
+    folders_found_.emplace(std::move(text), *next);
     if (found->kind() == fat::Lookup::Kind::nothing) {
       return i;
     }
@@ -317,6 +335,7 @@ void FatDisk::restore(const Snapshot& saved) {
   }
   // The volume keeps what it read of the FAT and the folders: it reads them again.
   volume_.reset();
+  folders_found_.clear();
   Result<fat::Volume> volume = fat::Volume::open(bytes_);
   if (!volume) {
     lost_ = volume.error();

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "drives/drive.h"
@@ -100,6 +101,8 @@ class FatDisk {
 
   // The volume's folder of the path's folders: ENOENT when the disk lacks one.
   Result<fat::Folder> folder_of(const DiskPath& path) const;
+  // The volume's folder of the path's first `count` folders, found once while the disk keeps it.
+  Result<fat::Folder> folder_of(const DiskPath& path, std::size_t count) const;
   // The boot sector, the FATs, the root and the clusters of the folder as they are now: what a
   // change inside the folder touches.
   Snapshot snapshot(fat::Folder folder) const;
@@ -115,6 +118,9 @@ class FatDisk {
   Snapshot before_placement_;
   std::vector<fat::WriteStep> pending_;  // taken from the volume, not yet handed out
   int lost_ = 0;
+  // The folders found so far by their path as spelled ("a/b"): every pick asks for the folders of
+  // its path several times, and a folder stays where it is until the volume is read again.
+  mutable std::unordered_map<std::string, fat::Folder> folders_found_;
 };
 
 }  // namespace velm

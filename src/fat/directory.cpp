@@ -194,23 +194,33 @@ std::optional<ShortName> Directory::make_alias(std::string_view name) {
 }
 
 std::optional<std::uint32_t> Directory::find_free(std::uint32_t count) const {
+  const std::uint32_t end = std::min(end_, slots_);
   std::uint32_t run = 0;
-  for (std::uint32_t slot = first_free_; slot < slots_; ++slot) {
+  for (std::uint32_t slot = first_free_; slot < end; ++slot) {
     run = used(slot) ? 0 : run + 1;
     if (run == count) {
       return slot + 1 - count;
     }
+  }
+  // The run that reaches the end goes on through the free entries after it.
+  const std::uint32_t from = std::max(first_free_, end);
+  if (count != 0 && run + (slots_ - from) >= count) {
+    return from - run;
   }
   return std::nullopt;
 }
 
 FolderRoom Directory::room() const {
   FolderRoom room{.entries_per_cluster = per_cluster_, .root = is_root()};
+  // Every entry from the end on is free: only those before it are looked at.
+  const std::uint32_t end = std::min(end_, slots_);
   std::uint32_t run = 0;
-  for (std::uint32_t slot = first_free_; slot < slots_; ++slot) {
+  for (std::uint32_t slot = first_free_; slot < end; ++slot) {
     run = used(slot) ? 0 : run + 1;
     room.longest_run = std::max(room.longest_run, run);
   }
+  run += slots_ - std::max(first_free_, end);
+  room.longest_run = std::max(room.longest_run, run);
   room.tail = run;
   return room;
 }

@@ -68,10 +68,16 @@ Result<Lookup> Volume::look_up(Folder folder, std::string_view name) const {
   if (!owns(folder)) {
     return fail(EINVAL);
   }
+  const Directory& dir = directory(folder);
+  for (const std::optional<Lookup>& known : remembered_) {
+    if (known && known->folder_ == folder && known->changes_ == dir.changes() &&
+        known->name_ == name) {
+      return *known;
+    }
+  }
   if (const Status valid = check_name(name); !valid.ok()) {
     return fail(valid.error());
   }
-  const Directory& dir = directory(folder);
   long_name_key(name, long_key_);
   short_name_key(name, short_key_);
   Lookup at;
@@ -89,6 +95,8 @@ Result<Lookup> Volume::look_up(Folder folder, std::string_view name) const {
     at.entries_ = entries_for_name(name);
     at.placement_ = dir.place(at.entries_);
   }
+  remembered_[next_remembered_] = at;
+  next_remembered_ = (next_remembered_ + 1) % remembered_lookups;
   return at;
 }
 

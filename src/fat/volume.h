@@ -29,6 +29,7 @@
 // and 3. put below it may be in any order before.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -295,6 +296,11 @@ class Volume {
   // their own.
   mutable std::string long_key_;
   mutable std::string short_key_;
+  // The last lookups, good while their folder is unchanged: a copy looks its
+  // names up several times before it changes anything.
+  static constexpr std::size_t remembered_lookups = 4;
+  mutable std::array<std::optional<Lookup>, remembered_lookups> remembered_;
+  mutable std::size_t next_remembered_ = 0;
   std::u16string long_name_;
   std::vector<std::uint32_t> data_clusters_;
   std::vector<std::uint32_t> growth_clusters_;
