@@ -86,9 +86,6 @@ inline constexpr int source_changed = ESTALE;
 struct DiskFacts {
   bool was_blank = false;      // no file in its root when it came in
   bool of_run_format = false;  // a floppy of the format new images of this run get
-  // name_key of a name may change once a file of it is written (a FAT disk keys a file by its
-  // slot, which an alias of it finds too).
-  bool keys_change_when_written = false;
 };
 
 class Drive {

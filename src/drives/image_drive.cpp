@@ -81,9 +81,7 @@ Result<Room> ImageDrive::load_disk(std::int64_t number) {
 }
 
 DiskFacts ImageDrive::facts() {
-  return {.was_blank = disk_.was_blank(),
-          .of_run_format = disk_.format_kb() == format_kb_,
-          .keys_change_when_written = true};
+  return {.was_blank = disk_.was_blank(), .of_run_format = disk_.format_kb() == format_kb_};
 }
 
 Status ImageDrive::append_entry(const DiskPath& folder, std::string_view entry) {

@@ -45,7 +45,7 @@ Result<Room> PlannedDrive::load_disk(std::int64_t) {
 }
 
 DiskFacts PlannedDrive::facts() {
-  return {.was_blank = true, .of_run_format = true, .keys_change_when_written = true};
+  return {.was_blank = true, .of_run_format = true};
 }
 
 Status PlannedDrive::append_entry(const DiskPath& folder, std::string_view entry) {

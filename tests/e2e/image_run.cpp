@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "e2e/image_run.h"
 
 #include "e2e/run_output.h"
@@ -66,10 +67,31 @@ std::vector<std::vector<std::string>> disks_in_log(const std::string& log) {
   return ::testing::AssertionSuccess();
 }
 
+std::string numbered(const char* pattern, std::size_t number) {
+  char name[256];
+  std::snprintf(name, sizeof name, pattern, static_cast<int>(number));
+  return name;
+}
+
 ProcessOptions ImageRun::options(std::vector<std::string> arguments, const std::string& mapping,
                                  std::string input) const {
   std::filesystem::create_directories(source);
   return options_in(scratch, std::move(arguments), mapping, std::move(input));
+}
+
+ProcessResult ImageRun::run(std::vector<std::string> arguments, const std::string& mapping) const {
+  ProcessOptions given = options(std::move(arguments), mapping);
+  given.timeout_seconds = 120;
+  return run_velm(given);
+}
+
+std::vector<std::string> ImageRun::images(const std::string& pattern) const {
+  std::vector<std::string> found;
+  for (std::size_t disk = 1; std::filesystem::exists(path(numbered(pattern.c_str(), disk)));
+       ++disk) {
+    found.push_back(path(numbered(pattern.c_str(), disk)));
+  }
+  return found;
 }
 
 std::string ImageRun::source_file(const std::string& name, const std::string& contents) const {

@@ -28,6 +28,9 @@ std::vector<std::vector<std::string>> disks_in_log(const std::string& log);
 
 using fat::testing::minfo_fields;
 
+// The name a pattern with one number field gives `number` ("disk%02d.img", 3: "disk03.img").
+std::string numbered(const char* pattern, std::size_t number);
+
 // mformat -f KB -C makes a blank image and mcopy puts the files on it, in
 // this order: the image a user brings.
 ::testing::AssertionResult make_image_with_mtools(
@@ -41,6 +44,10 @@ class ImageRun : public fat::testing::JudgedTest {
  protected:
   ProcessOptions options(std::vector<std::string> arguments, const std::string& mapping,
                          std::string input = "") const;
+  // Runs the program with no input, given two minutes (trees and pieces over many images).
+  ProcessResult run(std::vector<std::string> arguments, const std::string& mapping) const;
+  // The images of a numbered series that exist, from the first on.
+  std::vector<std::string> images(const std::string& pattern) const;
   // Writes src/name and returns its path word, "src/name".
   std::string source_file(const std::string& name, const std::string& contents) const;
   std::string path(const std::string& name) const { return scratch / name; }

@@ -19,12 +19,6 @@ using namespace expected;
 
 constexpr std::uint64_t kb = 1024;
 
-std::string numbered(const char* pattern, std::size_t number) {
-  char name[64];
-  std::snprintf(name, sizeof name, pattern, static_cast<int>(number));
-  return name;
-}
-
 class ImageSeries : public ImageRun {
  protected:
   // 150 files whose long names take four root entries each, with entries

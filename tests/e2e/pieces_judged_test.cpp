@@ -17,31 +17,8 @@ namespace fs = std::filesystem;
 using fat::testing::check_image;
 using fat::testing::run_tool;
 
-std::string numbered(const char* pattern, std::size_t number) {
-  char name[128];
-  std::snprintf(name, sizeof name, pattern, static_cast<int>(number));
-  return name;
-}
-
 class Pieces : public ImageRun {
  protected:
-  ProcessResult run(std::vector<std::string> arguments, const std::string& mapping) {
-    ProcessOptions options;
-    options.arguments = std::move(arguments);
-    options.env = {{"VELM_DRIVE_A", mapping}};
-    options.directory = scratch.path();
-    options.timeout_seconds = 120;
-    return run_velm(options);
-  }
-
-  std::vector<std::string> images(const std::string& pattern) const {
-    std::vector<std::string> found;
-    for (std::size_t disk = 1; fs::exists(path(numbered(pattern.c_str(), disk))); ++disk) {
-      found.push_back(path(numbered(pattern.c_str(), disk)));
-    }
-    return found;
-  }
-
   // Every file of the images, copied out by mcopy into one directory.
   std::string restore(const std::vector<std::string>& disks, const std::string& into) {
     const std::string out = path(into);

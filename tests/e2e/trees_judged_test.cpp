@@ -27,12 +27,6 @@ using fat::testing::run_tool;
 constexpr std::uint64_t cluster_bytes = 512;
 constexpr std::uint64_t clusters_per_disk = 2847;
 
-std::string numbered(const char* pattern, std::size_t number) {
-  char name[128];
-  std::snprintf(name, sizeof name, pattern, static_cast<int>(number));
-  return name;
-}
-
 // A source tree: file paths below the scratch directory -> contents, the
 // folders that hold nothing, and the description lists (folder -> lines).
 struct SourceTree {
@@ -98,22 +92,7 @@ class Trees : public ImageRun {
     }
   }
 
-  ProcessResult run(std::vector<std::string> arguments, const std::string& mapping) {
-    ProcessOptions options;
-    options.arguments = std::move(arguments);
-    options.env = {{"VELM_DRIVE_A", mapping}};
-    options.directory = scratch.path();
-    options.timeout_seconds = 120;
-    return run_velm(options);
-  }
-
-  std::vector<std::string> images() const {
-    std::vector<std::string> found;
-    for (std::size_t disk = 1; fs::exists(path(numbered("disk%02d.img", disk))); ++disk) {
-      found.push_back(path(numbered("disk%02d.img", disk)));
-    }
-    return found;
-  }
+  std::vector<std::string> images() const { return ImageRun::images("disk%02d.img"); }
 };
 
 // The files below a directory (relative paths -> contents) and its folders.
