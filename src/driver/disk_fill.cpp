@@ -1,5 +1,6 @@
 #include "driver/disk_fill.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace velm {
@@ -34,6 +35,7 @@ FilledDisk DiskFill::fill(std::int64_t number, Room room) {
   folders_here_.clear();
   picker_.start_disk();
   if (picker_.counts_folders()) {
+    forget_folders();
     tell_folders(DiskPath{}, 0);
     if (!facts_.was_blank) {
       tell_existing_folders();
@@ -269,8 +271,25 @@ void DiskFill::tell_folders(const DiskPath& path, std::size_t from) {
                         path.folders.begin() + static_cast<std::ptrdiff_t>(first));
   for (std::size_t i = first; i < path.folders.size(); ++i) {
     folder.folders.push_back(path.folders[i]);
-    picker_.set_folder(sources_.packed_folder(path.folders[i]), drive_.folder_room(folder));
+    tell_folder(sources_.packed_folder(path.folders[i]), drive_.folder_room(folder));
   }
+}
+
+void DiskFill::tell_folder(std::uint32_t folder, const FolderRoom& room) {
+  picker_.set_folder(folder, room);
+  if (room.exists) {
+    folders_told_.push_back(folder);
+  }
+}
+
+void DiskFill::forget_folders() {
+  std::sort(folders_told_.begin(), folders_told_.end());
+  folders_told_.erase(std::unique(folders_told_.begin(), folders_told_.end()),
+                      folders_told_.end());
+  for (const std::uint32_t folder : folders_told_) {
+    picker_.set_folder(folder, FolderRoom{});
+  }
+  folders_told_.clear();
 }
 
 void DiskFill::tell_existing_folders() {
@@ -278,7 +297,7 @@ void DiskFill::tell_existing_folders() {
   for (const DiskPath& folder : sources_.named_folders()) {
     const FolderRoom room = drive_.folder_room(folder);
     if (room.exists) {
-      picker_.set_folder(sources_.packed_folder(folder.folders.back()), room);
+      tell_folder(sources_.packed_folder(folder.folders.back()), room);
     }
   }
 }

@@ -89,6 +89,10 @@ class DiskFill {
   void tell_folders(const DiskPath& path, std::size_t from);
   // Tells the rule what a disk that held files before holds of the tree's folders.
   void tell_existing_folders();
+  // Tells the rule what the disk holds of one folder of the tree.
+  void tell_folder(std::uint32_t folder, const FolderRoom& room);
+  // Tells the rule that the folders told of the last disk are not on this one.
+  void forget_folders();
 
   FileTable& table_;
   const RowSources& sources_;
@@ -110,6 +114,8 @@ class DiskFill {
   // path's length when it made none; 0 until its folders are known to be
   // there. The folder before it (the root for 0) changed too.
   std::size_t first_made_ = 0;
+  // The tree's folders told as being on the disk in the drive.
+  std::vector<std::uint32_t> folders_told_;
 };
 
 }  // namespace velm

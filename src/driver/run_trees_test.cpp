@@ -67,6 +67,13 @@ TEST_F(RunTrees, RowsGoToTheirPathsWithTheirFolders) {
        .files = {{"docs/a", "a"}},
        .words = {"docs", "docs/"},
        .log = "\nDisk number 1\ndocs/a\n"},
+      {.name = "a folder of the last disk is counted anew on the next",
+       // d/c/y fits the room x leaves on disk 2 only if c were there.
+       .files = {{"d/c/t1", std::string(2844 * 512, 't')},
+                 {"d/e/x", std::string(1845 * 512, 'x')},
+                 {"d/c/y", std::string(1000 * 512, 'y')}},
+       .words = {"d"},
+       .log = "\nDisk number 1\nd/c/t1\n\nDisk number 2\nd/e/x\n\nDisk number 3\nd/c/y\n"},
       {.name = "a folder name FAT refuses fails each copy below it",
        .files = {{"t/con/inside.txt", "x"}, {"t/fine.txt", "f"}},
        .words = {"t"},
@@ -85,6 +92,8 @@ TEST_F(RunTrees, RowsGoToTheirPathsWithTheirFolders) {
     }
     EXPECT_EQ(plan(c.words), c.exit_code) << platform.console << platform.errors;
     EXPECT_EQ(platform.log(), c.log);
+    // A plan counts its disks as they are: none of them refuses a pick.
+    EXPECT_EQ(platform.console.find("No room"), std::string::npos) << platform.console;
   }
 }
 

@@ -141,6 +141,8 @@ TEST_F(Trees, SeriesGivesTheTreeBackAndThePlanIsItsLog) {
   const ProcessResult series = run({"-r", "-log:disks.log", "proj", "a:"}, "disk%02d.img");
   ASSERT_EQ(series.exit_code, 0) << series.output << series.errors;
   EXPECT_EQ(file_text(scratch / "plan.log"), file_text(scratch / "disks.log"));
+  // The rule counts the folders of each disk as they are: no image refuses a pick.
+  EXPECT_EQ(series.output.find("No room"), std::string::npos) << series.output;
 
   const std::vector<std::string> disks = images();
   ASSERT_GE(disks.size(), 3u) << "the big folder alone needs three disks";
