@@ -117,9 +117,9 @@ Run make_run(const FolderRunShape& shape, Random& random) {
 }
 
 // Folders on the disk already: each folder with its parent there, at random.
-std::vector<DiskFolder> loaded_folders(const FolderTree& tree, std::int64_t per_cluster,
+std::vector<SimulatedFolder> loaded_folders(const FolderTree& tree, std::int64_t per_cluster,
                                        std::int64_t root_entries, Random& random) {
-  std::vector<DiskFolder> folders(tree.folders.size());
+  std::vector<SimulatedFolder> folders(tree.folders.size());
   folders[root_folder] = {.exists = true,
                           .has_list = random(0, 3) == 0,
                           .inner_run = random(0, 2) == 0 ? random(0, 8) : 0,

@@ -22,7 +22,7 @@ void SimulatedDisk::blank(std::int64_t clusters, std::int64_t root_entries) {
   description_bytes_ = 0;
 }
 
-void SimulatedDisk::load(std::vector<DiskFolder> folders, std::int64_t free_clusters,
+void SimulatedDisk::load(std::vector<SimulatedFolder> folders, std::int64_t free_clusters,
                          std::int64_t description_bytes) {
   folders_ = std::move(folders);
   folders_.resize(tree_.folders.size());
@@ -38,7 +38,7 @@ void SimulatedDisk::load(std::vector<DiskFolder> folders, std::int64_t free_clus
 }
 
 FolderRoom SimulatedDisk::room(std::size_t folder) const {
-  const DiskFolder& f = folders_[folder];
+  const SimulatedFolder& f = folders_[folder];
   return {.exists = f.exists,
           .has_list = f.has_list,
           .longest_free_run = std::max(f.inner_run, f.free_at_end),
@@ -57,7 +57,7 @@ std::vector<FolderRoom> SimulatedDisk::rooms() const {
 
 // Clusters the folder grows by.
 std::int64_t SimulatedDisk::take(std::uint32_t folder, std::int64_t entries) {
-  DiskFolder& f = folders_[folder];
+  SimulatedFolder& f = folders_[folder];
   if (entries == 0) {
     return 0;
   }
@@ -87,7 +87,7 @@ const std::vector<std::uint32_t>& SimulatedDisk::copy(const FileTable& table, st
   for (std::uint32_t parent = folder; !path_.empty(); path_.pop_back()) {
     const std::uint32_t made = path_.back();
     const TreeFolder& t = tree_.folders[made];
-    DiskFolder& above = folders_[parent];
+    SimulatedFolder& above = folders_[parent];
     const bool line = t.has_description;
     std::int64_t entries = t.name_entries;
     if (line) {

@@ -18,7 +18,7 @@
 
 namespace velm {
 
-struct DiskFolder {
+struct SimulatedFolder {
   bool exists = false;
   bool has_list = false;
   std::int64_t inner_run = 0;  // free entries in a run before the end
@@ -37,7 +37,7 @@ class SimulatedDisk {
   void blank(std::int64_t clusters, std::int64_t root_entries);
   // A disk that holds `folders` already (the root's exists is ignored; a
   // folder exists only where its parent does).
-  void load(std::vector<DiskFolder> folders, std::int64_t free_clusters,
+  void load(std::vector<SimulatedFolder> folders, std::int64_t free_clusters,
             std::int64_t description_bytes);
 
   FolderRoom room(std::size_t folder) const;
@@ -58,7 +58,7 @@ class SimulatedDisk {
   const FolderTree& tree_;
   std::vector<std::int64_t> line_bytes_;
   std::int64_t per_cluster_;
-  std::vector<DiskFolder> folders_;
+  std::vector<SimulatedFolder> folders_;
   std::vector<std::uint32_t> on_disk_;
   std::vector<std::uint32_t> changed_;
   std::vector<std::uint32_t> path_;

@@ -193,7 +193,8 @@ TEST_F(Trees, SeriesGivesTheTreeBackAndThePlanIsItsLog) {
       EXPECT_EQ(got, expected) << folder;
     }
     // A folder with lines for what it holds here has its list here.
-    for (const auto& [folder, lines] : tree.lists) {
+    for (const auto& [listed, lines] : tree.lists) {
+      const std::string& folder = listed;  // a lambda may not take a structured binding
       if (folders.count(folder) == 0) {
         continue;
       }
