@@ -62,11 +62,12 @@ void FolderPackingPlan::lay_out_tree() {
     folder_rows_[p + 1] += folder_rows_[p];
   }
   rows_by_folder_.assign(rows, 0);
-  live_rows_end_.assign(folder_rows_.begin(), folder_rows_.end() - 1);
+  live_rows_begin_.assign(folder_rows_.begin(), folder_rows_.end() - 1);
   for (std::size_t row = 0; row < rows; ++row) {
-    rows_by_folder_[live_rows_end_[preorder_[tree_.row_folder[row]]]++] =
+    rows_by_folder_[live_rows_begin_[preorder_[tree_.row_folder[row]]]++] =
         static_cast<std::uint32_t>(row);
   }
+  live_rows_begin_.assign(folder_rows_.begin(), folder_rows_.end() - 1);
 
   // The classes of what each folder holds: what its room is asked for.
   std::vector<std::pair<std::uint32_t, Class>> held;
@@ -238,7 +239,7 @@ std::size_t FolderPackingPlan::memory_bytes() const {
   bytes += vector_bytes(told_) + vector_bytes(applied_) + vector_bytes(told_at_) +
            vector_bytes(top_) + vector_bytes(preorder_) + vector_bytes(subtree_size_) +
            vector_bytes(rows_by_folder_) + vector_bytes(folder_rows_) +
-           vector_bytes(live_rows_end_) + vector_bytes(class_begin_) + vector_bytes(classes_) +
+           vector_bytes(live_rows_begin_) + vector_bytes(class_begin_) + vector_bytes(classes_) +
            vector_bytes(chain_classes_) + vector_bytes(chain_clusters_) +
            vector_bytes(dropped_next_) + vector_bytes(dropped_head_) + vector_bytes(slot_term_) +
            vector_bytes(row_slot_) + vector_bytes(state_) + listed_.capacity() / 8 +

@@ -132,8 +132,8 @@ class FolderPackingPlan {
   std::vector<std::uint32_t> preorder_;
   std::vector<std::uint32_t> subtree_size_;
   std::vector<std::uint32_t> rows_by_folder_;
-  std::vector<std::uint32_t> folder_rows_;    // by preorder place, + 1
-  std::vector<std::uint32_t> live_rows_end_;  // by preorder place: rows not placed end here
+  std::vector<std::uint32_t> folder_rows_;      // by preorder place, + 1
+  std::vector<std::uint32_t> live_rows_begin_;  // by preorder place: rows not placed from here
   std::vector<std::uint32_t> class_begin_;
   std::vector<Class> classes_;
   std::vector<Class> chain_classes_;  // per segment of the chain order

@@ -108,16 +108,17 @@ void FolderPackingPlan::refresh_subtree(std::uint32_t folder) {
   std::uint16_t slot = no_slot;
   const std::uint32_t places_end = preorder_[folder] + subtree_size_[folder];
   for (std::uint32_t place = preorder_[folder]; place < places_end; ++place) {
-    // Placed rows leave the folder's run on the way.
-    const std::uint32_t first = folder_rows_[place];
-    std::uint32_t kept = first;
+    // Placed rows leave the folder's run on the way; from the last row
+    // down, as a set's tree stops growing at a node that holds a later row.
+    const std::uint32_t end = folder_rows_[place + 1];
+    std::uint32_t kept = end;
     bool known = false;
-    for (std::uint32_t i = first; i < live_rows_end_[place]; ++i) {
+    for (std::uint32_t i = end; i-- > live_rows_begin_[place];) {
       const std::uint32_t row = rows_by_folder_[i];
       if (state_[row] == RowState::gone) {
         continue;
       }
-      rows_by_folder_[kept++] = row;
+      rows_by_folder_[--kept] = row;
       if (state_[row] != RowState::waiting) {
         continue;
       }
@@ -134,7 +135,7 @@ void FolderPackingPlan::refresh_subtree(std::uint32_t folder) {
       }
       move_to_slot(row, slot);
     }
-    live_rows_end_[place] = kept;
+    live_rows_begin_[place] = kept;
   }
 }
 
