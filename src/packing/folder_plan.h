@@ -8,7 +8,9 @@
 // path's first component: the root's room moves a segment's term as one.
 // The rows below a folder the disk has are kept by their folders term in
 // bit sets over one order of the plain keys, one set per term; a row moves
-// when a folder on its path changes the term. A pick walks need levels
+// when a folder on its path changes the term, and the chain order drops it
+// when it meets it, until its top folder leaves the disk. Any row order
+// serves: the tree is laid out in preorder here. A pick walks need levels
 // down: the greatest need that fits, the first row of it that costs
 // nothing beyond its own units, else its last row, kept when nothing after
 // it needs more than that row's own units.
@@ -47,8 +49,11 @@ class FolderPackingPlan {
   void set_folder(std::size_t folder, const FolderRoom& room);
   FolderRoom folder(std::size_t folder) const;
 
-  // The row the rule picks next for `room` (unit 512 or 1024 bytes,
-  // description_bytes >= 0), or nullopt when no waiting row fits.
+  // The row the rule picks next for `room` (unit 512 or 1024 bytes, else
+  // std::invalid_argument; description_bytes >= 0), or nullopt when no
+  // waiting row fits. A folder exists on the disk only where its parent
+  // does, as on any real disk; the root's entries per cluster serve the
+  // folders made anew.
   std::optional<std::size_t> next(const Room& room);
 
   // The row went onto the disk: it is placed for good (place_row on the
