@@ -17,16 +17,18 @@ namespace velm {
 void FolderPackingPlan::collect_sources() {
   sources_.clear();
   const FolderRoom& root = applied_[root_folder];
-  if (!chain_bits_.empty()) {
-    for (std::size_t s = 0; s < chain_classes_.size(); ++s) {
-      const auto [entries, listed] = chain_classes_[s];
-      const std::optional<std::int64_t> term =
-          growth_clusters(root, entries + (listed && !root.has_list ? 1 : 0));
-      if (term) {
-        sources_.push_back({&chain_order_, s, &chain_bits_, *term, true});
-      }
+  for (std::size_t s = 0; s < top_segments_; ++s) {
+    if (segment_rows_[s] == 0) {
+      continue;
+    }
+    const auto [entries, listed] = segment_classes_[s];
+    const std::optional<std::int64_t> term =
+        growth_clusters(root, entries + (listed && !root.has_list ? 1 : 0));
+    if (term) {
+      sources_.push_back({&chain_order_, s, &chain_bits_, *term, true});
     }
   }
+  collect_spine_sources();
   for (std::size_t s = 0; s < slots_.size(); ++s) {
     if (!slots_[s].empty()) {
       sources_.push_back({&plain_order_, 0, &slots_[s], slot_term_[s], false});
@@ -35,17 +37,17 @@ void FolderPackingPlan::collect_sources() {
 }
 
 // Whether the row met in the chain order belongs there; if not, it leaves
-// it until its top folder leaves the disk (or, passed over, until the next
+// it until its anchor leaves the disk (or, passed over, until the next
 // disk).
 bool FolderPackingPlan::live_chain_row(std::size_t rank, std::size_t row) {
-  if (state_[row] == RowState::waiting && !top_on_disk(row)) {
+  if (state_[row] == RowState::waiting && !anchor_on_disk(row)) {
     return true;
   }
-  chain_bits_.erase(rank);
+  lazy_erase(rank);
   if (state_[row] == RowState::waiting && dropped_next_[row] == not_listed) {
-    const std::uint32_t top = top_[tree_.row_folder[row]];
-    dropped_next_[row] = dropped_head_[top];
-    dropped_head_[top] = static_cast<std::uint32_t>(row);
+    const std::uint32_t anchor = anchor_[tree_.row_folder[row]];
+    dropped_next_[row] = dropped_head_[anchor];
+    dropped_head_[anchor] = static_cast<std::uint32_t>(row);
   }
   return false;
 }
