@@ -90,6 +90,8 @@ class FolderPackingPlan {
     RankBits* bits;
     std::int64_t term;  // the folders term of every row in it
     bool chains;        // rows of the chain order, checked as met
+    // No row of it after the walk's place needs more (-1: none is there).
+    std::int64_t bound = std::numeric_limits<std::int64_t>::max();
     // The last ends of ranks up to a need, as the walk asks for them again.
     std::array<std::int64_t, 2> known_need{no_need, no_need};
     std::array<std::size_t, 2> known_end{};

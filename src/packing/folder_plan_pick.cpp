@@ -7,6 +7,10 @@
 // units are v, i.e. it costs nothing beyond them; otherwise p is the pick
 // when no row after it needs more than its own units, and else the walk
 // goes on after p with the greatest need there, which is below v.
+//
+// Each source keeps the greatest need it was last found to hold after the
+// walk's place; as the place moves on and the needs fall, a source whose
+// bound lies below the level walked is not asked.
 #include <algorithm>
 
 #include "packing/folder_plan.h"
@@ -144,10 +148,24 @@ std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
   const auto greatest_of_all = [&](std::int64_t need_at_most,
                                    std::int64_t after) -> std::optional<Level> {
     std::optional<Level> best;
-    for (Source& source : sources_) {
+    const auto ask = [&](Source& source) {
       const std::optional<Level> level = greatest(source, need_at_most, after, room);
+      source.bound = level ? level->need : -1;
       if (level && (!best || level->need > best->need)) {
         best = level;
+      }
+    };
+    // The source that may hold the most first, then those that may beat it.
+    const auto most =
+        std::max_element(sources_.begin(), sources_.end(),
+                         [](const Source& a, const Source& b) { return a.bound < b.bound; });
+    if (most == sources_.end()) {
+      return best;
+    }
+    ask(*most);
+    for (auto it = sources_.begin(); it != sources_.end(); ++it) {
+      if (it != most && it->bound > (best ? best->need : -1)) {
+        ask(*it);
       }
     }
     return best;
@@ -155,6 +173,9 @@ std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
   const auto last_of_all = [&](std::int64_t low, std::int64_t high) {
     Level last{-1, 0};
     for (Source& source : sources_) {
+      if (source.bound < low) {
+        continue;
+      }
       const Level level = last_of(source, low, high, room);
       if (level.need >= 0 && (last.need < 0 || level.row > last.row)) {
         last = level;
@@ -181,6 +202,9 @@ std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
     if (least_overhead == 0) {
       std::optional<std::size_t> bare;
       for (const Source& source : sources_) {
+        if (source.bound < need) {
+          continue;
+        }
         const std::optional<std::size_t> row = first_bare(source, need, after);
         if (row && (!bare || *row < *bare)) {
           bare = row;
