@@ -125,15 +125,15 @@ void FolderPackingPlan::build(std::uint64_t unit, std::int64_t per_cluster) {
   const auto in_spine = [&](std::size_t row) {
     return spine_of_[top_[tree_.row_folder[row]]] != 0;
   };
-  segment_classes_.clear();
+  std::vector<Class> shared;
   for (std::size_t row = 0; row < rows; ++row) {
     if (state_[row] != RowState::gone && !in_spine(row)) {
-      segment_classes_.push_back(first_class(row));
+      shared.push_back(first_class(row));
     }
   }
-  std::sort(segment_classes_.begin(), segment_classes_.end());
-  segment_classes_.erase(std::unique(segment_classes_.begin(), segment_classes_.end()),
-                         segment_classes_.end());
+  std::sort(shared.begin(), shared.end());
+  shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+  segment_classes_.assign(shared.begin(), shared.end());
   top_segments_ = segment_classes_.size();
   build_spines();
 
