@@ -28,6 +28,7 @@ FolderPackingPlan::FolderPackingPlan(FileTable& table, const FolderTree& tree)
   }
   lay_out_tree();
   find_spines();
+  anchor_there_.assign(folders, 0);
   dropped_next_.assign(table.rows(), not_listed);
   dropped_head_.assign(folders, list_end);
   row_slot_.assign(table.rows(), no_slot);
@@ -222,8 +223,7 @@ std::optional<std::int64_t> FolderPackingPlan::folders_term(std::size_t row) con
 }
 
 bool FolderPackingPlan::anchor_on_disk(std::size_t row) const {
-  const std::uint32_t anchor = anchor_[tree_.row_folder[row]];
-  return anchor != root_folder && applied_[anchor].exists;
+  return anchor_there_[anchor_[tree_.row_folder[row]]] != 0;
 }
 
 std::optional<std::size_t> FolderPackingPlan::next(const Room& room) {
@@ -236,7 +236,7 @@ std::optional<std::size_t> FolderPackingPlan::next(const Room& room) {
   const std::int64_t per_cluster = folder(root_folder).entries_per_cluster;
   if (room.unit != unit_ || per_cluster != per_cluster_) {
     for (const auto& [f, told] : told_) {
-      applied_[f] = told;
+      apply_room(f, told);
     }
     forget_told();
     build(room.unit, per_cluster);
@@ -253,16 +253,16 @@ std::size_t FolderPackingPlan::memory_bytes() const {
     bytes += slot.memory_bytes() + sizeof(RankBits);
   }
   const auto vector_bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  bytes += vector_bytes(told_) + vector_bytes(applied_) + vector_bytes(told_at_) +
-           vector_bytes(top_) + vector_bytes(anchor_) + vector_bytes(spines_) +
-           vector_bytes(spine_folders_) + vector_bytes(spine_of_) + vector_bytes(spine_making_) +
-           vector_bytes(segment_rows_) + vector_bytes(preorder_) + vector_bytes(subtree_size_) +
-           vector_bytes(rows_by_folder_) + vector_bytes(folder_rows_) +
-           vector_bytes(live_rows_begin_) + vector_bytes(class_begin_) + vector_bytes(classes_) +
-           vector_bytes(segment_classes_) + vector_bytes(chain_clusters_) +
-           vector_bytes(dropped_next_) + vector_bytes(dropped_head_) + vector_bytes(slot_term_) +
-           vector_bytes(row_slot_) + vector_bytes(state_) + listed_.capacity() / 8 +
-           vector_bytes(passed_over_) + vector_bytes(sources_);
+  bytes +=
+      vector_bytes(told_) + vector_bytes(applied_) + vector_bytes(told_at_) + vector_bytes(top_) +
+      vector_bytes(anchor_) + vector_bytes(anchor_there_) + vector_bytes(spines_) +
+      vector_bytes(spine_folders_) + vector_bytes(spine_of_) + vector_bytes(spine_making_) +
+      vector_bytes(segment_rows_) + vector_bytes(preorder_) + vector_bytes(subtree_size_) +
+      vector_bytes(rows_by_folder_) + vector_bytes(folder_rows_) + vector_bytes(live_rows_begin_) +
+      vector_bytes(class_begin_) + vector_bytes(classes_) + vector_bytes(segment_classes_) +
+      vector_bytes(chain_clusters_) + vector_bytes(dropped_next_) + vector_bytes(dropped_head_) +
+      vector_bytes(slot_term_) + vector_bytes(row_slot_) + vector_bytes(state_) +
+      listed_.capacity() / 8 + vector_bytes(passed_over_) + vector_bytes(sources_);
   return bytes;
 }
 

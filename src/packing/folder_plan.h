@@ -117,6 +117,7 @@ class FolderPackingPlan {
   void lazy_erase(std::size_t rank);
 
   // folder_plan_update.cpp: rooms applied, rows moved, placed, passed over.
+  void apply_room(std::uint32_t folder, const FolderRoom& room);
   void apply_told();
   void forget_told();
   void refresh_subtree(std::uint32_t folder);
@@ -141,7 +142,8 @@ class FolderPackingPlan {
 
   FileTable& table_;
   const FolderTree& tree_;
-  std::vector<FolderRoom> applied_;  // what the sets hold the folders as
+  std::vector<FolderRoom> applied_;         // what the sets hold the folders as
+  std::vector<std::uint8_t> anchor_there_;  // per folder: an anchor, on the disk as applied
   // Rooms told since the last pick, and per folder its place there + 1.
   std::vector<std::pair<std::uint32_t, FolderRoom>> told_;
   std::vector<std::uint32_t> told_at_;

@@ -51,6 +51,11 @@ bool FolderPackingPlan::term_changed(std::uint32_t folder, const FolderRoom& bef
   return false;
 }
 
+void FolderPackingPlan::apply_room(std::uint32_t folder, const FolderRoom& room) {
+  applied_[folder] = room;
+  anchor_there_[folder] = folder != root_folder && anchor_[folder] == folder && room.exists;
+}
+
 void FolderPackingPlan::apply_told() {
   if (told_.empty()) {
     return;
@@ -62,7 +67,7 @@ void FolderPackingPlan::apply_told() {
       if (f != root_folder && applied_[f].exists && anchor_[f] == f) {
         restore_dropped(f);
       }
-      applied_[f] = room;
+      apply_room(f, room);
     }
     for (RankBits& slot : slots_) {
       slot.clear();
@@ -76,7 +81,7 @@ void FolderPackingPlan::apply_told() {
   std::vector<std::uint32_t> changed;
   for (const auto& [f, room] : told_) {
     const FolderRoom before = applied_[f];
-    applied_[f] = room;
+    apply_room(f, room);
     if (f == root_folder) {
       continue;  // its room moves whole segments, read at each pick
     }
