@@ -8,6 +8,7 @@
 // pick, and for the plan the bytes it holds per row.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -33,10 +34,14 @@ constexpr std::uint64_t seed = 1440;
 constexpr std::int64_t linear_pass_rows = 10000;
 
 enum class Shape {
-  folders_of_50,  // TREE/folderNNNN/fileNNN.dat
+  folders_of_50,  // folderNNNN/fileNNN.dat, named one by one
   own_folders,    // every file in a folder of its own, long names
   root_only,      // every file in the root, as a flat run
-  nested,         // TREE/aN/bN/cNN/fileNN.dat: 10 x 10 x 20 folders of 50 files
+  nested,         // aN/bN/cNN/fileNN.dat: 10 x 10 x 20 folders of 50 files
+  top_of_50,      // TREE/folderNNNN/fileNNN.dat: the tree named as one
+  two_level_top,  // TOP/SUB/folderNNNN/fileNNN.dat
+  two_tops,       // A/folderNNNN/... and B/folderNNNN/..., half the rows each
+  doc,            // DOC/package/...: most of 1 to 9 files, a few big ones with folders
 };
 
 struct Workload {
@@ -51,54 +56,125 @@ constexpr std::uint32_t short_long_name = 2;
 constexpr std::uint32_t long_name = 5;
 constexpr std::int64_t files_per_folder = 50;
 constexpr std::int64_t nested_fanout[] = {10, 10, 20};
+// The doc shape: package names of 2 to 4 entries, file names of 2 or 3; one
+// package in 100 is big, half its files in 2 to 8 folders of its own.
+constexpr std::int64_t big_package_in = 100;
+constexpr std::int64_t big_package_files[] = {100, 600};
+constexpr std::int64_t small_package_files[] = {1, 9};
+constexpr std::int64_t big_package_folders[] = {2, 8};
+constexpr std::uint32_t package_name_entries[] = {2, 4};
+constexpr std::uint32_t doc_file_name_entries[] = {2, 3};
 
 struct Run {
   velm::FileTable table;
   velm::FolderTree tree;
 };
 
+// Per row its folder and its name entries, folder by folder.
+velm::FolderTree lay_out(Shape shape, std::int64_t rows) {
+  velm::FolderTree tree;
+  std::mt19937_64 random(seed + 1);
+  const auto between = [&](auto low, auto high) {
+    return std::uniform_int_distribution<decltype(low)>(low, high)(random);
+  };
+  const auto add = [&](std::uint32_t parent, std::uint32_t entries) {
+    tree.folders.push_back({.parent = parent, .name_entries = entries});
+    return static_cast<std::uint32_t>(tree.folders.size() - 1);
+  };
+  const auto put = [&](std::uint32_t folder, std::uint32_t entries) {
+    tree.row_folder.push_back(folder);
+    tree.row_name_entries.push_back(entries);
+  };
+  const auto folders_of_50 = [&](std::uint32_t above, std::int64_t count) {
+    std::uint32_t folder = above;
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (i % files_per_folder == 0) {
+        folder = add(above, short_long_name);
+      }
+      put(folder, short_long_name);
+    }
+  };
+  switch (shape) {
+    case Shape::folders_of_50:
+      folders_of_50(velm::root_folder, rows);
+      break;
+    case Shape::top_of_50:
+      folders_of_50(add(velm::root_folder, short_long_name), rows);
+      break;
+    case Shape::two_level_top:
+      folders_of_50(add(add(velm::root_folder, short_long_name), short_long_name), rows);
+      break;
+    case Shape::two_tops:
+      folders_of_50(add(velm::root_folder, short_long_name), rows / 2);
+      folders_of_50(add(velm::root_folder, short_long_name), rows - rows / 2);
+      break;
+    case Shape::own_folders:
+      for (std::int64_t row = 0; row < rows; ++row) {
+        put(add(velm::root_folder, long_name), long_name);
+      }
+      break;
+    case Shape::root_only:
+      for (std::int64_t row = 0; row < rows; ++row) {
+        put(velm::root_folder, short_long_name);
+      }
+      break;
+    case Shape::nested: {
+      const std::int64_t per_top = nested_fanout[1] * nested_fanout[2];
+      std::uint32_t top = velm::root_folder;
+      std::uint32_t middle = velm::root_folder;
+      std::uint32_t leaf = velm::root_folder;
+      for (std::int64_t row = 0; row < rows; ++row) {
+        if (row % files_per_folder == 0) {
+          // The leaf folder of this row, and its parents when they start.
+          const std::int64_t leaves = row / files_per_folder;
+          if (leaves % per_top == 0) {
+            top = add(velm::root_folder, short_long_name);
+          }
+          if (leaves % nested_fanout[2] == 0) {
+            middle = add(top, short_long_name);
+          }
+          leaf = add(middle, short_long_name);
+        }
+        put(leaf, short_long_name);
+      }
+      break;
+    }
+    case Shape::doc: {
+      const std::uint32_t top = add(velm::root_folder, short_long_name);
+      for (std::int64_t row = 0; row < rows;) {
+        const std::uint32_t package =
+            add(top, between(package_name_entries[0], package_name_entries[1]));
+        const bool big = between(std::int64_t{1}, big_package_in) == 1;
+        const std::int64_t files =
+            std::min(rows - row, big ? between(big_package_files[0], big_package_files[1])
+                                     : between(small_package_files[0], small_package_files[1]));
+        std::vector<std::uint32_t> inside{package};
+        if (big) {
+          for (std::int64_t n = between(big_package_folders[0], big_package_folders[1]); n > 0;
+               --n) {
+            inside.push_back(add(package, short_long_name));
+          }
+        }
+        for (std::int64_t i = 0; i < files; ++i, ++row) {
+          const std::size_t at =
+              big && i >= files / 2 ? 1 + static_cast<std::size_t>(i) % (inside.size() - 1) : 0;
+          put(inside[at], between(doc_file_name_entries[0], doc_file_name_entries[1]));
+        }
+      }
+      break;
+    }
+  }
+  return tree;
+}
+
 Run make_run(std::int64_t rows, const Workload& w) {
   Run run;
+  run.tree = lay_out(w.shape, rows);
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<std::int64_t> file_bytes(smallest_file, largest_file);
   std::uniform_int_distribution<std::int64_t> entry_length(shortest_entry, longest_entry);
   velm::create_file_table(run.table, static_cast<std::size_t>(rows));
-  std::uint32_t top_folder = velm::root_folder;
-  std::uint32_t middle_folder = velm::root_folder;
   for (std::int64_t row = 0; row < rows; ++row) {
-    std::uint32_t folder = velm::root_folder;
-    std::uint32_t entries = short_long_name;
-    if (w.shape == Shape::folders_of_50) {
-      if (row % files_per_folder == 0) {
-        run.tree.folders.push_back({.parent = velm::root_folder, .name_entries = short_long_name});
-      }
-      folder = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
-    } else if (w.shape == Shape::nested) {
-      if (row % files_per_folder == 0) {
-        // The leaf folder of this row, and its parents when they start.
-        const std::int64_t leaf = row / files_per_folder;
-        const std::int64_t per_top = nested_fanout[1] * nested_fanout[2];
-        std::uint32_t parent = velm::root_folder;
-        if (leaf % per_top == 0) {
-          run.tree.folders.push_back(
-              {.parent = velm::root_folder, .name_entries = short_long_name});
-          top_folder = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
-        }
-        if (leaf % nested_fanout[2] == 0) {
-          run.tree.folders.push_back({.parent = top_folder, .name_entries = short_long_name});
-          middle_folder = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
-        }
-        parent = middle_folder;
-        run.tree.folders.push_back({.parent = parent, .name_entries = short_long_name});
-      }
-      folder = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
-    } else if (w.shape == Shape::own_folders) {
-      run.tree.folders.push_back({.parent = velm::root_folder, .name_entries = long_name});
-      folder = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
-      entries = long_name;
-    }
-    run.tree.row_folder.push_back(folder);
-    run.tree.row_name_entries.push_back(entries);
     const auto r = static_cast<std::size_t>(row);
     velm::set_file_size(run.table, r, static_cast<std::uint64_t>(file_bytes(random)));
     if (w.entries) {
@@ -245,6 +321,11 @@ const Workload workloads[] = {
     {.name = "nested_entries", .shape = Shape::nested, .entries = true},
     {.name = "root_only", .shape = Shape::root_only},
     {.name = "root_only_entries", .shape = Shape::root_only, .entries = true},
+    {.name = "top_of_50", .shape = Shape::top_of_50},
+    {.name = "top_of_50_entries", .shape = Shape::top_of_50, .entries = true},
+    {.name = "two_level_top", .shape = Shape::two_level_top},
+    {.name = "two_tops", .shape = Shape::two_tops},
+    {.name = "doc", .shape = Shape::doc},
 };
 
 [[maybe_unused]] const bool registered = [] {

@@ -1,6 +1,7 @@
 // The folder plan against select_next_file_in_tree, side by side over whole
 // runs of random trees (depth, names of 1 to 20 entries, entries and
-// folders' lines, empty folders, rows in the root) onto simulated disks
+// folders' lines, empty folders, rows in the root, big top folders with
+// long spines and rows in their spines) onto simulated disks
 // (blank or holding folders already, with free runs inside them; small
 // ones; clusters of 512 to 4096 bytes), with rows passed over, copies
 // refused and picks asked again with fewer clusters. A run stops at the
@@ -54,15 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .folder_line_percent = in.ConsumeIntegralInRange(0, 100),
       .empty_folder_percent = in.ConsumeIntegralInRange(0, 100),
       .sizes = in.ConsumeIntegralInRange(0, 2),
-      .clusters = small_disks ? in.ConsumeIntegralInRange(0, 200)
-                              : in.ConsumeIntegralInRange(200, 200000),
-      .root_entries = small_disks ? in.ConsumeIntegralInRange(0, 40)
-                                  : in.ConsumeIntegralInRange(16, 512),
+      .clusters =
+          small_disks ? in.ConsumeIntegralInRange(0, 200) : in.ConsumeIntegralInRange(200, 200000),
+      .root_entries =
+          small_disks ? in.ConsumeIntegralInRange(0, 40) : in.ConsumeIntegralInRange(16, 512),
       .cluster_bytes = in.ConsumeIntegralInRange(0, 2),
       .loaded_percent = in.ConsumeIntegralInRange(0, 100),
       .pass_over_percent = in.ConsumeIntegralInRange(0, 30),
       .refuse_percent = in.ConsumeIntegralInRange(0, 10),
       .requery_percent = in.ConsumeIntegralInRange(0, 20),
+      .tops = in.ConsumeIntegralInRange(0, 4),
+      .spine = in.ConsumeIntegralInRange(1, 10),
+      .spine_row_percent = in.ConsumeIntegralInRange(0, 30),
   };
   const velm::FolderRunResult result =
       velm::compare_folder_run(shape, in.ConsumeIntegral<std::uint64_t>(), pick_budget());

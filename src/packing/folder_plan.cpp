@@ -27,6 +27,8 @@ FolderPackingPlan::FolderPackingPlan(FileTable& table, const FolderTree& tree)
     listed_[row] = tree.row_name_entries[row] > 0 && table.descriptions[row].description_length > 0;
   }
   lay_out_tree();
+  find_spines();
+  anchor_there_.assign(folders, 0);
   dropped_next_.assign(table.rows(), not_listed);
   dropped_head_.assign(folders, list_end);
   row_slot_.assign(table.rows(), no_slot);
@@ -62,11 +64,12 @@ void FolderPackingPlan::lay_out_tree() {
     folder_rows_[p + 1] += folder_rows_[p];
   }
   rows_by_folder_.assign(rows, 0);
-  live_rows_end_.assign(folder_rows_.begin(), folder_rows_.end() - 1);
+  live_rows_begin_.assign(folder_rows_.begin(), folder_rows_.end() - 1);
   for (std::size_t row = 0; row < rows; ++row) {
-    rows_by_folder_[live_rows_end_[preorder_[tree_.row_folder[row]]]++] =
+    rows_by_folder_[live_rows_begin_[preorder_[tree_.row_folder[row]]]++] =
         static_cast<std::uint32_t>(row);
   }
+  live_rows_begin_.assign(folder_rows_.begin(), folder_rows_.end() - 1);
 
   // The classes of what each folder holds: what its room is asked for.
   std::vector<std::pair<std::uint32_t, Class>> held;
@@ -109,26 +112,31 @@ void FolderPackingPlan::build(std::uint64_t unit, std::int64_t per_cluster) {
     }
   }
 
-  // One segment of the chain order per class of the path's first component.
+  // The segments of the chain order: one per class of the path's first
+  // component for the rows outside the spines, then the spines' own.
   const std::size_t rows = table_.rows();
   const auto first_class = [&](std::size_t row) -> Class {
     const std::uint32_t folder = tree_.row_folder[row];
     if (folder == root_folder) {
-      const std::uint32_t entries = tree_.row_name_entries[row];
-      return {entries, entries > 0 && table_.descriptions[row].description_length > 0};
+      return {tree_.row_name_entries[row], listed_[row]};
     }
     const TreeFolder& top = tree_.folders[top_[folder]];
     return {top.name_entries, top.has_description};
   };
-  chain_classes_.clear();
+  const auto in_spine = [&](std::size_t row) {
+    return spine_of_[top_[tree_.row_folder[row]]] != 0;
+  };
+  std::vector<Class> shared;
   for (std::size_t row = 0; row < rows; ++row) {
-    if (state_[row] != RowState::gone) {
-      chain_classes_.push_back(first_class(row));
+    if (state_[row] != RowState::gone && !in_spine(row)) {
+      shared.push_back(first_class(row));
     }
   }
-  std::sort(chain_classes_.begin(), chain_classes_.end());
-  chain_classes_.erase(std::unique(chain_classes_.begin(), chain_classes_.end()),
-                       chain_classes_.end());
+  std::sort(shared.begin(), shared.end());
+  shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+  segment_classes_.assign(shared.begin(), shared.end());
+  top_segments_ = segment_classes_.size();
+  build_spines();
 
   const std::vector<std::int64_t>& size =
       unit == small_unit ? table_.sector_units : table_.kb_units;
@@ -144,25 +152,36 @@ void FolderPackingPlan::build(std::uint64_t unit, std::int64_t per_cluster) {
     const PackingKey key = packing_key(size[row], entry, bytes);
     const std::uint32_t folder = tree_.row_folder[row];
     std::int64_t chain = 0;
-    if (folder != root_folder) {
-      const std::uint32_t own = tree_.row_name_entries[row];
-      chain = chain_clusters_[folder] +
-              new_folder_clusters(own + (own > 0 && entry > 0 ? 1 : 0), per_cluster);
+    std::size_t segment = 0;
+    if (in_spine(row)) {
+      chain = below_spine_clusters(row);
+      segment = spine_segment(row);
+    } else {
+      if (folder != root_folder) {
+        const std::uint32_t own = tree_.row_name_entries[row];
+        chain = chain_clusters_[folder] +
+                new_folder_clusters(own + (listed_[row] ? 1 : 0), per_cluster);
+      }
+      const auto first = segment_classes_.begin();
+      segment = static_cast<std::size_t>(
+          std::lower_bound(first, first + static_cast<std::ptrdiff_t>(top_segments_),
+                           first_class(row)) -
+          first);
     }
     const PackingKey chained_key = key.units > max_count - chain
                                        ? PackingKey{max_count, bytes}
                                        : PackingKey{key.units + chain, key.remainder};
-    const auto segment = static_cast<std::uint32_t>(
-        std::lower_bound(chain_classes_.begin(), chain_classes_.end(), first_class(row)) -
-        chain_classes_.begin());
     const auto r = static_cast<std::uint32_t>(row);
-    chained.push_back(
-        {.segment = segment, .row = r, .key = chained_key, .bare = chain == 0 && entry == 0});
+    chained.push_back({.segment = static_cast<std::uint32_t>(segment),
+                       .row = r,
+                       .key = chained_key,
+                       .bare = chain == 0 && entry == 0});
     plain.push_back({.segment = 0, .row = r, .key = key, .bare = entry == 0});
   }
-  chain_order_.build(std::move(chained), chain_classes_.size(), rows);
+  chain_order_.build(std::move(chained), segment_classes_.size(), rows);
   plain_order_.build(std::move(plain), 1, rows);
   chain_bits_.assign(chain_order_.rows());
+  segment_rows_.assign(segment_classes_.size(), 0);
   slots_.clear();
   slot_term_.clear();
   std::fill(row_slot_.begin(), row_slot_.end(), no_slot);
@@ -172,13 +191,13 @@ void FolderPackingPlan::build(std::uint64_t unit, std::int64_t per_cluster) {
     if (state_[row] != RowState::waiting) {
       continue;
     }
-    if (top_on_disk(row)) {
-      const std::uint32_t top = top_[tree_.row_folder[row]];
-      dropped_next_[row] = dropped_head_[top];
-      dropped_head_[top] = static_cast<std::uint32_t>(row);
+    if (anchor_on_disk(row)) {
+      const std::uint32_t anchor = anchor_[tree_.row_folder[row]];
+      dropped_next_[row] = dropped_head_[anchor];
+      dropped_head_[anchor] = static_cast<std::uint32_t>(row);
       set_slot(row, folders_term(row));
     } else {
-      chain_bits_.insert(chain_order_.rank_of(row));
+      lazy_insert(chain_order_.rank_of(row));
     }
   }
 }
@@ -203,9 +222,8 @@ std::optional<std::int64_t> FolderPackingPlan::folders_term(std::size_t row) con
   return clusters + *growth;
 }
 
-bool FolderPackingPlan::top_on_disk(std::size_t row) const {
-  const std::uint32_t top = top_[tree_.row_folder[row]];
-  return top != root_folder && applied_[top].exists;
+bool FolderPackingPlan::anchor_on_disk(std::size_t row) const {
+  return anchor_there_[anchor_[tree_.row_folder[row]]] != 0;
 }
 
 std::optional<std::size_t> FolderPackingPlan::next(const Room& room) {
@@ -218,7 +236,7 @@ std::optional<std::size_t> FolderPackingPlan::next(const Room& room) {
   const std::int64_t per_cluster = folder(root_folder).entries_per_cluster;
   if (room.unit != unit_ || per_cluster != per_cluster_) {
     for (const auto& [f, told] : told_) {
-      applied_[f] = told;
+      apply_room(f, told);
     }
     forget_told();
     build(room.unit, per_cluster);
@@ -235,14 +253,16 @@ std::size_t FolderPackingPlan::memory_bytes() const {
     bytes += slot.memory_bytes() + sizeof(RankBits);
   }
   const auto vector_bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  bytes += vector_bytes(told_) + vector_bytes(applied_) + vector_bytes(told_at_) +
-           vector_bytes(top_) + vector_bytes(preorder_) + vector_bytes(subtree_size_) +
-           vector_bytes(rows_by_folder_) + vector_bytes(folder_rows_) +
-           vector_bytes(live_rows_end_) + vector_bytes(class_begin_) + vector_bytes(classes_) +
-           vector_bytes(chain_classes_) + vector_bytes(chain_clusters_) +
-           vector_bytes(dropped_next_) + vector_bytes(dropped_head_) + vector_bytes(slot_term_) +
-           vector_bytes(row_slot_) + vector_bytes(state_) + listed_.capacity() / 8 +
-           vector_bytes(passed_over_) + vector_bytes(sources_);
+  bytes +=
+      vector_bytes(told_) + vector_bytes(applied_) + vector_bytes(told_at_) + vector_bytes(top_) +
+      vector_bytes(anchor_) + vector_bytes(anchor_there_) + vector_bytes(spines_) +
+      vector_bytes(spine_folders_) + vector_bytes(spine_of_) + vector_bytes(spine_making_) +
+      vector_bytes(segment_rows_) + vector_bytes(preorder_) + vector_bytes(subtree_size_) +
+      vector_bytes(rows_by_folder_) + vector_bytes(folder_rows_) + vector_bytes(live_rows_begin_) +
+      vector_bytes(class_begin_) + vector_bytes(classes_) + vector_bytes(segment_classes_) +
+      vector_bytes(chain_clusters_) + vector_bytes(dropped_next_) + vector_bytes(dropped_head_) +
+      vector_bytes(slot_term_) + vector_bytes(row_slot_) + vector_bytes(state_) +
+      listed_.capacity() / 8 + vector_bytes(passed_over_) + vector_bytes(sources_);
   return bytes;
 }
 

@@ -6,12 +6,20 @@
 // ordered once by their key with the cost of making their whole chain of
 // folders, one segment per class (name entries, description line) of the
 // path's first component: the root's room moves a segment's term as one.
-// The rows below a folder the disk has are kept by their folders term in
-// bit sets over one order of the plain keys, one set per term; a row moves
-// when a folder on its path changes the term. A pick walks need levels
-// down: the greatest need that fits, the first row of it that costs
-// nothing beyond its own units, else its last row, kept when nothing after
-// it needs more than that row's own units.
+// A top folder with many rows has a spine: the folders from it down to the
+// lowest folder above all its rows. Its rows get segments of their own, one
+// per class of the component below the spine, keyed with the chain below
+// it, and keep them while the disk holds no more of their path than (a part
+// of) the spine: what the disk holds of the spine moves such a segment's
+// term as one. The rows below a folder the disk has, beyond the spines, are
+// kept by their folders term in bit sets over one order of the plain keys,
+// one set per term; a row moves when a folder on its path changes the term,
+// and the chain order drops it when it meets it, until its anchor (its top
+// folder, or the folder below its spine) leaves the disk. Any row order
+// serves: the tree is laid out in preorder here. A pick walks need levels
+// down: the greatest need that fits, the first row of it that costs nothing
+// beyond its own units, else its last row, kept when nothing after it needs
+// more than that row's own units.
 #pragma once
 
 #include <array>
@@ -47,8 +55,11 @@ class FolderPackingPlan {
   void set_folder(std::size_t folder, const FolderRoom& room);
   FolderRoom folder(std::size_t folder) const;
 
-  // The row the rule picks next for `room` (unit 512 or 1024 bytes,
-  // description_bytes >= 0), or nullopt when no waiting row fits.
+  // The row the rule picks next for `room` (unit 512 or 1024 bytes, else
+  // std::invalid_argument; description_bytes >= 0), or nullopt when no
+  // waiting row fits. A folder exists on the disk only where its parent
+  // does, as on any real disk; the root's entries per cluster serve the
+  // folders made anew.
   std::optional<std::size_t> next(const Room& room);
 
   // The row went onto the disk: it is placed for good (place_row on the
@@ -79,6 +90,8 @@ class FolderPackingPlan {
     RankBits* bits;
     std::int64_t term;  // the folders term of every row in it
     bool chains;        // rows of the chain order, checked as met
+    // No row of it after the walk's place needs more (-1: none is there).
+    std::int64_t bound = std::numeric_limits<std::int64_t>::max();
     // The last ends of ranks up to a need, as the walk asks for them again.
     std::array<std::int64_t, 2> known_need{no_need, no_need};
     std::array<std::size_t, 2> known_end{};
@@ -92,13 +105,23 @@ class FolderPackingPlan {
   void lay_out_tree();
   void build(std::uint64_t unit, std::int64_t per_cluster);
   std::optional<std::int64_t> folders_term(std::size_t row) const;
-  bool top_on_disk(std::size_t row) const;
+  bool anchor_on_disk(std::size_t row) const;
+
+  // folder_plan_spine.cpp: the spines of the big top folders and their terms.
+  void find_spines();
+  void build_spines();
+  std::size_t spine_segment(std::size_t row) const;
+  std::int64_t below_spine_clusters(std::size_t row) const;
+  void collect_spine_sources();
+  void lazy_insert(std::size_t rank);
+  void lazy_erase(std::size_t rank);
 
   // folder_plan_update.cpp: rooms applied, rows moved, placed, passed over.
+  void apply_room(std::uint32_t folder, const FolderRoom& room);
   void apply_told();
   void forget_told();
   void refresh_subtree(std::uint32_t folder);
-  void restore_dropped(std::uint32_t top);
+  void restore_dropped(std::uint32_t anchor);
   bool term_changed(std::uint32_t folder, const FolderRoom& before, const FolderRoom& after) const;
   std::uint16_t slot_for(std::int64_t term);
   void set_slot(std::size_t row, std::optional<std::int64_t> term);
@@ -119,7 +142,8 @@ class FolderPackingPlan {
 
   FileTable& table_;
   const FolderTree& tree_;
-  std::vector<FolderRoom> applied_;  // what the sets hold the folders as
+  std::vector<FolderRoom> applied_;         // what the sets hold the folders as
+  std::vector<std::uint8_t> anchor_there_;  // per folder: an anchor, on the disk as applied
   // Rooms told since the last pick, and per folder its place there + 1.
   std::vector<std::pair<std::uint32_t, FolderRoom>> told_;
   std::vector<std::uint32_t> told_at_;
@@ -132,11 +156,27 @@ class FolderPackingPlan {
   std::vector<std::uint32_t> preorder_;
   std::vector<std::uint32_t> subtree_size_;
   std::vector<std::uint32_t> rows_by_folder_;
-  std::vector<std::uint32_t> folder_rows_;    // by preorder place, + 1
-  std::vector<std::uint32_t> live_rows_end_;  // by preorder place: rows not placed end here
+  std::vector<std::uint32_t> folder_rows_;      // by preorder place, + 1
+  std::vector<std::uint32_t> live_rows_begin_;  // by preorder place: rows not placed from here
   std::vector<std::uint32_t> class_begin_;
   std::vector<Class> classes_;
-  std::vector<Class> chain_classes_;  // per segment of the chain order
+
+  // Per folder the folder whose coming onto the disk moves its rows out of
+  // the chain order into the slots: its top folder, or below a spine the
+  // folder below the spine's lowest; the root for the root, the spines and
+  // the folders beside them (which hold no waiting row).
+  std::vector<std::uint32_t> anchor_;
+  struct Spine {
+    std::uint32_t first = 0;     // in spine_folders_, from the top folder down
+    std::uint32_t length = 0;    // down to the lowest folder above all its rows
+    std::uint32_t on_disk = 0;   // its folders on the disk, from the top folder down
+    std::uint32_t segment = 0;   // its first segment in the chain order, one per
+    std::uint32_t segments = 0;  // class of what its lowest folder holds
+  };
+  std::vector<Spine> spines_;
+  std::vector<std::uint32_t> spine_folders_;
+  std::vector<std::uint32_t> spine_of_;     // per folder: its spine + 1 for spine folders, else 0
+  std::vector<std::int64_t> spine_making_;  // per spine folder: making it and the spine below it
 
   std::uint64_t unit_ = 0;  // what the orders are built for; 0: none yet
   std::int64_t per_cluster_ = 0;
@@ -144,8 +184,11 @@ class FolderPackingPlan {
 
   KeyOrder chain_order_;
   RankBits chain_bits_;
-  // Rows lazily dropped from chain_bits_ while their top is on the disk:
-  // a list per top folder, back when it leaves the disk.
+  std::vector<Class> segment_classes_;       // per segment of the chain order
+  std::size_t top_segments_ = 0;             // the segments shared by the top folders, first
+  std::vector<std::uint32_t> segment_rows_;  // per segment: the ranks present in chain_bits_
+  // Rows lazily dropped from chain_bits_ while their anchor is on the disk:
+  // a list per anchor, back when it leaves the disk.
   std::vector<std::uint32_t> dropped_next_;
   std::vector<std::uint32_t> dropped_head_;
 

@@ -7,6 +7,10 @@
 // units are v, i.e. it costs nothing beyond them; otherwise p is the pick
 // when no row after it needs more than its own units, and else the walk
 // goes on after p with the greatest need there, which is below v.
+//
+// Each source keeps the greatest need it was last found to hold after the
+// walk's place; as the place moves on and the needs fall, a source whose
+// bound lies below the level walked is not asked.
 #include <algorithm>
 
 #include "packing/folder_plan.h"
@@ -17,16 +21,18 @@ namespace velm {
 void FolderPackingPlan::collect_sources() {
   sources_.clear();
   const FolderRoom& root = applied_[root_folder];
-  if (!chain_bits_.empty()) {
-    for (std::size_t s = 0; s < chain_classes_.size(); ++s) {
-      const auto [entries, listed] = chain_classes_[s];
-      const std::optional<std::int64_t> term =
-          growth_clusters(root, entries + (listed && !root.has_list ? 1 : 0));
-      if (term) {
-        sources_.push_back({&chain_order_, s, &chain_bits_, *term, true});
-      }
+  for (std::size_t s = 0; s < top_segments_; ++s) {
+    if (segment_rows_[s] == 0) {
+      continue;
+    }
+    const auto [entries, listed] = segment_classes_[s];
+    const std::optional<std::int64_t> term =
+        growth_clusters(root, entries + (listed && !root.has_list ? 1 : 0));
+    if (term) {
+      sources_.push_back({&chain_order_, s, &chain_bits_, *term, true});
     }
   }
+  collect_spine_sources();
   for (std::size_t s = 0; s < slots_.size(); ++s) {
     if (!slots_[s].empty()) {
       sources_.push_back({&plain_order_, 0, &slots_[s], slot_term_[s], false});
@@ -35,17 +41,17 @@ void FolderPackingPlan::collect_sources() {
 }
 
 // Whether the row met in the chain order belongs there; if not, it leaves
-// it until its top folder leaves the disk (or, passed over, until the next
+// it until its anchor leaves the disk (or, passed over, until the next
 // disk).
 bool FolderPackingPlan::live_chain_row(std::size_t rank, std::size_t row) {
-  if (state_[row] == RowState::waiting && !top_on_disk(row)) {
+  if (state_[row] == RowState::waiting && !anchor_on_disk(row)) {
     return true;
   }
-  chain_bits_.erase(rank);
+  lazy_erase(rank);
   if (state_[row] == RowState::waiting && dropped_next_[row] == not_listed) {
-    const std::uint32_t top = top_[tree_.row_folder[row]];
-    dropped_next_[row] = dropped_head_[top];
-    dropped_head_[top] = static_cast<std::uint32_t>(row);
+    const std::uint32_t anchor = anchor_[tree_.row_folder[row]];
+    dropped_next_[row] = dropped_head_[anchor];
+    dropped_head_[anchor] = static_cast<std::uint32_t>(row);
   }
   return false;
 }
@@ -142,10 +148,24 @@ std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
   const auto greatest_of_all = [&](std::int64_t need_at_most,
                                    std::int64_t after) -> std::optional<Level> {
     std::optional<Level> best;
-    for (Source& source : sources_) {
+    const auto ask = [&](Source& source) {
       const std::optional<Level> level = greatest(source, need_at_most, after, room);
+      source.bound = level ? level->need : -1;
       if (level && (!best || level->need > best->need)) {
         best = level;
+      }
+    };
+    // The source that may hold the most first, then those that may beat it.
+    const auto most =
+        std::max_element(sources_.begin(), sources_.end(),
+                         [](const Source& a, const Source& b) { return a.bound < b.bound; });
+    if (most == sources_.end()) {
+      return best;
+    }
+    ask(*most);
+    for (auto it = sources_.begin(); it != sources_.end(); ++it) {
+      if (it != most && it->bound > (best ? best->need : -1)) {
+        ask(*it);
       }
     }
     return best;
@@ -153,6 +173,9 @@ std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
   const auto last_of_all = [&](std::int64_t low, std::int64_t high) {
     Level last{-1, 0};
     for (Source& source : sources_) {
+      if (source.bound < low) {
+        continue;
+      }
       const Level level = last_of(source, low, high, room);
       if (level.need >= 0 && (last.need < 0 || level.row > last.row)) {
         last = level;
@@ -179,6 +202,9 @@ std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
     if (least_overhead == 0) {
       std::optional<std::size_t> bare;
       for (const Source& source : sources_) {
+        if (source.bound < need) {
+          continue;
+        }
         const std::optional<std::size_t> row = first_bare(source, need, after);
         if (row && (!bare || *row < *bare)) {
           bare = row;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "packing/folder_runs.h"
+#include "packing/folder_selection.h"
 
 namespace velm {
 namespace {
@@ -56,6 +61,46 @@ TEST(FolderPackingPlan, PicksAsTheLinearPassOverWholeRuns) {
                  .pass_over_percent = 10,
                  .refuse_percent = 3,
                  .requery_percent = 10}},
+      {.name = "one top folder with a long spine, floppy files",
+       .shape = {.rows = 300,
+                 .folders = 25,
+                 .depth = 9,
+                 .root_row_percent = 0,
+                 .sizes = 1,
+                 .tops = 1,
+                 .spine = 5}},
+      {.name = "big top folders, rows in their spines, entries and lines",
+       .shape = {.rows = 250,
+                 .folders = 30,
+                 .depth = 7,
+                 .longest_name = 6,
+                 .root_row_percent = 5,
+                 .entry_percent = 40,
+                 .folder_line_percent = 40,
+                 .empty_folder_percent = 30,
+                 .sizes = 1,
+                 .tops = 3,
+                 .spine = 3,
+                 .spine_row_percent = 1}},
+      {.name = "spines on loaded disks, passed over, asked again, small disks",
+       .shape = {.rows = 200,
+                 .folders = 20,
+                 .depth = 6,
+                 .longest_name = 20,
+                 .root_row_percent = 5,
+                 .entry_percent = 20,
+                 .folder_line_percent = 20,
+                 .sizes = 0,
+                 .clusters = 60,
+                 .root_entries = 16,
+                 .cluster_bytes = 2,
+                 .loaded_percent = 60,
+                 .pass_over_percent = 10,
+                 .refuse_percent = 3,
+                 .requery_percent = 10,
+                 .tops = 2,
+                 .spine = 4,
+                 .spine_row_percent = 1}},
       {.name = "wide sizes, units per disk",
        .shape = {.rows = 100,
                  .folders = 10,
@@ -71,6 +116,80 @@ TEST(FolderPackingPlan, PicksAsTheLinearPassOverWholeRuns) {
       const FolderRunResult result =
           compare_folder_run(c.shape, static_cast<std::uint64_t>(seed), 5000);
       ASSERT_TRUE(result.same) << "seed " << seed << ", " << result.difference;
+    }
+  }
+}
+
+// A disk that holds more and more of a spine, a/b/c with d, e and e/f in
+// c, and rows in c itself: at each state the plan picks as the linear pass
+// for rooms of every size, with and without a list on the disk.
+TEST(FolderPackingPlan, PicksAsTheLinearPassAsADiskHoldsMoreOfASpine) {
+  constexpr std::int64_t per_cluster = 16;
+  // 1 a, 2 a/b, 3 a/b/c, 4 c/d, 5 c/e (a line of its own), 6 e/f
+  FolderTree tree;
+  tree.folders.push_back({.parent = 0, .name_entries = 2});
+  tree.folders.push_back({.parent = 1, .name_entries = 3});
+  tree.folders.push_back({.parent = 2, .name_entries = 2});
+  tree.folders.push_back({.parent = 3, .name_entries = 2});
+  tree.folders.push_back({.parent = 3, .name_entries = 4, .has_description = true});
+  tree.folders.push_back({.parent = 5, .name_entries = 2});
+  constexpr std::uint32_t holders[] = {3, 4, 4, 6, 3, 6, 4, 3};
+  constexpr int rows = 48;
+  FileTable table;
+  create_file_table(table, rows);
+  for (int row = 0; row < rows; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    tree.row_folder.push_back(holders[row % 8]);
+    tree.row_name_entries.push_back(row % 5 == 0 ? 3 : 2);
+    set_file_size(table, r, static_cast<std::uint64_t>(((row * 29) % 13 + 1) * 512 - 100));
+    if (row % 4 == 0 || row % 7 == 1) {
+      set_description(table, r, std::string(static_cast<std::size_t>(20 + row), 'd'));
+    }
+  }
+  const auto room = [&](std::int64_t longest, std::int64_t at_end, bool listed = false) {
+    return FolderRoom{.exists = true,
+                      .has_list = listed,
+                      .longest_free_run = longest,
+                      .free_at_end = at_end,
+                      .entries_per_cluster = per_cluster};
+  };
+  struct State {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, FolderRoom>> rooms{};
+    std::int64_t root_free = 224;
+  };
+  const State states[] = {
+      {.name = "nothing but the root"},
+      {.name = "a full", .rooms = {{1, room(0, 0)}}},
+      {.name = "a, b with room", .rooms = {{1, room(0, 0)}, {2, room(5, 5)}}},
+      {.name = "a, b full", .rooms = {{1, room(0, 0)}, {2, room(1, 1)}}},
+      {.name = "the spine, c with a run inside",
+       .rooms = {{1, room(0, 0)}, {2, room(1, 1)}, {3, room(3, 1)}}},
+      {.name = "the spine, c listed with room for e's name alone",
+       .rooms = {{1, room(0, 0)}, {2, room(1, 1)}, {3, room(4, 4, true)}}},
+      {.name = "the spine and d",
+       .rooms = {{1, room(0, 0)}, {2, room(1, 1)}, {3, room(2, 2)}, {4, room(1, 1)}}},
+      {.name = "the spine, e and f",
+       .rooms =
+           {{1, room(0, 0)}, {2, room(1, 1)}, {3, room(2, 2)}, {5, room(4, 0)}, {6, room(0, 0)}}},
+      {.name = "a again, the root full", .rooms = {{1, room(2, 2)}}, .root_free = 0},
+  };
+  FolderPackingPlan plan(table, tree);
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    std::vector<FolderRoom> disk = blank_disk(tree.folders.size(), state.root_free, per_cluster);
+    for (const auto& [folder, r] : state.rooms) {
+      disk[folder] = r;
+    }
+    for (std::size_t f = 0; f < disk.size(); ++f) {
+      plan.set_folder(f, disk[f]);
+    }
+    for (std::int64_t free = 0; free <= 40; free += 3) {
+      for (const std::int64_t listed : {0, 300}) {
+        const Room r{small_unit, free, listed};
+        ASSERT_EQ(plan.next(r), select_next_file_in_tree(table, tree, disk, r))
+            << free << " free, " << listed << " listed";
+      }
     }
   }
 }

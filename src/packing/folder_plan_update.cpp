@@ -51,6 +51,11 @@ bool FolderPackingPlan::term_changed(std::uint32_t folder, const FolderRoom& bef
   return false;
 }
 
+void FolderPackingPlan::apply_room(std::uint32_t folder, const FolderRoom& room) {
+  applied_[folder] = room;
+  anchor_there_[folder] = folder != root_folder && anchor_[folder] == folder && room.exists;
+}
+
 void FolderPackingPlan::apply_told() {
   if (told_.empty()) {
     return;
@@ -59,13 +64,16 @@ void FolderPackingPlan::apply_told() {
     // A disk with nothing but its root, as every new disk starts: every row
     // is in the chain order again, and the sets empty at once.
     for (const auto& [f, room] : told_) {
-      if (f != root_folder && applied_[f].exists && top_[f] == f) {
+      if (f != root_folder && applied_[f].exists && anchor_[f] == f) {
         restore_dropped(f);
       }
-      applied_[f] = room;
+      apply_room(f, room);
     }
     for (RankBits& slot : slots_) {
       slot.clear();
+    }
+    for (Spine& spine : spines_) {
+      spine.on_disk = 0;
     }
     forget_told();
     return;
@@ -73,14 +81,25 @@ void FolderPackingPlan::apply_told() {
   std::vector<std::uint32_t> changed;
   for (const auto& [f, room] : told_) {
     const FolderRoom before = applied_[f];
-    applied_[f] = room;
+    apply_room(f, room);
     if (f == root_folder) {
       continue;  // its room moves whole segments, read at each pick
     }
     const FolderRoom& after = applied_[f];
+    if (spine_of_[f] != 0) {
+      // Its room moves its spine's segments, read at each pick; a spine's
+      // folders on a disk are those from its top folder down.
+      if (before.exists != after.exists) {
+        spines_[spine_of_[f] - 1].on_disk += after.exists ? 1 : std::uint32_t(-1);
+      }
+      continue;
+    }
+    if (anchor_[f] == root_folder) {
+      continue;  // beside a spine: no waiting row below it
+    }
     if (before.exists != after.exists) {
       changed.push_back(f);
-      if (top_[f] == f && !after.exists) {
+      if (anchor_[f] == f && !after.exists) {
         restore_dropped(f);
       }
     } else if (after.exists && term_changed(f, before, after)) {
@@ -101,27 +120,27 @@ void FolderPackingPlan::apply_told() {
 }
 
 void FolderPackingPlan::refresh_subtree(std::uint32_t folder) {
-  const std::uint32_t top = top_[folder];
-  const bool top_there = applied_[top].exists;
+  const bool anchor_there = applied_[anchor_[folder]].exists;
   // Rows of one folder and class share their term: the last one is kept.
   Class last_class{0, false};
   std::uint16_t slot = no_slot;
   const std::uint32_t places_end = preorder_[folder] + subtree_size_[folder];
   for (std::uint32_t place = preorder_[folder]; place < places_end; ++place) {
-    // Placed rows leave the folder's run on the way.
-    const std::uint32_t first = folder_rows_[place];
-    std::uint32_t kept = first;
+    // Placed rows leave the folder's run on the way; from the last row
+    // down, as a set's tree stops growing at a node that holds a later row.
+    const std::uint32_t end = folder_rows_[place + 1];
+    std::uint32_t kept = end;
     bool known = false;
-    for (std::uint32_t i = first; i < live_rows_end_[place]; ++i) {
+    for (std::uint32_t i = end; i-- > live_rows_begin_[place];) {
       const std::uint32_t row = rows_by_folder_[i];
       if (state_[row] == RowState::gone) {
         continue;
       }
-      rows_by_folder_[kept++] = row;
+      rows_by_folder_[--kept] = row;
       if (state_[row] != RowState::waiting) {
         continue;
       }
-      if (!top_there) {
+      if (!anchor_there) {
         move_to_slot(row, no_slot);
         continue;
       }
@@ -134,20 +153,20 @@ void FolderPackingPlan::refresh_subtree(std::uint32_t folder) {
       }
       move_to_slot(row, slot);
     }
-    live_rows_end_[place] = kept;
+    live_rows_begin_[place] = kept;
   }
 }
 
-void FolderPackingPlan::restore_dropped(std::uint32_t top) {
-  for (std::uint32_t row = dropped_head_[top]; row != list_end;) {
+void FolderPackingPlan::restore_dropped(std::uint32_t anchor) {
+  for (std::uint32_t row = dropped_head_[anchor]; row != list_end;) {
     const std::uint32_t next = dropped_next_[row];
     dropped_next_[row] = not_listed;
     if (state_[row] == RowState::waiting) {
-      chain_bits_.insert(chain_order_.rank_of(row));
+      lazy_insert(chain_order_.rank_of(row));
     }
     row = next;
   }
-  dropped_head_[top] = list_end;
+  dropped_head_[anchor] = list_end;
 }
 
 std::uint16_t FolderPackingPlan::slot_for(std::int64_t term) {
@@ -189,13 +208,13 @@ void FolderPackingPlan::take_out(std::size_t row) {
   if (unit_ == 0) {
     return;
   }
-  if (top_on_disk(row)) {
+  if (anchor_on_disk(row)) {
     // The chain order may still hold it: it is dropped when met.
     if (row_slot_[row] != no_slot) {
       slots_[row_slot_[row]].erase(plain_order_.rank_of(row));
     }
   } else {
-    chain_bits_.erase(chain_order_.rank_of(row));
+    lazy_erase(chain_order_.rank_of(row));
   }
 }
 
@@ -203,10 +222,10 @@ void FolderPackingPlan::put_back(std::size_t row) {
   if (unit_ == 0) {
     return;
   }
-  // Rows whose top is on the disk may be in the chain order too; this one
-  // must be when its top leaves the disk.
-  chain_bits_.insert(chain_order_.rank_of(row));
-  if (top_on_disk(row)) {
+  // Rows whose anchor is on the disk may be in the chain order too; this
+  // one must be when its anchor leaves the disk.
+  lazy_insert(chain_order_.rank_of(row));
+  if (anchor_on_disk(row)) {
     set_slot(row, folders_term(row));
   }
 }

@@ -46,29 +46,61 @@ Run make_run(const FolderRunShape& shape, Random& random) {
   };
   std::vector<int> depth{0};
   run.line_bytes.push_back(0);
-  for (int f = 0; f < shape.folders; ++f) {
-    std::uint32_t parent = root_folder;
-    for (int tries = 0; tries < 4; ++tries) {
-      const auto p = static_cast<std::uint32_t>(random(0, static_cast<std::int64_t>(f)));
-      if (depth[p] < shape.depth) {
-        parent = p;
-        break;
-      }
-    }
+  const auto add_folder = [&](std::uint32_t parent) {
     const bool line = random.percent(shape.folder_line_percent);
     run.tree.folders.push_back(
         {.parent = parent, .name_entries = names(), .has_description = line});
     depth.push_back(depth[parent] + 1);
     run.line_bytes.push_back(line ? random(2, 200) : 0);
+  };
+  // The chains' folders but their lowest ones, and the folders a folder or
+  // a row may go into (the root aside).
+  std::vector<std::uint32_t> chains;
+  std::vector<std::uint32_t> open{root_folder};
+  for (int t = 0; t < shape.tops; ++t) {
+    std::uint32_t parent = root_folder;
+    for (int i = 0; i < std::max(1, shape.spine); ++i) {
+      if (parent != root_folder) {
+        chains.push_back(parent);
+      }
+      add_folder(parent);
+      parent = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
+    }
+    open.push_back(parent);
+  }
+  if (shape.tops > 0) {
+    open.erase(open.begin());
+  }
+  for (int f = 0; f < shape.folders; ++f) {
+    std::uint32_t parent = open.front();
+    for (int tries = 0; tries < 4; ++tries) {
+      const std::uint32_t p =
+          open[static_cast<std::size_t>(random(0, static_cast<std::int64_t>(open.size()) - 1))];
+      if (depth[p] < shape.depth) {
+        parent = p;
+        break;
+      }
+    }
+    add_folder(parent);
+    open.push_back(static_cast<std::uint32_t>(run.tree.folders.size() - 1));
   }
   const std::size_t folders = run.tree.folders.size();
   std::vector<bool> holds(folders, false);
   std::vector<std::uint32_t> row_folder;
+  const auto any_of = [&](const std::vector<std::uint32_t>& among) {
+    return among[static_cast<std::size_t>(random(0, static_cast<std::int64_t>(among.size()) - 1))];
+  };
   for (int r = 0; r < shape.rows; ++r) {
-    const auto folder =
-        folders == 1 || random.percent(shape.root_row_percent)
-            ? root_folder
-            : static_cast<std::uint32_t>(random(1, static_cast<std::int64_t>(folders) - 1));
+    std::uint32_t folder = root_folder;
+    if (folders == 1 || random.percent(shape.root_row_percent)) {
+      folder = root_folder;
+    } else if (!chains.empty() && random.percent(shape.spine_row_percent)) {
+      folder = any_of(chains);
+    } else if (shape.tops > 0) {
+      folder = any_of(open);
+    } else {
+      folder = static_cast<std::uint32_t>(random(1, static_cast<std::int64_t>(folders) - 1));
+    }
     row_folder.push_back(folder);
     for (std::uint32_t f = folder; f != root_folder; f = run.tree.folders[f].parent) {
       holds[f] = true;

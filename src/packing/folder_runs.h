@@ -24,6 +24,12 @@ struct FolderRunShape {
   int pass_over_percent = 0;
   int refuse_percent = 0;
   int requery_percent = 0;  // a pick asked again with fewer free clusters
+  // When above 0: every folder hangs below one of this many top folders,
+  // each the head of a chain of `spine` folders, and rows go into the
+  // chains' folders (beside the lowest) only at spine_row_percent.
+  int tops = 0;
+  int spine = 1;
+  int spine_row_percent = 0;
 };
 
 struct FolderRunResult {

@@ -7,6 +7,7 @@
 // the ranks of one units value.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,6 +43,13 @@ class KeyOrder {
   }
   std::pair<std::size_t, std::size_t> segment(std::size_t s) const {
     return {segment_begin_[s], segment_begin_[s + 1]};
+  }
+  // The segment that holds `rank`.
+  std::size_t segment_of(std::size_t rank) const {
+    return static_cast<std::size_t>(
+               std::upper_bound(segment_begin_.begin(), segment_begin_.end(), rank) -
+               segment_begin_.begin()) -
+           1;
   }
 
   // Whether segment s holds bare ranks.
