@@ -104,9 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!line.files_from.empty()) {
     return 0;  // a list would give the path words
   }
-  // The words after the options (and one "--").
+  // The words after the options (the long ones, -h, -r, and one "--").
   std::size_t first = 1;
-  while (first < words.size() && (words[first].rfind("--", 0) == 0 || words[first] == "-h") &&
+  while (first < words.size() &&
+         (words[first].rfind("--", 0) == 0 || words[first] == "-h" || words[first] == "-r") &&
          !typed[first].expanded) {
     if (words[first++] == "--") {
       break;
