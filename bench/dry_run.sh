@@ -47,19 +47,6 @@ for directory, size in sets.items():
         out.writelines(os.path.join(directory, "F%06d.DAT\n" % i) for i in range(size))
 PY
 
-# on SET COMMAND...: the best wall time and that run's peak KiB of COMMAND
-# with the @ in its words replaced by SET.
-on() {
-  set_name=$1
-  shift
-  count=$#
-  for word; do
-    case $word in *@*) word=${word%%@*}$set_name${word#*@} ;; esac
-    set -- "$@" "$word"
-  done
-  shift "$count"
-  best_of "%e %M" "$@"
-}
 # row LABEL SET COMMAND...: seconds and peak MiB on SET, the peak MiB on the
 # set of one file, and the bytes each further file adds to the peak.
 row() {

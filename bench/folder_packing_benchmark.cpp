@@ -2,7 +2,7 @@
 // pick, copy onto a simulated disk (a directory-entry model of its
 // folders), tell the plan the folders that changed, place; a blank 1440 KB
 // floppy (2847 clusters of 512 bytes, 224 root entries) when nothing
-// fits. The folder plan against the linear pass, and the disk model alone
+// fits. The folder picker against the linear pass, and the disk model alone
 // replaying the same picks (its share of the plan's figure). Counters:
 // picks (nothing fitting at the end of a disk included), disks, time per
 // pick, and for the plan the bytes it holds per row.
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "packing/file_table.h"
-#include "packing/folder_plan.h"
+#include "packing/folder_picker.h"
 #include "packing/folder_selection.h"
 #include "packing/folder_tree.h"
-#include "packing/simulated_disk.h"
+#include "support/simulated_disk.h"
 
 namespace {
 
@@ -261,7 +261,7 @@ void plan_run(benchmark::State& state, const Workload& w) {
     state.PauseTiming();
     run = original;  // frees the last run's table here, not timed
     state.ResumeTiming();
-    velm::FolderPackingPlan plan(run.table, run.tree);
+    velm::FolderPicker plan(run.table, run.tree);
     totals = run_disks(run, plan, nullptr);
     memory = plan.memory_bytes();
   }
@@ -291,7 +291,7 @@ void disk_model_run(benchmark::State& state, const Workload& w) {
   Run run = original;
   std::vector<std::int64_t> picked;
   {
-    velm::FolderPackingPlan plan(run.table, run.tree);
+    velm::FolderPicker plan(run.table, run.tree);
     run_disks(run, plan, &picked);
   }
   for (auto _ : state) {
@@ -330,7 +330,7 @@ const Workload workloads[] = {
 
 [[maybe_unused]] const bool registered = [] {
   for (const Workload& w : workloads) {
-    benchmark::RegisterBenchmark((std::string("folder_plan/") + w.name).c_str(), plan_run, w)
+    benchmark::RegisterBenchmark((std::string("folder_picker/") + w.name).c_str(), plan_run, w)
         ->RangeMultiplier(10)
         ->Range(10000, 100000)
         ->Unit(benchmark::kMillisecond);

@@ -7,7 +7,7 @@
 #     and one mcopy -i diskN.img FILE :: per file, in the placement of velm's log;
 # and tells how much of velm's time the packing rule takes: a dry run of the
 # same files (analysis and packing, no copy) and, where perf works, the share
-# of the samples in the packing plan.
+# of the samples in the picker.
 #
 #   bench/image_series.sh [VELM] [FILES] [SEED] [ROUNDS] [LARGEST]
 #
@@ -66,7 +66,7 @@ rounds=$rounds_kept
 [ "$(ls s | wc -l)" -eq "$images" ] || { echo "the script made other images than velm" >&2; exit 1; }
 
 # The packing rule's share of velm's samples: the disk loop picks through
-# PackingPlan and its PickIndex (the plan's own methods are mostly inlined
+# FlatPicker and its PickIndex (the plan's own methods are mostly inlined
 # into the loop) and places with place_row.
 packing_share="n/a (no perf)"
 if command -v perf >/dev/null; then
@@ -75,7 +75,7 @@ if command -v perf >/dev/null; then
   if VELM_DRIVE_A="$work/v/disk%03d.img" perf record -q -F 4999 -o perf.data -- \
     "$velm" 'src/*' a: >/dev/null 2>perf.err; then
     packing_share=$(perf report -i perf.data --stdio --no-children --sort symbol 2>/dev/null |
-      awk '/PackingPlan|PickIndex|place_row/ { gsub("%", "", $1); s += $1 } END { printf "%.1f %%", s }')
+      awk '/FlatPicker|PickIndex|place_row/ { gsub("%", "", $1); s += $1 } END { printf "%.1f %%", s }')
   else
     packing_share="n/a (perf record failed)"
   fi

@@ -1,6 +1,6 @@
 // Whole runs of the packing rule, as the disk loop drives it: pick, place,
 // the file's units off the free clusters and its entry onto the list, a
-// new disk when nothing fits. The packing plan against the linear pass on
+// new disk when nothing fits. The picker against the linear pass on
 // the same tables; at 1,000,000 rows the plan alone (the linear pass would
 // take hours). Counters: picks (nothing fitting at the end of a disk
 // included), disks, time per pick, and for the plan the bytes it holds per
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "packing/packing_plan.h"
+#include "packing/flat_picker.h"
 #include "packing/selection.h"
 
 namespace {
@@ -136,7 +136,7 @@ void plan_run(benchmark::State& state, const Workload& w) {
     state.PauseTiming();
     table = original;  // frees the last run's table here, not timed
     state.ResumeTiming();
-    velm::PackingPlan plan(table);
+    velm::FlatPicker plan(table);
     totals = run(table, capacity, plan);
     memory = plan.memory_bytes();
   }

@@ -44,3 +44,18 @@ best_of() {
   done
   echo "$best"
 }
+
+# on NAME COMMAND...: best_of "%e %M" for COMMAND with the @ in its words
+# replaced by NAME (a set or a tree in the scratch directory): the best wall
+# time and that run's peak KiB.
+on() {
+  on_name=$1
+  shift
+  count=$#
+  for word; do
+    case $word in *@*) word=${word%%@*}$on_name${word#*@} ;; esac
+    set -- "$@" "$word"
+  done
+  shift "$count"
+  best_of "%e %M" "$@"
+}

@@ -62,19 +62,6 @@ print(-(-(clusters + folders) // 2847))
 PY
 }
 
-# on TREE COMMAND...: the best wall time and that run's peak KiB of COMMAND
-# with the @ in its words replaced by TREE.
-on() {
-  tree_name=$1
-  shift
-  count=$#
-  for word; do
-    case $word in *@*) word=${word%%@*}$tree_name${word#*@} ;; esac
-    set -- "$@" "$word"
-  done
-  shift "$count"
-  best_of "%e %M" "$@"
-}
 # row LABEL TREE COMMAND...: seconds, peak MiB and bytes a file of COMMAND
 # on TREE; sets $seconds.
 row() {

@@ -284,8 +284,7 @@ void DiskFill::tell_folder(std::uint32_t folder, const FolderRoom& room) {
 
 void DiskFill::forget_folders() {
   std::sort(folders_told_.begin(), folders_told_.end());
-  folders_told_.erase(std::unique(folders_told_.begin(), folders_told_.end()),
-                      folders_told_.end());
+  folders_told_.erase(std::unique(folders_told_.begin(), folders_told_.end()), folders_told_.end());
   for (const std::uint32_t folder : folders_told_) {
     picker_.set_folder(folder, FolderRoom{});
   }

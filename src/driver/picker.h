@@ -1,4 +1,4 @@
-// The packing rule as the disk loop asks it: the flat plan, or in a run with
+// The packing rule as the disk loop asks it: the flat picker, or in a run with
 // -r the plan that counts what the folders on a row's path cost.
 #pragma once
 
@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "packing/file_table.h"
-#include "packing/folder_plan.h"
+#include "packing/flat_picker.h"
+#include "packing/folder_picker.h"
 #include "packing/folder_tree.h"
-#include "packing/packing_plan.h"
 #include "packing/room.h"
 
 namespace velm {
@@ -18,10 +18,10 @@ namespace velm {
 class Picker {
  public:
   // A run without -r.
-  explicit Picker(FileTable& table) : plan_(std::in_place_type<PackingPlan>, table) {}
+  explicit Picker(FileTable& table) : plan_(std::in_place_type<FlatPicker>, table) {}
   // A run with -r over the table's rows laid out in `tree`, which must outlive the picker.
   Picker(FileTable& table, const FolderTree& tree)
-      : plan_(std::in_place_type<FolderPackingPlan>, table, tree) {}
+      : plan_(std::in_place_type<FolderPicker>, table, tree) {}
 
   // The row the rule picks next for `room`, or nullopt when none fits.
   std::optional<std::size_t> next(const Room& room) {
@@ -44,16 +44,16 @@ class Picker {
   }
 
   // True in a run with -r, whose rule counts folders.
-  bool counts_folders() const { return std::holds_alternative<FolderPackingPlan>(plan_); }
+  bool counts_folders() const { return std::holds_alternative<FolderPicker>(plan_); }
   // What the disk in the drive holds of a folder of the tree now; nothing in a run without -r.
   void set_folder(std::uint32_t folder, const FolderRoom& room) {
-    if (FolderPackingPlan* plan = std::get_if<FolderPackingPlan>(&plan_)) {
+    if (FolderPicker* plan = std::get_if<FolderPicker>(&plan_)) {
       plan->set_folder(folder, room);
     }
   }
 
  private:
-  std::variant<PackingPlan, FolderPackingPlan> plan_;
+  std::variant<FlatPicker, FolderPicker> plan_;
 };
 
 }  // namespace velm

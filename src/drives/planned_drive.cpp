@@ -44,9 +44,7 @@ Result<Room> PlannedDrive::load_disk(std::int64_t) {
   return disk_.room();
 }
 
-DiskFacts PlannedDrive::facts() {
-  return {.was_blank = true, .of_run_format = true};
-}
+DiskFacts PlannedDrive::facts() { return {.was_blank = true, .of_run_format = true}; }
 
 Status PlannedDrive::append_entry(const DiskPath& folder, std::string_view entry) {
   return disk_.put_list_line(folder, entry, plan_time);

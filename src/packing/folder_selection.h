@@ -2,9 +2,9 @@
 // clusters by which the folders on the row's path would grow on this disk.
 //
 // select_next_file_in_tree is one plain pass over the waiting rows. It is
-// the reference that the folder plan (folder_plan.h) is checked against in
+// the reference that the folder picker (folder_picker.h) is checked against in
 // the tests, the fuzz target and the benchmarks, as select_next_file is
-// for the flat plan; the disk loop asks the folder plan.
+// for the flat picker; the disk loop asks the folder picker.
 #pragma once
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "packing/folder_plan.h"
+#include "packing/folder_picker.h"
 
 namespace velm {
 namespace {
@@ -207,11 +207,11 @@ TEST(SelectNextFileInTree, HandCheckedCases) {
   }
 }
 
-TEST(FolderPackingPlan, HandCheckedCases) {
+TEST(FolderPicker, HandCheckedCases) {
   for (const TreeCase& c : tree_cases()) {
     SCOPED_TRACE(c.name);
     Built b = build(c);
-    FolderPackingPlan plan(b.table, b.tree);
+    FolderPicker plan(b.table, b.tree);
     for (std::size_t f = 0; f < b.disk.size(); ++f) {
       plan.set_folder(f, b.disk[f]);
     }
@@ -236,19 +236,19 @@ TEST(SelectNextFileInTree, RowsInTheRootPickAsTheFlatRule) {
   }
 }
 
-TEST(FolderPackingPlan, RefusesATreeThatDoesNotFitTheTable) {
+TEST(FolderPicker, RefusesATreeThatDoesNotFitTheTable) {
   FileTable table;
   create_file_table(table, 2);
   FolderTree tree;
   tree.row_folder = {0};
   tree.row_name_entries = {1};
-  EXPECT_THROW(FolderPackingPlan(table, tree), std::invalid_argument);
+  EXPECT_THROW(FolderPicker(table, tree), std::invalid_argument);
   tree.row_folder = {0, 5};
   tree.row_name_entries = {1, 1};
-  EXPECT_THROW(FolderPackingPlan(table, tree), std::invalid_argument);
+  EXPECT_THROW(FolderPicker(table, tree), std::invalid_argument);
   tree.folders.push_back({.parent = 2});
   tree.row_folder = {0, 1};
-  EXPECT_THROW(FolderPackingPlan(table, tree), std::invalid_argument);
+  EXPECT_THROW(FolderPicker(table, tree), std::invalid_argument);
 }
 
 }  // namespace

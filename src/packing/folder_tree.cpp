@@ -34,4 +34,23 @@ std::vector<FolderRoom> blank_disk(std::size_t folders, std::int64_t root_entrie
   return disk;
 }
 
+std::optional<std::int64_t> path_clusters(const FolderTree& tree, std::span<const FolderRoom> disk,
+                                          std::int64_t per_cluster, std::uint32_t folder,
+                                          std::int64_t entries, bool listed) {
+  std::int64_t clusters = 0;
+  while (folder != root_folder && !disk[folder].exists) {
+    clusters += new_folder_clusters(entries + (listed ? 1 : 0), per_cluster);
+    entries = tree.folders[folder].name_entries;
+    listed = tree.folders[folder].has_description;
+    folder = tree.folders[folder].parent;
+  }
+  const FolderRoom& holder = disk[folder];
+  const std::optional<std::int64_t> growth =
+      growth_clusters(holder, entries + (listed && !holder.has_list ? 1 : 0));
+  if (!growth) {
+    return std::nullopt;
+  }
+  return clusters + *growth;
+}
+
 }  // namespace velm

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velm {
@@ -77,5 +78,14 @@ constexpr std::int64_t new_folder_clusters(std::int64_t entries, std::int64_t en
   const std::int64_t per_cluster = entries_per_cluster > 0 ? entries_per_cluster : 1;
   return (dot_entries + entries + per_cluster - 1) / per_cluster;
 }
+
+// The folders term of a row of `entries` name entries (`listed`: and a
+// line of its own in its folder's list) in `folder` on a disk whose folders
+// are `disk`, folders made anew taking `per_cluster` entries a cluster;
+// nullopt when the first folder up the path that the disk holds cannot take
+// what it must (folder_clusters says what is counted).
+std::optional<std::int64_t> path_clusters(const FolderTree& tree, std::span<const FolderRoom> disk,
+                                          std::int64_t per_cluster, std::uint32_t folder,
+                                          std::int64_t entries, bool listed);
 
 }  // namespace velm

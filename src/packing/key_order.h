@@ -1,4 +1,4 @@
-// Rows in a fixed order of their keys, in segments, for the folder plan.
+// Rows in a fixed order of their keys, in segments, for the folder picker.
 //
 // Within a segment the ranks go by key (units, then remainder); among equal
 // keys the bare rows first (those that can cost nothing beyond their own

@@ -1,5 +1,5 @@
-#include <cstdio>
 #include "e2e/image_run.h"
+#include <cstdio>
 
 #include "e2e/run_output.h"
 

@@ -1,5 +1,5 @@
 // Test helper: file tables built from rows, and the cases of the packing
-// rule that both the linear pass and the packing plan are checked on.
+// rule that both the linear pass and the picker are checked on.
 #pragma once
 
 #include <cstddef>

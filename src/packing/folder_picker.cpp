@@ -1,4 +1,4 @@
-#include "packing/folder_plan.h"
+#include "packing/folder_picker.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -7,13 +7,12 @@
 
 namespace velm {
 
-FolderPackingPlan::FolderPackingPlan(FileTable& table, const FolderTree& tree)
-    : table_(table), tree_(tree) {
+FolderPicker::FolderPicker(FileTable& table, const FolderTree& tree) : table_(table), tree_(tree) {
   if (!is_valid_tree(tree, table.rows())) {
     throw std::invalid_argument("the folder tree does not fit the file table");
   }
   if (table.rows() > max_rows || tree.folders.size() > max_rows) {
-    throw std::length_error("too many rows for a folder packing plan");
+    throw std::length_error("too many rows for a folder picker");
   }
   const std::size_t folders = tree.folders.size();
   applied_ = blank_disk(folders, 0, FolderRoom{}.entries_per_cluster);
@@ -34,7 +33,7 @@ FolderPackingPlan::FolderPackingPlan(FileTable& table, const FolderTree& tree)
   row_slot_.assign(table.rows(), no_slot);
 }
 
-void FolderPackingPlan::lay_out_tree() {
+void FolderPicker::lay_out_tree() {
   const std::size_t folders = tree_.folders.size();
   top_.assign(folders, root_folder);
   subtree_size_.assign(folders, 1);
@@ -97,7 +96,7 @@ void FolderPackingPlan::lay_out_tree() {
   }
 }
 
-void FolderPackingPlan::build(std::uint64_t unit, std::int64_t per_cluster) {
+void FolderPicker::build(std::uint64_t unit, std::int64_t per_cluster) {
   unit_ = unit;
   per_cluster_ = per_cluster;
   const auto bytes = static_cast<std::int64_t>(unit);
@@ -202,33 +201,18 @@ void FolderPackingPlan::build(std::uint64_t unit, std::int64_t per_cluster) {
   }
 }
 
-std::optional<std::int64_t> FolderPackingPlan::folders_term(std::size_t row) const {
-  std::int64_t entries = tree_.row_name_entries[row];
-  bool listed = listed_[row];
-  std::uint32_t folder = tree_.row_folder[row];
-  std::int64_t clusters = 0;
-  while (folder != root_folder && !applied_[folder].exists) {
-    clusters += new_folder_clusters(entries + (listed ? 1 : 0), per_cluster_);
-    entries = tree_.folders[folder].name_entries;
-    listed = tree_.folders[folder].has_description;
-    folder = tree_.folders[folder].parent;
-  }
-  const FolderRoom& holder = applied_[folder];
-  const std::optional<std::int64_t> growth =
-      growth_clusters(holder, entries + (listed && !holder.has_list ? 1 : 0));
-  if (!growth) {
-    return std::nullopt;
-  }
-  return clusters + *growth;
+std::optional<std::int64_t> FolderPicker::folders_term(std::size_t row) const {
+  return path_clusters(tree_, applied_, per_cluster_, tree_.row_folder[row],
+                       tree_.row_name_entries[row], listed_[row]);
 }
 
-bool FolderPackingPlan::anchor_on_disk(std::size_t row) const {
+bool FolderPicker::anchor_on_disk(std::size_t row) const {
   return anchor_there_[anchor_[tree_.row_folder[row]]] != 0;
 }
 
-std::optional<std::size_t> FolderPackingPlan::next(const Room& room) {
+std::optional<std::size_t> FolderPicker::next(const Room& room) {
   if (room.unit != small_unit && room.unit != large_unit) {
-    throw std::invalid_argument("a folder packing plan packs in units of 512 or 1024 bytes");
+    throw std::invalid_argument("a folder picker packs in units of 512 or 1024 bytes");
   }
   if (table_.waiting == 0) {
     return std::nullopt;
@@ -246,7 +230,7 @@ std::optional<std::size_t> FolderPackingPlan::next(const Room& room) {
   return pick(room);
 }
 
-std::size_t FolderPackingPlan::memory_bytes() const {
+std::size_t FolderPicker::memory_bytes() const {
   std::size_t bytes = sizeof(*this) + chain_order_.memory_bytes() + chain_bits_.memory_bytes() +
                       plain_order_.memory_bytes();
   for (const RankBits& slot : slots_) {

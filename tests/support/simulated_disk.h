@@ -1,6 +1,6 @@
 // Test, fuzz and benchmark helper: a directory-entry model of the folders
 // of a FAT disk, which copies the picked rows and reports the folders'
-// rooms as the disk loop tells them to the folder plan.
+// rooms as the disk loop tells them to the folder picker.
 //
 // A folder has a free run inside (left by entries deleted before) and the
 // free entries at the end of its last cluster; entries go into the first

@@ -1,4 +1,4 @@
-// The packing plan against the linear pass, side by side over whole runs:
+// The picker against the linear pass, side by side over whole runs:
 // random tables (sizes in several shapes and orders, entries of every
 // length, rows not found), disks of either unit, rooms that shrink as the
 // files go on or jump anywhere, rows passed over, copies refused, counts
@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "packing/packing_plan.h"
+#include "packing/flat_picker.h"
 #include "packing/selection.h"
+#include "pick_count.h"
 
 namespace {
 
-constexpr std::int64_t default_picks = 2000;
 constexpr std::int64_t floppy_clusters = 2847;
 // Sizes, entries and list bytes stay below these in the widest shapes, so
 // that the linear pass never overflows (its need is a plain sum).
@@ -41,21 +41,8 @@ void require(bool condition) {
   }
 }
 
-struct PickCount {
-  std::int64_t compared = 0;
-  ~PickCount() {
-    std::fprintf(stderr, "packing_plan: %lld picks compared\n", static_cast<long long>(compared));
-  }
-};
-PickCount picks;
-
-std::int64_t pick_budget() {
-  static const std::int64_t budget = [] {
-    const char* text = std::getenv("VELM_FUZZ_PICKS");
-    return text != nullptr ? std::max<std::int64_t>(1, std::atoll(text)) : default_picks;
-  }();
-  return budget;
-}
+velm::fuzz::PickCount picks{"flat_picker"};
+using velm::fuzz::pick_budget;
 
 enum class Sizes { tiny, floppy, wide, huge };
 enum class Order { as_drawn, ascending, descending, equal, one_unit_steps };
@@ -195,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   fill_sizes(table, shape, g);
-  velm::PackingPlan plan(table);
+  velm::FlatPicker plan(table);
   // Rows found and not yet placed, counted here apart from the table.
   std::int64_t waiting = 0;
   for (std::size_t row = 0; row < rows; ++row) {

@@ -1,4 +1,4 @@
-#include "packing/packing_plan.h"
+#include "packing/flat_picker.h"
 
 #include <stdexcept>
 
@@ -6,9 +6,9 @@
 
 namespace velm {
 
-PackingPlan::PackingPlan(FileTable& table) : table_(table) {
+FlatPicker::FlatPicker(FileTable& table) : table_(table) {
   if (table.rows() > PickIndex::max_rows) {
-    throw std::length_error("too many rows for a packing plan");
+    throw std::length_error("too many rows for a picker");
   }
   state_.assign(table.rows(), RowState::gone);
   for (std::size_t row = 0; row < table.rows(); ++row) {
@@ -18,7 +18,7 @@ PackingPlan::PackingPlan(FileTable& table) : table_(table) {
   }
 }
 
-void PackingPlan::index_for(std::uint64_t unit) {
+void FlatPicker::index_for(std::uint64_t unit) {
   if (unit == indexed_unit_) {
     return;
   }
@@ -47,7 +47,7 @@ void PackingPlan::index_for(std::uint64_t unit) {
   }
 }
 
-std::optional<std::size_t> PackingPlan::next(const Room& room) {
+std::optional<std::size_t> FlatPicker::next(const Room& room) {
   if (table_.waiting == 0) {
     return std::nullopt;
   }
@@ -55,7 +55,7 @@ std::optional<std::size_t> PackingPlan::next(const Room& room) {
   return index_.pick(room.free_clusters, room.description_bytes);
 }
 
-void PackingPlan::place(std::size_t row) {
+void FlatPicker::place(std::size_t row) {
   if (state_[row] == RowState::gone) {
     return;
   }
@@ -68,7 +68,7 @@ void PackingPlan::place(std::size_t row) {
   place_row(table_, row);
 }
 
-void PackingPlan::pass_over(std::size_t row) {
+void FlatPicker::pass_over(std::size_t row) {
   if (state_[row] != RowState::waiting) {
     return;
   }
@@ -79,7 +79,7 @@ void PackingPlan::pass_over(std::size_t row) {
   passed_over_.push_back(static_cast<std::uint32_t>(row));
 }
 
-void PackingPlan::start_disk() {
+void FlatPicker::start_disk() {
   for (const std::uint32_t row : passed_over_) {
     if (state_[row] != RowState::passed_over) {
       continue;
@@ -92,7 +92,7 @@ void PackingPlan::start_disk() {
   passed_over_.clear();
 }
 
-std::size_t PackingPlan::memory_bytes() const {
+std::size_t FlatPicker::memory_bytes() const {
   return sizeof(*this) + state_.capacity() * sizeof(RowState) +
          passed_over_.capacity() * sizeof(std::uint32_t) + index_.memory_bytes();
 }

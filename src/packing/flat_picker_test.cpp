@@ -1,4 +1,4 @@
-#include "packing/packing_plan.h"
+#include "packing/flat_picker.h"
 
 #include <gtest/gtest.h>
 
@@ -47,22 +47,22 @@ class SideBySide {
     passed_over_.assign(passed_over_.size(), false);
     plan_.start_disk();
   }
-  const PackingPlan& plan() const { return plan_; }
+  const FlatPicker& plan() const { return plan_; }
 
  private:
   FileTable table_;
   FileTable reference_;
   std::vector<bool> passed_over_;
-  PackingPlan plan_;
+  FlatPicker plan_;
 };
 
 // Every case of the rule: the first pick is the case's, and every pick
 // after it as the disk fills is the linear pass's.
-TEST(PackingPlan, PicksAsTheLinearPassOnTheRuleCases) {
+TEST(FlatPicker, PicksAsTheLinearPassOnTheRuleCases) {
   for (const SelectionCase& c : selection_cases()) {
     SCOPED_TRACE(c.name);
     FileTable table = table_of(c.rows);
-    PackingPlan plan(table);
+    FlatPicker plan(table);
     Room room{c.unit, c.free_clusters, c.description_bytes};
     EXPECT_EQ(plan.next(room), c.chosen);
 
@@ -75,9 +75,9 @@ TEST(PackingPlan, PicksAsTheLinearPassOnTheRuleCases) {
 
 // A row passed over is left out until the next disk; waiting() still
 // counts it, and a passed-over row placed after all does not come back.
-TEST(PackingPlan, PassedOverRowsComeBackOnTheNextDisk) {
+TEST(FlatPicker, PassedOverRowsComeBackOnTheNextDisk) {
   FileTable table = table_of({sectors(5), sectors(20), sectors(8), sectors(8)});
-  PackingPlan plan(table);
+  FlatPicker plan(table);
   Room room{512, 10, 0};
   plan.pass_over(3);  // before the first pick too
   EXPECT_EQ(plan.next(room), 2u);
@@ -103,7 +103,7 @@ TEST(PackingPlan, PassedOverRowsComeBackOnTheNextDisk) {
 // A row whose copy was refused is still waiting when the disk is finished:
 // the next disk offers it again while it is the rule's pick there, and
 // otherwise the rule's pick, the refused row counted as waiting.
-TEST(PackingPlan, ARowLeftWaitingAtTheEndOfADiskWaitsForTheNext) {
+TEST(FlatPicker, ARowLeftWaitingAtTheEndOfADiskWaitsForTheNext) {
   const FileTable table = table_of({sectors(30, 100), sectors(10), sectors(40)});
   SideBySide both(table);
   Room first{512, 45, 0};
@@ -122,9 +122,9 @@ TEST(PackingPlan, ARowLeftWaitingAtTheEndOfADiskWaitsForTheNext) {
   EXPECT_EQ(both.next(larger), 1u);
 }
 
-TEST(PackingPlan, WaitingCountsTheRowsFoundAndNotPlaced) {
+TEST(FlatPicker, WaitingCountsTheRowsFoundAndNotPlaced) {
   FileTable table = table_of({sectors(1), {-1, 0}, sectors(2), sectors(3)});
-  PackingPlan plan(table);
+  FlatPicker plan(table);
   EXPECT_EQ(plan.waiting(), 3);
   plan.pass_over(0);
   EXPECT_EQ(plan.waiting(), 3);
@@ -159,7 +159,7 @@ struct HugeCase {
 };
 
 // Counts at the limits of 64 bits, 512-byte units.
-TEST(PackingPlan, ClampsSizesEntriesAndFreeClustersAtTheLimits) {
+TEST(FlatPicker, ClampsSizesEntriesAndFreeClustersAtTheLimits) {
   constexpr std::int64_t max = max_count;
   const std::vector<HugeCase> cases = {
       {.name = "the largest size fits the largest disk", .rows = {{max}, {5}}, .chosen = 0},
@@ -200,14 +200,14 @@ TEST(PackingPlan, ClampsSizesEntriesAndFreeClustersAtTheLimits) {
     if (c.linear_pass_defined) {
       EXPECT_EQ(select_next_file(table, room), c.chosen);
     }
-    PackingPlan plan(table);
+    FlatPicker plan(table);
     EXPECT_EQ(plan.next(room), c.chosen);
   }
 }
 
 // Random tables, disks and rooms, entries of every length, rows passed
 // over and copies refused: the same row as the linear pass every time.
-TEST(PackingPlan, PicksAsTheLinearPassOnRandomRuns) {
+TEST(FlatPicker, PicksAsTheLinearPassOnRandomRuns) {
   std::mt19937_64 random(20240611);
   auto uniform = [&random](std::int64_t low, std::int64_t high) {
     return std::uniform_int_distribution<std::int64_t>(low, high)(random);
@@ -255,7 +255,7 @@ TEST(PackingPlan, PicksAsTheLinearPassOnRandomRuns) {
 
 // Beside the table, under 64 bytes a row, with every row passed over and
 // the index made again for the other unit.
-TEST(PackingPlan, HoldsUnder64BytesARow) {
+TEST(FlatPicker, HoldsUnder64BytesARow) {
   constexpr std::size_t rows = 100000;
   constexpr std::size_t bytes_per_row = 64;
   FileTable table;
@@ -264,7 +264,7 @@ TEST(PackingPlan, HoldsUnder64BytesARow) {
     set_file_size(table, row, row * 7919 % 65536);
     set_description(table, row, "an entry");
   }
-  PackingPlan plan(table);
+  FlatPicker plan(table);
   EXPECT_TRUE(plan.next({512, 2847, 0}).has_value());
   for (std::size_t row = 0; row < rows; ++row) {
     plan.pass_over(row);

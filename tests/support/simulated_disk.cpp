@@ -1,4 +1,4 @@
-#include "packing/simulated_disk.h"
+#include "support/simulated_disk.h"
 
 #include <algorithm>
 #include <utility>

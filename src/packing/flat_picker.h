@@ -21,11 +21,11 @@ namespace velm {
 // first pick, and the first of a disk whose unit is not the last disk's,
 // order the rows by key, O(n log n), and the first pick that needs the
 // index's slack values makes them all, O(n).
-class PackingPlan {
+class FlatPicker {
  public:
   // Throws std::length_error beyond PickIndex::max_rows rows, and
   // std::bad_alloc when memory is short (here or at a pick).
-  explicit PackingPlan(FileTable& table);
+  explicit FlatPicker(FileTable& table);
 
   // The row the rule picks next for `room` (unit from 1 to 2^31 bytes,
   // description_bytes >= 0), or nullopt when no waiting row fits.

@@ -38,7 +38,7 @@
 
 namespace velm {
 
-class FolderPackingPlan {
+class FolderPicker {
  public:
   // Rows beyond this never get into a plan.
   static constexpr std::size_t max_rows = 0xFFFF'FFF0u;
@@ -47,7 +47,7 @@ class FolderPackingPlan {
   // the plan lives; sizes and entries change only through place()).
   // Throws std::invalid_argument when the tree does not fit the table,
   // std::length_error beyond max_rows rows.
-  FolderPackingPlan(FileTable& table, const FolderTree& tree);
+  FolderPicker(FileTable& table, const FolderTree& tree);
 
   // What the disk in the drive holds of `folder` now. Until told, the
   // plan holds every folder as blank_disk(…, 0, 16) does: only the root,
@@ -101,13 +101,13 @@ class FolderPackingPlan {
     std::size_t row;
   };
 
-  // folder_plan.cpp: the tree's layout, the orders, a row's term.
+  // folder_picker.cpp: the tree's layout, the orders, a row's term.
   void lay_out_tree();
   void build(std::uint64_t unit, std::int64_t per_cluster);
   std::optional<std::int64_t> folders_term(std::size_t row) const;
   bool anchor_on_disk(std::size_t row) const;
 
-  // folder_plan_spine.cpp: the spines of the big top folders and their terms.
+  // folder_picker_spine.cpp: the spines of the big top folders and their terms.
   void find_spines();
   void build_spines();
   std::size_t spine_segment(std::size_t row) const;
@@ -116,7 +116,7 @@ class FolderPackingPlan {
   void lazy_insert(std::size_t rank);
   void lazy_erase(std::size_t rank);
 
-  // folder_plan_update.cpp: rooms applied, rows moved, placed, passed over.
+  // folder_picker_update.cpp: rooms applied, rows moved, placed, passed over.
   void apply_room(std::uint32_t folder, const FolderRoom& room);
   void apply_told();
   void forget_told();
@@ -129,7 +129,7 @@ class FolderPackingPlan {
   void take_out(std::size_t row);
   void put_back(std::size_t row);
 
-  // folder_plan_pick.cpp: the walk over need levels.
+  // folder_picker_pick.cpp: the walk over need levels.
   std::optional<std::size_t> pick(const Room& room);
   void collect_sources();
   bool live_chain_row(std::size_t rank, std::size_t row);

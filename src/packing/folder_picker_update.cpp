@@ -1,9 +1,9 @@
-// The folder plan's updates: the rooms told and applied, rows that move
+// The folder picker's updates: the rooms told and applied, rows that move
 // between slots, rows placed, passed over and back.
 #include <algorithm>
 #include <stdexcept>
 
-#include "packing/folder_plan.h"
+#include "packing/folder_picker.h"
 
 namespace velm {
 
@@ -13,11 +13,11 @@ constexpr std::size_t max_slots = 0xFFFF;
 
 }  // namespace
 
-FolderRoom FolderPackingPlan::folder(std::size_t folder) const {
+FolderRoom FolderPicker::folder(std::size_t folder) const {
   return told_at_[folder] != 0 ? told_[told_at_[folder] - 1].second : applied_[folder];
 }
 
-void FolderPackingPlan::set_folder(std::size_t folder, const FolderRoom& room) {
+void FolderPicker::set_folder(std::size_t folder, const FolderRoom& room) {
   FolderRoom told = room;
   if (folder == root_folder) {
     told.exists = true;
@@ -32,15 +32,15 @@ void FolderPackingPlan::set_folder(std::size_t folder, const FolderRoom& room) {
   told_at_[folder] = static_cast<std::uint32_t>(told_.size());
 }
 
-void FolderPackingPlan::forget_told() {
+void FolderPicker::forget_told() {
   for (const auto& [f, room] : told_) {
     told_at_[f] = 0;
   }
   told_.clear();
 }
 
-bool FolderPackingPlan::term_changed(std::uint32_t folder, const FolderRoom& before,
-                                     const FolderRoom& after) const {
+bool FolderPicker::term_changed(std::uint32_t folder, const FolderRoom& before,
+                                const FolderRoom& after) const {
   for (std::size_t c = class_begin_[folder]; c < class_begin_[folder + 1]; ++c) {
     const auto [entries, listed] = classes_[c];
     if (growth_clusters(before, entries + (listed && !before.has_list ? 1 : 0)) !=
@@ -51,12 +51,12 @@ bool FolderPackingPlan::term_changed(std::uint32_t folder, const FolderRoom& bef
   return false;
 }
 
-void FolderPackingPlan::apply_room(std::uint32_t folder, const FolderRoom& room) {
+void FolderPicker::apply_room(std::uint32_t folder, const FolderRoom& room) {
   applied_[folder] = room;
   anchor_there_[folder] = folder != root_folder && anchor_[folder] == folder && room.exists;
 }
 
-void FolderPackingPlan::apply_told() {
+void FolderPicker::apply_told() {
   if (told_.empty()) {
     return;
   }
@@ -119,7 +119,7 @@ void FolderPackingPlan::apply_told() {
   }
 }
 
-void FolderPackingPlan::refresh_subtree(std::uint32_t folder) {
+void FolderPicker::refresh_subtree(std::uint32_t folder) {
   const bool anchor_there = applied_[anchor_[folder]].exists;
   // Rows of one folder and class share their term: the last one is kept.
   Class last_class{0, false};
@@ -157,7 +157,7 @@ void FolderPackingPlan::refresh_subtree(std::uint32_t folder) {
   }
 }
 
-void FolderPackingPlan::restore_dropped(std::uint32_t anchor) {
+void FolderPicker::restore_dropped(std::uint32_t anchor) {
   for (std::uint32_t row = dropped_head_[anchor]; row != list_end;) {
     const std::uint32_t next = dropped_next_[row];
     dropped_next_[row] = not_listed;
@@ -169,7 +169,7 @@ void FolderPackingPlan::restore_dropped(std::uint32_t anchor) {
   dropped_head_[anchor] = list_end;
 }
 
-std::uint16_t FolderPackingPlan::slot_for(std::int64_t term) {
+std::uint16_t FolderPicker::slot_for(std::int64_t term) {
   if (last_slot_ < slot_term_.size() && slot_term_[last_slot_] == term) {
     return last_slot_;
   }
@@ -187,11 +187,11 @@ std::uint16_t FolderPackingPlan::slot_for(std::int64_t term) {
   return static_cast<std::uint16_t>(slot_term_.size() - 1);
 }
 
-void FolderPackingPlan::set_slot(std::size_t row, std::optional<std::int64_t> term) {
+void FolderPicker::set_slot(std::size_t row, std::optional<std::int64_t> term) {
   move_to_slot(row, term ? slot_for(*term) : no_slot);
 }
 
-void FolderPackingPlan::move_to_slot(std::size_t row, std::uint16_t slot) {
+void FolderPicker::move_to_slot(std::size_t row, std::uint16_t slot) {
   const std::size_t rank = plain_order_.rank_of(row);
   const std::uint16_t old = row_slot_[row];
   // A slot cleared whole may still be named here: erase leaves it as it is.
@@ -204,7 +204,7 @@ void FolderPackingPlan::move_to_slot(std::size_t row, std::uint16_t slot) {
   row_slot_[row] = slot;
 }
 
-void FolderPackingPlan::take_out(std::size_t row) {
+void FolderPicker::take_out(std::size_t row) {
   if (unit_ == 0) {
     return;
   }
@@ -218,7 +218,7 @@ void FolderPackingPlan::take_out(std::size_t row) {
   }
 }
 
-void FolderPackingPlan::put_back(std::size_t row) {
+void FolderPicker::put_back(std::size_t row) {
   if (unit_ == 0) {
     return;
   }
@@ -230,7 +230,7 @@ void FolderPackingPlan::put_back(std::size_t row) {
   }
 }
 
-void FolderPackingPlan::place(std::size_t row) {
+void FolderPicker::place(std::size_t row) {
   if (state_[row] == RowState::gone) {
     return;
   }
@@ -241,7 +241,7 @@ void FolderPackingPlan::place(std::size_t row) {
   place_row(table_, row);
 }
 
-void FolderPackingPlan::pass_over(std::size_t row) {
+void FolderPicker::pass_over(std::size_t row) {
   if (state_[row] != RowState::waiting) {
     return;
   }
@@ -250,7 +250,7 @@ void FolderPackingPlan::pass_over(std::size_t row) {
   passed_over_.push_back(static_cast<std::uint32_t>(row));
 }
 
-void FolderPackingPlan::start_disk() {
+void FolderPicker::start_disk() {
   for (const std::uint32_t row : passed_over_) {
     if (state_[row] != RowState::passed_over) {
       continue;

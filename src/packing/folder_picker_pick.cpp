@@ -1,4 +1,4 @@
-// The pick of the folder plan: a walk down need levels.
+// The pick of the folder picker: a walk down need levels.
 //
 // The rule's pick is the first fitting row whose own units are at least
 // the need of every fitting row after it (a replaced pick is not one, nor
@@ -13,12 +13,12 @@
 // bound lies below the level walked is not asked.
 #include <algorithm>
 
-#include "packing/folder_plan.h"
+#include "packing/folder_picker.h"
 #include "packing/packing_key.h"
 
 namespace velm {
 
-void FolderPackingPlan::collect_sources() {
+void FolderPicker::collect_sources() {
   sources_.clear();
   const FolderRoom& root = applied_[root_folder];
   for (std::size_t s = 0; s < top_segments_; ++s) {
@@ -43,7 +43,7 @@ void FolderPackingPlan::collect_sources() {
 // Whether the row met in the chain order belongs there; if not, it leaves
 // it until its anchor leaves the disk (or, passed over, until the next
 // disk).
-bool FolderPackingPlan::live_chain_row(std::size_t rank, std::size_t row) {
+bool FolderPicker::live_chain_row(std::size_t rank, std::size_t row) {
   if (state_[row] == RowState::waiting && !anchor_on_disk(row)) {
     return true;
   }
@@ -58,7 +58,7 @@ bool FolderPackingPlan::live_chain_row(std::size_t rank, std::size_t row) {
 
 // One past the last rank of the source's segment whose need is at most
 // `need` (>= -1).
-std::size_t FolderPackingPlan::end_for(Source& source, std::int64_t need, const Room& room) {
+std::size_t FolderPicker::end_for(Source& source, std::int64_t need, const Room& room) {
   for (std::size_t i = 0; i < source.known_need.size(); ++i) {
     if (source.known_need[i] == need) {
       return source.known_end[i];
@@ -74,10 +74,8 @@ std::size_t FolderPackingPlan::end_for(Source& source, std::int64_t need, const 
   return end;
 }
 
-std::optional<FolderPackingPlan::Level> FolderPackingPlan::greatest(Source& source,
-                                                                    std::int64_t need_at_most,
-                                                                    std::int64_t after,
-                                                                    const Room& room) {
+std::optional<FolderPicker::Level> FolderPicker::greatest(Source& source, std::int64_t need_at_most,
+                                                          std::int64_t after, const Room& room) {
   const auto unit = static_cast<std::int64_t>(room.unit);
   const std::size_t first = source.order->segment(source.segment).first;
   std::size_t end = end_for(source, need_at_most, room);
@@ -97,8 +95,8 @@ std::optional<FolderPackingPlan::Level> FolderPackingPlan::greatest(Source& sour
 }
 
 // The greatest row whose need lies in [low, high], and that need; -1 for none.
-FolderPackingPlan::Level FolderPackingPlan::last_of(Source& source, std::int64_t low,
-                                                    std::int64_t high, const Room& room) {
+FolderPicker::Level FolderPicker::last_of(Source& source, std::int64_t low, std::int64_t high,
+                                          const Room& room) {
   const auto unit = static_cast<std::int64_t>(room.unit);
   const std::int64_t d = room.description_bytes;
   const std::size_t first = end_for(source, low - 1, room);
@@ -117,8 +115,8 @@ FolderPackingPlan::Level FolderPackingPlan::last_of(Source& source, std::int64_t
   }
 }
 
-std::optional<std::size_t> FolderPackingPlan::first_bare(const Source& source, std::int64_t need,
-                                                         std::int64_t after) {
+std::optional<std::size_t> FolderPicker::first_bare(const Source& source, std::int64_t need,
+                                                    std::int64_t after) {
   if (source.term != 0 || !source.order->has_bare(source.segment)) {
     return std::nullopt;
   }
@@ -143,7 +141,7 @@ std::optional<std::size_t> FolderPackingPlan::first_bare(const Source& source, s
   }
 }
 
-std::optional<std::size_t> FolderPackingPlan::pick(const Room& room) {
+std::optional<std::size_t> FolderPicker::pick(const Room& room) {
   collect_sources();
   const auto greatest_of_all = [&](std::int64_t need_at_most,
                                    std::int64_t after) -> std::optional<Level> {

@@ -1,4 +1,4 @@
-#include "packing/folder_plan.h"
+#include "packing/folder_picker.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "packing/folder_runs.h"
 #include "packing/folder_selection.h"
+#include "support/folder_runs.h"
 
 namespace velm {
 namespace {
@@ -18,7 +18,7 @@ struct RunCase {
   int seeds = 40;
 };
 
-TEST(FolderPackingPlan, PicksAsTheLinearPassOverWholeRuns) {
+TEST(FolderPicker, PicksAsTheLinearPassOverWholeRuns) {
   const RunCase cases[] = {
       {.name = "flat folders, floppy files",
        .shape = {.rows = 300, .folders = 12, .depth = 1, .sizes = 1}},
@@ -123,7 +123,7 @@ TEST(FolderPackingPlan, PicksAsTheLinearPassOverWholeRuns) {
 // A disk that holds more and more of a spine, a/b/c with d, e and e/f in
 // c, and rows in c itself: at each state the plan picks as the linear pass
 // for rooms of every size, with and without a list on the disk.
-TEST(FolderPackingPlan, PicksAsTheLinearPassAsADiskHoldsMoreOfASpine) {
+TEST(FolderPicker, PicksAsTheLinearPassAsADiskHoldsMoreOfASpine) {
   constexpr std::int64_t per_cluster = 16;
   // 1 a, 2 a/b, 3 a/b/c, 4 c/d, 5 c/e (a line of its own), 6 e/f
   FolderTree tree;
@@ -174,7 +174,7 @@ TEST(FolderPackingPlan, PicksAsTheLinearPassAsADiskHoldsMoreOfASpine) {
            {{1, room(0, 0)}, {2, room(1, 1)}, {3, room(2, 2)}, {5, room(4, 0)}, {6, room(0, 0)}}},
       {.name = "a again, the root full", .rooms = {{1, room(2, 2)}}, .root_free = 0},
   };
-  FolderPackingPlan plan(table, tree);
+  FolderPicker plan(table, tree);
   for (const State& state : states) {
     SCOPED_TRACE(state.name);
     std::vector<FolderRoom> disk = blank_disk(tree.folders.size(), state.root_free, per_cluster);

@@ -1,4 +1,4 @@
-// The folder plan's spines: a top folder with many rows below it keeps them
+// The folder picker's spines: a top folder with many rows below it keeps them
 // in segments of their own while the disk holds no more of their paths
 // than the folders from the top folder down to the lowest folder above all
 // of them (the spine).
@@ -14,7 +14,7 @@
 // chain goes into the key, one segment per class of c.
 #include <algorithm>
 
-#include "packing/folder_plan.h"
+#include "packing/folder_picker.h"
 
 namespace velm {
 
@@ -29,7 +29,7 @@ constexpr std::size_t max_spine_segments = 16;
 
 }  // namespace
 
-void FolderPackingPlan::find_spines() {
+void FolderPicker::find_spines() {
   const std::size_t folders = tree_.folders.size();
   // Per folder: the waiting rows in it and below it, how many of its folders
   // have waiting rows below them, and the last of those.
@@ -118,7 +118,7 @@ void FolderPackingPlan::find_spines() {
 // Per spine: its making costs at the root's entries per cluster, its folders
 // on the disk, and its segments after the shared ones, one per class held
 // by its lowest folder.
-void FolderPackingPlan::build_spines() {
+void FolderPicker::build_spines() {
   for (Spine& spine : spines_) {
     std::int64_t making = 0;
     spine_making_[spine.first + spine.length - 1] = 0;
@@ -143,7 +143,7 @@ void FolderPackingPlan::build_spines() {
   }
 }
 
-std::size_t FolderPackingPlan::spine_segment(std::size_t row) const {
+std::size_t FolderPicker::spine_segment(std::size_t row) const {
   const std::uint32_t folder = tree_.row_folder[row];
   const Spine& spine = spines_[spine_of_[top_[folder]] - 1];
   const std::uint32_t below = anchor_[folder];
@@ -155,7 +155,7 @@ std::size_t FolderPackingPlan::spine_segment(std::size_t row) const {
          static_cast<std::size_t>(std::lower_bound(first, first + spine.segments, c) - first);
 }
 
-std::int64_t FolderPackingPlan::below_spine_clusters(std::size_t row) const {
+std::int64_t FolderPicker::below_spine_clusters(std::size_t row) const {
   const std::uint32_t folder = tree_.row_folder[row];
   const std::uint32_t below = anchor_[folder];
   if (below == root_folder) {
@@ -166,7 +166,7 @@ std::int64_t FolderPackingPlan::below_spine_clusters(std::size_t row) const {
          new_folder_clusters(own + (listed_[row] ? 1 : 0), per_cluster_);
 }
 
-void FolderPackingPlan::collect_spine_sources() {
+void FolderPicker::collect_spine_sources() {
   for (const Spine& spine : spines_) {
     const std::uint32_t* folders = &spine_folders_[spine.first];
     const FolderRoom* lowest = nullptr;
@@ -205,14 +205,14 @@ void FolderPackingPlan::collect_spine_sources() {
   }
 }
 
-void FolderPackingPlan::lazy_insert(std::size_t rank) {
+void FolderPicker::lazy_insert(std::size_t rank) {
   if (!chain_bits_.contains(rank)) {
     chain_bits_.insert(rank);
     ++segment_rows_[chain_order_.segment_of(rank)];
   }
 }
 
-void FolderPackingPlan::lazy_erase(std::size_t rank) {
+void FolderPicker::lazy_erase(std::size_t rank) {
   if (chain_bits_.contains(rank)) {
     chain_bits_.erase(rank);
     --segment_rows_[chain_order_.segment_of(rank)];

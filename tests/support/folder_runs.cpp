@@ -1,4 +1,4 @@
-#include "packing/folder_runs.h"
+#include "support/folder_runs.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "packing/file_table.h"
-#include "packing/folder_plan.h"
+#include "packing/folder_picker.h"
 #include "packing/folder_selection.h"
 #include "packing/folder_tree.h"
-#include "packing/simulated_disk.h"
+#include "support/simulated_disk.h"
 
 namespace velm {
 
@@ -150,7 +150,7 @@ Run make_run(const FolderRunShape& shape, Random& random) {
 
 // Folders on the disk already: each folder with its parent there, at random.
 std::vector<SimulatedFolder> loaded_folders(const FolderTree& tree, std::int64_t per_cluster,
-                                       std::int64_t root_entries, Random& random) {
+                                            std::int64_t root_entries, Random& random) {
   std::vector<SimulatedFolder> folders(tree.folders.size());
   folders[root_folder] = {.exists = true,
                           .has_list = random(0, 3) == 0,
@@ -184,7 +184,7 @@ FolderRunResult compare_folder_run(const FolderRunShape& shape, std::uint64_t se
   Random random(seed);
   Run run = make_run(shape, random);
   const FileTable& table = run.table;
-  FolderPackingPlan plan(run.table, run.tree);
+  FolderPicker plan(run.table, run.tree);
   FolderRunResult result;
   std::vector<bool> passed_over(table.rows(), false);
   int fruitless = 0;

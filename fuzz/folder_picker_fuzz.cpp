@@ -1,4 +1,4 @@
-// The folder plan against select_next_file_in_tree, side by side over whole
+// The folder picker against select_next_file_in_tree, side by side over whole
 // runs of random trees (depth, names of 1 to 20 entries, entries and
 // folders' lines, empty folders, rows in the root, big top folders with
 // long spines and rows in their spines) onto simulated disks
@@ -18,27 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "packing/folder_runs.h"
+#include "pick_count.h"
+#include "support/folder_runs.h"
 
 namespace {
 
-constexpr std::int64_t default_picks = 2000;
-
-struct PickCount {
-  std::int64_t compared = 0;
-  ~PickCount() {
-    std::fprintf(stderr, "folder_plan: %lld picks compared\n", static_cast<long long>(compared));
-  }
-};
-PickCount picks;
-
-std::int64_t pick_budget() {
-  static const std::int64_t budget = [] {
-    const char* text = std::getenv("VELM_FUZZ_PICKS");
-    return text != nullptr ? std::max<std::int64_t>(1, std::atoll(text)) : default_picks;
-  }();
-  return budget;
-}
+velm::fuzz::PickCount picks{"folder_picker"};
+using velm::fuzz::pick_budget;
 
 }  // namespace
 
@@ -72,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       velm::compare_folder_run(shape, in.ConsumeIntegral<std::uint64_t>(), pick_budget());
   picks.compared += result.picks;
   if (!result.same) {
-    std::fprintf(stderr, "folder_plan: %s\n", result.difference.c_str());
+    std::fprintf(stderr, "folder_picker: %s\n", result.difference.c_str());
     std::abort();
   }
   return 0;
