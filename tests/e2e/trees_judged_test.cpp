@@ -213,6 +213,67 @@ TEST_F(Trees, SeriesGivesTheTreeBackAndThePlanIsItsLog) {
   }
 }
 
+// The commands of the README's "Getting the tree back", as a user pastes
+// them: the indented lines of that section, run by sh in the images'
+// directory.
+std::string readme_restore_commands() {
+  std::istringstream readme(file_text(VELM_README));
+  std::string line;
+  while (std::getline(readme, line) && line != "### Getting the tree back") {
+  }
+  std::string commands;
+  while (std::getline(readme, line) && line.rfind("## ", 0) != 0) {
+    if (line.rfind("    ", 0) == 0) {
+      commands += line.substr(4) + "\n";
+    }
+  }
+  return commands;
+}
+
+TEST_F(Trees, TheReadmesCommandsGiveTheTreeBackWithEveryLine) {
+  const SourceTree tree = mixed_tree();
+  write_tree(tree);
+  const ProcessResult series = run({"-r", "proj", "a:"}, "disk%02d.img");
+  ASSERT_EQ(series.exit_code, 0) << series.output << series.errors;
+  ASSERT_GE(images().size(), 3u);
+
+  const std::string commands = readme_restore_commands();
+  ASSERT_NE(commands.find("mcopy -s"), std::string::npos) << commands;
+  const auto restored =
+      run_tool("sh", {"-e", "-c", "cd \"$1\" && eval \"$2\"", "sh", scratch.path(), commands});
+  ASSERT_EQ(restored.exit_code, 0) << restored.output << restored.errors;
+
+  std::map<std::string, std::string> files;
+  std::set<std::string> folders;
+  read_directory(scratch / "restored", files, folders);
+  std::map<std::string, std::string> data;
+  for (const auto& [path, contents] : files) {
+    if (fs::path(path).filename() != "DESCRIPT.ION") {
+      data[path] = contents;
+    }
+  }
+  EXPECT_EQ(data, tree.files);
+  for (const std::string& folder : tree.empty_folders) {
+    EXPECT_EQ(folders.count(folder), 1u) << folder;
+  }
+  // Every folder's list holds every line of its source list, each once (in
+  // the order the disks brought them).
+  for (const auto& [folder, lines] : tree.lists) {
+    const auto list = files.find(folder + "/DESCRIPT.ION");
+    ASSERT_NE(list, files.end()) << folder;
+    std::vector<std::string> got = lines_of(list->second);
+    std::vector<std::string> expected = lines;
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << folder;
+  }
+  std::size_t lists = 0;
+  for (const auto& [path, contents] : files) {
+    lists += fs::path(path).filename() == "DESCRIPT.ION" ? 1 : 0;
+  }
+  EXPECT_EQ(lists, tree.lists.size());
+}
+
 // A disk takes a file of a name that another folder has too; two files of
 // one path never meet; a folder named twice is taken once.
 TEST_F(Trees, SameNamesInOtherFoldersShareADisk) {
