@@ -1,9 +1,9 @@
 // The folder picker against select_next_file_in_tree, side by side over whole
 // runs of random trees (depth, names of 1 to 20 entries, entries and
 // folders' lines, empty folders, rows in the root, big top folders with
-// long spines and rows in their spines) onto simulated disks
-// (blank or holding folders already, with free runs inside them; small
-// ones; clusters of 512 to 4096 bytes), with rows passed over, copies
+// long spines and rows in their spines, big folders below them) onto
+// simulated disks (blank or holding folders already, with free runs inside
+// them; small ones; clusters of 512 to 4096 bytes), with rows passed over, copies
 // refused and picks asked again with fewer clusters. A run stops at the
 // first pick where the two differ.
 //
@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .tops = in.ConsumeIntegralInRange(0, 4),
       .spine = in.ConsumeIntegralInRange(1, 10),
       .spine_row_percent = in.ConsumeIntegralInRange(0, 30),
+      .big_below = in.ConsumeIntegralInRange(0, 6),
   };
   const velm::FolderRunResult result =
       velm::compare_folder_run(shape, in.ConsumeIntegral<std::uint64_t>(), pick_budget());

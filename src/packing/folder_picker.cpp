@@ -7,7 +7,9 @@
 
 namespace velm {
 
-FolderPicker::FolderPicker(FileTable& table, const FolderTree& tree) : table_(table), tree_(tree) {
+FolderPicker::FolderPicker(FileTable& table, const FolderTree& tree,
+                           std::size_t least_rows_below_top)
+    : table_(table), tree_(tree), least_rows_below_top_(least_rows_below_top) {
   if (!is_valid_tree(tree, table.rows())) {
     throw std::invalid_argument("the folder tree does not fit the file table");
   }
@@ -122,9 +124,7 @@ void FolderPicker::build(std::uint64_t unit, std::int64_t per_cluster) {
     const TreeFolder& top = tree_.folders[top_[folder]];
     return {top.name_entries, top.has_description};
   };
-  const auto in_spine = [&](std::size_t row) {
-    return spine_of_[top_[tree_.row_folder[row]]] != 0;
-  };
+  const auto in_spine = [&](std::size_t row) { return row_spine_[tree_.row_folder[row]] != 0; };
   std::vector<Class> shared;
   for (std::size_t row = 0; row < rows; ++row) {
     if (state_[row] != RowState::gone && !in_spine(row)) {
@@ -240,13 +240,15 @@ std::size_t FolderPicker::memory_bytes() const {
   bytes +=
       vector_bytes(told_) + vector_bytes(applied_) + vector_bytes(told_at_) + vector_bytes(top_) +
       vector_bytes(anchor_) + vector_bytes(anchor_there_) + vector_bytes(spines_) +
-      vector_bytes(spine_folders_) + vector_bytes(spine_of_) + vector_bytes(spine_making_) +
-      vector_bytes(segment_rows_) + vector_bytes(preorder_) + vector_bytes(subtree_size_) +
-      vector_bytes(rows_by_folder_) + vector_bytes(folder_rows_) + vector_bytes(live_rows_begin_) +
-      vector_bytes(class_begin_) + vector_bytes(classes_) + vector_bytes(segment_classes_) +
-      vector_bytes(chain_clusters_) + vector_bytes(dropped_next_) + vector_bytes(dropped_head_) +
-      vector_bytes(slot_term_) + vector_bytes(row_slot_) + vector_bytes(state_) +
-      listed_.capacity() / 8 + vector_bytes(passed_over_) + vector_bytes(sources_);
+      vector_bytes(spine_folders_) + vector_bytes(row_spine_) + vector_bytes(folder_spines_begin_) +
+      vector_bytes(folder_spines_) + vector_bytes(spine_making_) + vector_bytes(lowest_places_) +
+      vector_bytes(changed_) + vector_bytes(holding_) + vector_bytes(segment_rows_) +
+      vector_bytes(preorder_) + vector_bytes(subtree_size_) + vector_bytes(rows_by_folder_) +
+      vector_bytes(folder_rows_) + vector_bytes(live_rows_begin_) + vector_bytes(class_begin_) +
+      vector_bytes(classes_) + vector_bytes(segment_classes_) + vector_bytes(chain_clusters_) +
+      vector_bytes(dropped_next_) + vector_bytes(dropped_head_) + vector_bytes(slot_term_) +
+      vector_bytes(row_slot_) + vector_bytes(state_) + listed_.capacity() / 8 +
+      vector_bytes(passed_over_) + vector_bytes(sources_);
   return bytes;
 }
 

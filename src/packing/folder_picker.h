@@ -6,16 +6,17 @@
 // ordered once by their key with the cost of making their whole chain of
 // folders, one segment per class (name entries, description line) of the
 // path's first component: the root's room moves a segment's term as one.
-// A top folder with many rows has a spine: the folders from it down to the
-// lowest folder above all its rows. Its rows get segments of their own, one
+// A folder with many rows has a spine: the folders from its top folder down
+// through it to the lowest folder above all its rows (spines share their
+// upper folders). Its rows get segments of their own, one
 // per class of the component below the spine, keyed with the chain below
 // it, and keep them while the disk holds no more of their path than (a part
 // of) the spine: what the disk holds of the spine moves such a segment's
 // term as one. The rows below a folder the disk has, beyond the spines, are
 // kept by their folders term in bit sets over one order of the plain keys,
 // one set per term; a row moves when a folder on its path changes the term,
-// and the chain order drops it when it meets it, until its anchor (its top
-// folder, or the folder below its spine) leaves the disk. Any row order
+// and the chain order drops it when it meets it, until its anchor (the
+// folder below its spine, else its top folder) leaves the disk. Any row order
 // serves: the tree is laid out in preorder here. A pick walks need levels
 // down: the greatest need that fits, the first row of it that costs nothing
 // beyond its own units, else its last row, kept when nothing after it needs
@@ -43,11 +44,20 @@ class FolderPicker {
   // Rows beyond this never get into a plan.
   static constexpr std::size_t max_rows = 0xFFFF'FFF0u;
 
+  // A folder below a top folder gets a spine of its own only with at least
+  // this many rows beside those of the spines below it: every pick asks
+  // each spine's segments, while a spine saves moving its rows each time
+  // its folder comes onto a disk (on 1.44 MB floppies the two weigh the
+  // same at about 2,500 rows).
+  static constexpr std::size_t least_spine_rows = 4096;
+
   // Over the waiting rows of `table` laid out in `tree` (both read while
-  // the plan lives; sizes and entries change only through place()).
+  // the plan lives; sizes and entries change only through place()), with
+  // spines below the top folders of at least `least_rows_below_top` rows.
   // Throws std::invalid_argument when the tree does not fit the table,
   // std::length_error beyond max_rows rows.
-  FolderPicker(FileTable& table, const FolderTree& tree);
+  FolderPicker(FileTable& table, const FolderTree& tree,
+               std::size_t least_rows_below_top = least_spine_rows);
 
   // What the disk in the drive holds of `folder` now. Until told, the
   // plan holds every folder as blank_disk(…, 0, 16) does: only the root,
@@ -110,6 +120,7 @@ class FolderPicker {
   // folder_picker_spine.cpp: the spines of the big top folders and their terms.
   void find_spines();
   void build_spines();
+  bool is_lowest(std::uint32_t folder) const;
   std::size_t spine_segment(std::size_t row) const;
   std::int64_t below_spine_clusters(std::size_t row) const;
   void collect_spine_sources();
@@ -120,7 +131,7 @@ class FolderPicker {
   void apply_room(std::uint32_t folder, const FolderRoom& room);
   void apply_told();
   void forget_told();
-  void refresh_subtree(std::uint32_t folder);
+  void refresh_region(std::uint32_t folder);
   void restore_dropped(std::uint32_t anchor);
   bool term_changed(std::uint32_t folder, const FolderRoom& before, const FolderRoom& after) const;
   std::uint16_t slot_for(std::int64_t term);
@@ -142,12 +153,17 @@ class FolderPicker {
 
   FileTable& table_;
   const FolderTree& tree_;
+  std::size_t least_rows_below_top_;
   std::vector<FolderRoom> applied_;         // what the sets hold the folders as
   std::vector<std::uint8_t> anchor_there_;  // per folder: an anchor, on the disk as applied
   // Rooms told since the last pick, and per folder its place there + 1.
   std::vector<std::pair<std::uint32_t, FolderRoom>> told_;
   std::vector<std::uint32_t> told_at_;
   std::size_t folders_on_disk_ = 0;  // beside the root, as told
+  // Folders whose rows the rooms applied move, and those refreshed that
+  // hold the next one (kept for their room).
+  std::vector<std::uint32_t> changed_;
+  std::vector<std::uint32_t> holding_;
 
   // The tree's layout: per folder its path's first component below the
   // root, its place in preorder and its folders below it; rows by their
@@ -162,20 +178,28 @@ class FolderPicker {
   std::vector<Class> classes_;
 
   // Per folder the folder whose coming onto the disk moves its rows out of
-  // the chain order into the slots: its top folder, or below a spine the
-  // folder below the spine's lowest; the root for the root, the spines and
-  // the folders beside them (which hold no waiting row).
+  // the chain order into the slots: below a spine's lowest folder the
+  // folder below that, else its top folder; the root for the root and the
+  // spines' lowest folders (whose own rows stay in the chain order). The
+  // rows of an anchor are those below it but those below a lowest folder
+  // further down: its region.
   std::vector<std::uint32_t> anchor_;
   struct Spine {
     std::uint32_t first = 0;     // in spine_folders_, from the top folder down
-    std::uint32_t length = 0;    // down to the lowest folder above all its rows
+    std::uint32_t length = 0;    // down to its lowest folder
     std::uint32_t on_disk = 0;   // its folders on the disk, from the top folder down
     std::uint32_t segment = 0;   // its first segment in the chain order, one per
     std::uint32_t segments = 0;  // class of what its lowest folder holds
   };
   std::vector<Spine> spines_;
   std::vector<std::uint32_t> spine_folders_;
-  std::vector<std::uint32_t> spine_of_;     // per folder: its spine + 1 for spine folders, else 0
+  // Per folder: the spine its rows go with + 1 (that of the deepest lowest
+  // folder at or above it), else 0; the spines it is a folder of.
+  std::vector<std::uint32_t> row_spine_;
+  std::vector<std::uint32_t> folder_spines_begin_;
+  std::vector<std::uint32_t> folder_spines_;
+  // The spines' lowest folders' runs of places, in order.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> lowest_places_;
   std::vector<std::int64_t> spine_making_;  // per spine folder: making it and the spine below it
 
   std::uint64_t unit_ = 0;  // what the orders are built for; 0: none yet

@@ -1,7 +1,8 @@
-// The folder picker's spines: a top folder with many rows below it keeps them
-// in segments of their own while the disk holds no more of their paths
-// than the folders from the top folder down to the lowest folder above all
-// of them (the spine).
+// The folder picker's spines: a folder with many rows below it keeps them in
+// segments of their own while the disk holds no more of their paths than
+// the folders from its top folder down to the lowest folder above all of
+// them (the spine). Spines below the top share their upper folders, and a
+// row goes with the spine of the deepest lowest folder above it.
 //
 // Below the spine's lowest folder m, a row's path goes through one
 // component c (a folder, or the row itself when m holds it). While the disk
@@ -20,12 +21,15 @@ namespace velm {
 
 namespace {
 
-// A top folder gets a spine when it holds at least one row in this many
-// of the run: a top folder below that moves its rows one by one when it
-// comes onto a disk, as any folder does, and costs no query per pick.
+// A folder gets a spine when it holds at least one row in this many of the
+// run (below a top folder: beside the rows of the spines below it): a
+// folder below that moves its rows one by one when it comes onto a disk,
+// as any folder does, and costs no query per pick.
 constexpr std::size_t spine_share = 64;
-// Every pick asks each segment of the spines: the spines' segments in all.
-constexpr std::size_t max_spine_segments = 16;
+// Every pick asks each segment of the spines: the top folders' spines'
+// segments, and those of all spines.
+constexpr std::size_t max_top_spine_segments = 16;
+constexpr std::size_t max_spine_segments = 64;
 
 }  // namespace
 
@@ -52,67 +56,120 @@ void FolderPicker::find_spines() {
       child[parent] = static_cast<std::uint32_t>(f);
     }
   }
+  // A big folder's spine ends at the lowest folder above all its rows; a
+  // folder that holds nothing but its one big folder has that one's spine.
   struct Candidate {
-    std::uint32_t top;
     std::uint32_t lowest;
+    std::size_t own;  // its rows but those below a lower candidate
     std::size_t classes;
+    bool top;
   };
   std::vector<Candidate> candidates;
   for (std::size_t f = 1; f < folders; ++f) {
-    if (tree_.folders[f].parent != root_folder || below[f] == 0 || below[f] * spine_share < rows) {
+    const std::uint32_t parent = tree_.folders[f].parent;
+    if (below[f] == 0 || below[f] * spine_share < rows ||
+        (parent != root_folder && in[parent] == 0 && children[parent] == 1)) {
       continue;
     }
     auto lowest = static_cast<std::uint32_t>(f);
     while (in[lowest] == 0 && children[lowest] == 1) {
       lowest = child[lowest];
     }
-    candidates.push_back(
-        {static_cast<std::uint32_t>(f), lowest, class_begin_[lowest + 1] - class_begin_[lowest]});
+    candidates.push_back({lowest, below[lowest], class_begin_[lowest + 1] - class_begin_[lowest],
+                          parent == root_folder});
   }
-  // The most rows per segment first.
+  {
+    // Per folder its candidate + 1 and the nearest candidate at or above
+    // it + 1 (in the room of what is read no more).
+    std::vector<std::uint32_t>& candidate_at = in;
+    std::vector<std::uint32_t>& nearest = children;
+    std::fill(candidate_at.begin(), candidate_at.end(), 0);
+    std::fill(nearest.begin(), nearest.end(), 0);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      candidate_at[candidates[i].lowest] = static_cast<std::uint32_t>(i + 1);
+    }
+    for (std::size_t f = 1; f < folders; ++f) {
+      const std::uint32_t parent = tree_.folders[f].parent;
+      if (candidate_at[f] != 0 && nearest[parent] != 0) {
+        candidates[nearest[parent] - 1].own -= below[f];
+      }
+      nearest[f] = candidate_at[f] != 0 ? candidate_at[f] : nearest[parent];
+    }
+  }
+  // The top folders first, as their spines keep the rows of the folders
+  // below them beside the lower spines; then the most rows per segment.
+  const auto rows_of = [&](const Candidate& c) -> std::uint64_t {
+    return c.top ? below[c.lowest] : c.own;
+  };
   std::stable_sort(
       candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
-        return std::uint64_t{below[a.top]} * b.classes > std::uint64_t{below[b.top]} * a.classes;
+        return a.top != b.top ? a.top : rows_of(a) * b.classes > rows_of(b) * a.classes;
       });
-  spine_of_.assign(folders, 0);
+  row_spine_.assign(folders, 0);
   spines_.clear();
   spine_folders_.clear();
   std::size_t segments = 0;
   for (const Candidate& c : candidates) {
-    if (segments + c.classes > max_spine_segments) {
+    if (segments + c.classes > (c.top ? max_top_spine_segments : max_spine_segments) ||
+        (!c.top && (c.own * spine_share < rows || c.own < least_rows_below_top_))) {
       continue;
     }
     segments += c.classes;
     Spine spine;
     spine.first = static_cast<std::uint32_t>(spine_folders_.size());
-    for (std::uint32_t f = c.lowest;; f = tree_.folders[f].parent) {
+    for (std::uint32_t f = c.lowest; f != root_folder; f = tree_.folders[f].parent) {
       spine_folders_.push_back(f);
-      if (f == c.top) {
-        break;
-      }
     }
     std::reverse(spine_folders_.begin() + spine.first, spine_folders_.end());
     spine.length = static_cast<std::uint32_t>(spine_folders_.size()) - spine.first;
     spines_.push_back(spine);
-    for (std::size_t i = spine.first; i < spine_folders_.size(); ++i) {
-      spine_of_[spine_folders_[i]] = static_cast<std::uint32_t>(spines_.size());
-    }
+    row_spine_[c.lowest] = static_cast<std::uint32_t>(spines_.size());
   }
   spine_making_.assign(spine_folders_.size(), 0);
+  folder_spines_begin_.assign(folders + 1, 0);
+  for (const std::uint32_t f : spine_folders_) {
+    ++folder_spines_begin_[f + 1];
+  }
+  for (std::size_t f = 0; f < folders; ++f) {
+    folder_spines_begin_[f + 1] += folder_spines_begin_[f];
+  }
+  folder_spines_.assign(spine_folders_.size(), 0);
+  {
+    std::vector<std::uint32_t> at(folder_spines_begin_.begin(), folder_spines_begin_.end() - 1);
+    for (std::size_t s = 0; s < spines_.size(); ++s) {
+      for (std::size_t i = spines_[s].first; i < spines_[s].first + spines_[s].length; ++i) {
+        folder_spines_[at[spine_folders_[i]]++] = static_cast<std::uint32_t>(s);
+      }
+    }
+  }
+
+  lowest_places_.clear();
+  for (const Spine& spine : spines_) {
+    const std::uint32_t lowest = spine_folders_[spine.first + spine.length - 1];
+    lowest_places_.push_back({preorder_[lowest], preorder_[lowest] + subtree_size_[lowest]});
+  }
+  std::sort(lowest_places_.begin(), lowest_places_.end());
 
   anchor_.assign(folders, root_folder);
   for (std::size_t f = 1; f < folders; ++f) {
-    const std::uint32_t top = top_[f];
-    if (spine_of_[top] == 0) {
-      anchor_[f] = top;
-    } else if (spine_of_[f] == 0) {
-      const Spine& spine = spines_[spine_of_[top] - 1];
-      const std::uint32_t parent = tree_.folders[f].parent;
-      anchor_[f] = parent == spine_folders_[spine.first + spine.length - 1]
-                       ? static_cast<std::uint32_t>(f)
-                       : anchor_[parent];
+    const std::uint32_t parent = tree_.folders[f].parent;
+    if (row_spine_[f] == 0) {
+      row_spine_[f] = row_spine_[parent];
+    }
+    if (row_spine_[f] == 0) {
+      anchor_[f] = top_[f];
+    } else if (!is_lowest(static_cast<std::uint32_t>(f))) {
+      anchor_[f] = is_lowest(parent) ? static_cast<std::uint32_t>(f) : anchor_[parent];
     }
   }
+}
+
+bool FolderPicker::is_lowest(std::uint32_t folder) const {
+  if (row_spine_[folder] == 0) {
+    return false;
+  }
+  const Spine& spine = spines_[row_spine_[folder] - 1];
+  return spine_folders_[spine.first + spine.length - 1] == folder;
 }
 
 // Per spine: its making costs at the root's entries per cluster, its folders
@@ -145,7 +202,7 @@ void FolderPicker::build_spines() {
 
 std::size_t FolderPicker::spine_segment(std::size_t row) const {
   const std::uint32_t folder = tree_.row_folder[row];
-  const Spine& spine = spines_[spine_of_[top_[folder]] - 1];
+  const Spine& spine = spines_[row_spine_[folder] - 1];
   const std::uint32_t below = anchor_[folder];
   const Class c = below == root_folder ? Class{tree_.row_name_entries[row], listed_[row]}
                                        : Class{tree_.folders[below].name_entries,

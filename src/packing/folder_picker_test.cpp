@@ -101,6 +101,40 @@ TEST(FolderPicker, PicksAsTheLinearPassOverWholeRuns) {
                  .tops = 2,
                  .spine = 4,
                  .spine_row_percent = 1}},
+      {.name = "big folders below a top folder, folders and rows beside them",
+       .shape = {.rows = 400,
+                 .folders = 30,
+                 .depth = 5,
+                 .longest_name = 4,
+                 .root_row_percent = 2,
+                 .entry_percent = 30,
+                 .folder_line_percent = 30,
+                 .empty_folder_percent = 20,
+                 .sizes = 1,
+                 .tops = 1,
+                 .spine = 2,
+                 .spine_row_percent = 2,
+                 .big_below = 5}},
+      {.name = "big folders below two tops on loaded disks, passed over, asked again",
+       .shape = {.rows = 300,
+                 .folders = 40,
+                 .depth = 6,
+                 .longest_name = 20,
+                 .root_row_percent = 3,
+                 .entry_percent = 20,
+                 .folder_line_percent = 20,
+                 .sizes = 0,
+                 .clusters = 80,
+                 .root_entries = 16,
+                 .cluster_bytes = 2,
+                 .loaded_percent = 60,
+                 .pass_over_percent = 10,
+                 .refuse_percent = 3,
+                 .requery_percent = 10,
+                 .tops = 2,
+                 .spine = 1,
+                 .spine_row_percent = 1,
+                 .big_below = 3}},
       {.name = "wide sizes, units per disk",
        .shape = {.rows = 100,
                  .folders = 10,
@@ -175,6 +209,86 @@ TEST(FolderPicker, PicksAsTheLinearPassAsADiskHoldsMoreOfASpine) {
       {.name = "a again, the root full", .rooms = {{1, room(2, 2)}}, .root_free = 0},
   };
   FolderPicker plan(table, tree);
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    std::vector<FolderRoom> disk = blank_disk(tree.folders.size(), state.root_free, per_cluster);
+    for (const auto& [folder, r] : state.rooms) {
+      disk[folder] = r;
+    }
+    for (std::size_t f = 0; f < disk.size(); ++f) {
+      plan.set_folder(f, disk[f]);
+    }
+    for (std::int64_t free = 0; free <= 40; free += 3) {
+      for (const std::int64_t listed : {0, 300}) {
+        const Room r{small_unit, free, listed};
+        ASSERT_EQ(plan.next(r), select_next_file_in_tree(table, tree, disk, r))
+            << free << " free, " << listed << " listed";
+      }
+    }
+  }
+}
+
+// One top folder p that holds too few rows of its own for a spine, and two
+// big folders in it, x (with u) and y (with v, a line of its own), beside a
+// small one, s with t: x and y have spines through p. At each state the plan
+// picks as the linear pass for rooms of every size, with and without a list
+// on the disk.
+TEST(FolderPicker, PicksAsTheLinearPassWithBigFoldersBelowATopFolder) {
+  constexpr std::int64_t per_cluster = 16;
+  // 1 p, 2 p/x, 3 p/y, 4 p/s, 5 x/u, 6 y/v, 7 s/t
+  FolderTree tree;
+  tree.folders.push_back({.parent = 0, .name_entries = 2});
+  tree.folders.push_back({.parent = 1, .name_entries = 3});
+  tree.folders.push_back({.parent = 1, .name_entries = 2});
+  tree.folders.push_back({.parent = 1, .name_entries = 2});
+  tree.folders.push_back({.parent = 2, .name_entries = 2});
+  tree.folders.push_back({.parent = 3, .name_entries = 4, .has_description = true});
+  tree.folders.push_back({.parent = 4, .name_entries = 1});
+  // Per 250 rows: one each in p, s and t, the others in x, u, y and v.
+  constexpr std::uint32_t beside[] = {1, 4, 7};
+  constexpr std::uint32_t big[] = {2, 5, 3, 6, 2, 3};
+  constexpr int rows = 1000;
+  constexpr int share = 250;
+  FileTable table;
+  create_file_table(table, rows);
+  for (int row = 0; row < rows; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    const int at = row % share;
+    tree.row_folder.push_back(at < 3 ? beside[at] : big[row % 6]);
+    tree.row_name_entries.push_back(row % 5 == 0 ? 3 : 2);
+    set_file_size(table, r, static_cast<std::uint64_t>(((row * 29) % 13 + 1) * 512 - 100));
+    if (row % 4 == 0 || row % 7 == 1 || at < 3) {
+      set_description(table, r, std::string(static_cast<std::size_t>(20 + row % 50), 'd'));
+    }
+  }
+  const auto room = [&](std::int64_t longest, std::int64_t at_end, bool listed = false) {
+    return FolderRoom{.exists = true,
+                      .has_list = listed,
+                      .longest_free_run = longest,
+                      .free_at_end = at_end,
+                      .entries_per_cluster = per_cluster};
+  };
+  struct State {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, FolderRoom>> rooms{};
+    std::int64_t root_free = 224;
+  };
+  const State states[] = {
+      {.name = "nothing but the root"},
+      {.name = "p full", .rooms = {{1, room(0, 0)}}},
+      {.name = "p with room for one name", .rooms = {{1, room(3, 3)}}},
+      {.name = "p and x with a run inside", .rooms = {{1, room(1, 1)}, {2, room(3, 1)}}},
+      {.name = "p, x full and u",
+       .rooms = {{1, room(1, 1)}, {2, room(0, 0)}, {5, room(2, 2, true)}}},
+      {.name = "p listed, y and v",
+       .rooms = {{1, room(4, 4, true)}, {3, room(5, 5)}, {6, room(0, 0)}}},
+      {.name = "p, s and t", .rooms = {{1, room(2, 2)}, {4, room(0, 0)}, {7, room(1, 1)}}},
+      {.name = "p, x, y and s, the root full",
+       .rooms = {{1, room(0, 0)}, {2, room(2, 2)}, {3, room(0, 0)}, {4, room(6, 6)}},
+       .root_free = 0},
+      {.name = "p again", .rooms = {{1, room(2, 2)}}},
+  };
+  FolderPicker plan(table, tree, 0);
   for (const State& state : states) {
     SCOPED_TRACE(state.name);
     std::vector<FolderRoom> disk = blank_disk(tree.folders.size(), state.root_free, per_cluster);

@@ -78,7 +78,8 @@ void FolderPicker::apply_told() {
     forget_told();
     return;
   }
-  std::vector<std::uint32_t> changed;
+  std::vector<std::uint32_t>& changed = changed_;
+  changed.clear();
   for (const auto& [f, room] : told_) {
     const FolderRoom before = applied_[f];
     apply_room(f, room);
@@ -86,22 +87,22 @@ void FolderPicker::apply_told() {
       continue;  // its room moves whole segments, read at each pick
     }
     const FolderRoom& after = applied_[f];
-    if (spine_of_[f] != 0) {
-      // Its room moves its spine's segments, read at each pick; a spine's
-      // folders on a disk are those from its top folder down.
-      if (before.exists != after.exists) {
-        spines_[spine_of_[f] - 1].on_disk += after.exists ? 1 : std::uint32_t(-1);
+    if (before.exists != after.exists) {
+      // A spine's folders on a disk are those from its top folder down.
+      for (std::size_t i = folder_spines_begin_[f]; i < folder_spines_begin_[f + 1]; ++i) {
+        spines_[folder_spines_[i]].on_disk += after.exists ? 1 : std::uint32_t(-1);
       }
-      continue;
     }
     if (anchor_[f] == root_folder) {
-      continue;  // beside a spine: no waiting row below it
+      // A spine's lowest folder: its room moves its spine's segments, read
+      // at each pick; the rows below it move with the folders below it.
+      continue;
     }
     if (before.exists != after.exists) {
-      changed.push_back(f);
       if (anchor_[f] == f && !after.exists) {
         restore_dropped(f);
       }
+      changed.push_back(f);
     } else if (after.exists && term_changed(f, before, after)) {
       changed.push_back(f);
     }
@@ -109,23 +110,43 @@ void FolderPicker::apply_told() {
   forget_told();
   std::sort(changed.begin(), changed.end(),
             [&](std::uint32_t a, std::uint32_t b) { return preorder_[a] < preorder_[b]; });
-  std::uint32_t covered_end = 0;  // places up to here were refreshed
+  // The folders refreshed that hold the next one: a folder is in the region
+  // of one of them when it goes with the same spine.
+  std::vector<std::uint32_t>& holding = holding_;
+  holding.clear();
   for (const std::uint32_t f : changed) {
-    if (preorder_[f] < covered_end) {
-      continue;
+    while (!holding.empty() &&
+           preorder_[holding.back()] + subtree_size_[holding.back()] <= preorder_[f]) {
+      holding.pop_back();
     }
-    refresh_subtree(f);
-    covered_end = preorder_[f] + subtree_size_[f];
+    if (std::none_of(holding.begin(), holding.end(),
+                     [&](std::uint32_t h) { return row_spine_[h] == row_spine_[f]; })) {
+      refresh_region(f);
+      holding.push_back(f);
+    }
   }
 }
 
-void FolderPicker::refresh_subtree(std::uint32_t folder) {
+// The rows below the folder, but those below a spine's lowest folder
+// further down (they go with another anchor), to the slots of their terms
+// now.
+void FolderPicker::refresh_region(std::uint32_t folder) {
   const bool anchor_there = applied_[anchor_[folder]].exists;
   // Rows of one folder and class share their term: the last one is kept.
   Class last_class{0, false};
   std::uint16_t slot = no_slot;
   const std::uint32_t places_end = preorder_[folder] + subtree_size_[folder];
+  auto lowest = std::upper_bound(lowest_places_.begin(), lowest_places_.end(),
+                                 std::pair{preorder_[folder], places_end});
   for (std::uint32_t place = preorder_[folder]; place < places_end; ++place) {
+    if (lowest != lowest_places_.end() && lowest->first == place) {
+      place = lowest->second - 1;
+      // Past the lowest folders inside it.
+      while (lowest != lowest_places_.end() && lowest->first <= place) {
+        ++lowest;
+      }
+      continue;
+    }
     // Placed rows leave the folder's run on the way; from the last row
     // down, as a set's tree stops growing at a node that holds a later row.
     const std::uint32_t end = folder_rows_[place + 1];

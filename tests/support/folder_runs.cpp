@@ -67,6 +67,10 @@ Run make_run(const FolderRunShape& shape, Random& random) {
       parent = static_cast<std::uint32_t>(run.tree.folders.size() - 1);
     }
     open.push_back(parent);
+    for (int b = 0; b < shape.big_below; ++b) {
+      add_folder(parent);
+      open.push_back(static_cast<std::uint32_t>(run.tree.folders.size() - 1));
+    }
   }
   if (shape.tops > 0) {
     open.erase(open.begin());
@@ -184,7 +188,8 @@ FolderRunResult compare_folder_run(const FolderRunShape& shape, std::uint64_t se
   Random random(seed);
   Run run = make_run(shape, random);
   const FileTable& table = run.table;
-  FolderPicker plan(run.table, run.tree);
+  // Spines below the top folders at any size, as they take the rows.
+  FolderPicker plan(run.table, run.tree, 0);
   FolderRunResult result;
   std::vector<bool> passed_over(table.rows(), false);
   int fruitless = 0;

@@ -30,6 +30,9 @@ struct FolderRunShape {
   int tops = 0;
   int spine = 1;
   int spine_row_percent = 0;
+  // With tops: this many folders right below each chain's lowest folder,
+  // beside the other folders there, each a place for rows and folders.
+  int big_below = 0;
 };
 
 struct FolderRunResult {
