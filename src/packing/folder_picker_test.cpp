@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,11 +155,52 @@ TEST(FolderPicker, PicksAsTheLinearPassOverWholeRuns) {
   }
 }
 
+// What a disk holds of one folder, in the tests of disks that hold more
+// and more of a tree: 16 entries a cluster.
+constexpr std::int64_t per_cluster = 16;
+
+FolderRoom room(std::int64_t longest, std::int64_t at_end, bool listed = false) {
+  return FolderRoom{.exists = true,
+                    .has_list = listed,
+                    .longest_free_run = longest,
+                    .free_at_end = at_end,
+                    .entries_per_cluster = per_cluster};
+}
+
+// A disk: the folders it holds beside the root, and the root's free entries.
+struct State {
+  const char* name;
+  std::vector<std::pair<std::uint32_t, FolderRoom>> rooms{};
+  std::int64_t root_free = 224;
+};
+
+// At each state in turn, the picker picks as the linear pass for rooms of
+// every size, with and without a list on the disk.
+void picks_as_the_linear_pass(FolderPicker& plan, const FileTable& table, const FolderTree& tree,
+                              std::span<const State> states) {
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    std::vector<FolderRoom> disk = blank_disk(tree.folders.size(), state.root_free, per_cluster);
+    for (const auto& [folder, r] : state.rooms) {
+      disk[folder] = r;
+    }
+    for (std::size_t f = 0; f < disk.size(); ++f) {
+      plan.set_folder(f, disk[f]);
+    }
+    for (std::int64_t free = 0; free <= 40; free += 3) {
+      for (const std::int64_t listed : {0, 300}) {
+        const Room r{small_unit, free, listed};
+        ASSERT_EQ(plan.next(r), select_next_file_in_tree(table, tree, disk, r))
+            << free << " free, " << listed << " listed";
+      }
+    }
+  }
+}
+
 // A disk that holds more and more of a spine, a/b/c with d, e and e/f in
 // c, and rows in c itself: at each state the plan picks as the linear pass
 // for rooms of every size, with and without a list on the disk.
 TEST(FolderPicker, PicksAsTheLinearPassAsADiskHoldsMoreOfASpine) {
-  constexpr std::int64_t per_cluster = 16;
   // 1 a, 2 a/b, 3 a/b/c, 4 c/d, 5 c/e (a line of its own), 6 e/f
   FolderTree tree;
   tree.folders.push_back({.parent = 0, .name_entries = 2});
@@ -180,18 +222,6 @@ TEST(FolderPicker, PicksAsTheLinearPassAsADiskHoldsMoreOfASpine) {
       set_description(table, r, std::string(static_cast<std::size_t>(20 + row), 'd'));
     }
   }
-  const auto room = [&](std::int64_t longest, std::int64_t at_end, bool listed = false) {
-    return FolderRoom{.exists = true,
-                      .has_list = listed,
-                      .longest_free_run = longest,
-                      .free_at_end = at_end,
-                      .entries_per_cluster = per_cluster};
-  };
-  struct State {
-    const char* name;
-    std::vector<std::pair<std::uint32_t, FolderRoom>> rooms{};
-    std::int64_t root_free = 224;
-  };
   const State states[] = {
       {.name = "nothing but the root"},
       {.name = "a full", .rooms = {{1, room(0, 0)}}},
@@ -209,23 +239,7 @@ TEST(FolderPicker, PicksAsTheLinearPassAsADiskHoldsMoreOfASpine) {
       {.name = "a again, the root full", .rooms = {{1, room(2, 2)}}, .root_free = 0},
   };
   FolderPicker plan(table, tree);
-  for (const State& state : states) {
-    SCOPED_TRACE(state.name);
-    std::vector<FolderRoom> disk = blank_disk(tree.folders.size(), state.root_free, per_cluster);
-    for (const auto& [folder, r] : state.rooms) {
-      disk[folder] = r;
-    }
-    for (std::size_t f = 0; f < disk.size(); ++f) {
-      plan.set_folder(f, disk[f]);
-    }
-    for (std::int64_t free = 0; free <= 40; free += 3) {
-      for (const std::int64_t listed : {0, 300}) {
-        const Room r{small_unit, free, listed};
-        ASSERT_EQ(plan.next(r), select_next_file_in_tree(table, tree, disk, r))
-            << free << " free, " << listed << " listed";
-      }
-    }
-  }
+  picks_as_the_linear_pass(plan, table, tree, states);
 }
 
 // One top folder p that holds too few rows of its own for a spine, and two
@@ -234,7 +248,6 @@ TEST(FolderPicker, PicksAsTheLinearPassAsADiskHoldsMoreOfASpine) {
 // picks as the linear pass for rooms of every size, with and without a list
 // on the disk.
 TEST(FolderPicker, PicksAsTheLinearPassWithBigFoldersBelowATopFolder) {
-  constexpr std::int64_t per_cluster = 16;
   // 1 p, 2 p/x, 3 p/y, 4 p/s, 5 x/u, 6 y/v, 7 s/t
   FolderTree tree;
   tree.folders.push_back({.parent = 0, .name_entries = 2});
@@ -261,18 +274,6 @@ TEST(FolderPicker, PicksAsTheLinearPassWithBigFoldersBelowATopFolder) {
       set_description(table, r, std::string(static_cast<std::size_t>(20 + row % 50), 'd'));
     }
   }
-  const auto room = [&](std::int64_t longest, std::int64_t at_end, bool listed = false) {
-    return FolderRoom{.exists = true,
-                      .has_list = listed,
-                      .longest_free_run = longest,
-                      .free_at_end = at_end,
-                      .entries_per_cluster = per_cluster};
-  };
-  struct State {
-    const char* name;
-    std::vector<std::pair<std::uint32_t, FolderRoom>> rooms{};
-    std::int64_t root_free = 224;
-  };
   const State states[] = {
       {.name = "nothing but the root"},
       {.name = "p full", .rooms = {{1, room(0, 0)}}},
@@ -289,23 +290,7 @@ TEST(FolderPicker, PicksAsTheLinearPassWithBigFoldersBelowATopFolder) {
       {.name = "p again", .rooms = {{1, room(2, 2)}}},
   };
   FolderPicker plan(table, tree, 0);
-  for (const State& state : states) {
-    SCOPED_TRACE(state.name);
-    std::vector<FolderRoom> disk = blank_disk(tree.folders.size(), state.root_free, per_cluster);
-    for (const auto& [folder, r] : state.rooms) {
-      disk[folder] = r;
-    }
-    for (std::size_t f = 0; f < disk.size(); ++f) {
-      plan.set_folder(f, disk[f]);
-    }
-    for (std::int64_t free = 0; free <= 40; free += 3) {
-      for (const std::int64_t listed : {0, 300}) {
-        const Room r{small_unit, free, listed};
-        ASSERT_EQ(plan.next(r), select_next_file_in_tree(table, tree, disk, r))
-            << free << " free, " << listed << " listed";
-      }
-    }
-  }
+  picks_as_the_linear_pass(plan, table, tree, states);
 }
 
 }  // namespace
