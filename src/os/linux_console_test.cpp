@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process_test_helpers.h"
 #include "os/linux_platform.h"
+#include "support/child_process_test_helpers.h"
 
 namespace velm {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_platform.h"
 #include "packing/file_table.h"
+#include "support/fake_platform.h"
 
 namespace velm {
 
