@@ -230,6 +230,9 @@ class FakePlatform : public Platform {
   std::optional<std::string> resolve(const std::string& abs, bool follow_last = true) const;
   // The directory a handle names, nullptr when it is not open here.
   const std::string* directory_path(const DirectoryHandle& dir) const;
+  // The path of the entry `name` of an open directory: EBADF when it is not
+  // open, EINVAL for a name Linux refuses, EACCES when it cannot be searched.
+  Result<std::string> entry_path(const DirectoryHandle& dir, std::string_view name) const;
   // What abs names, without following a link at its last component.
   FileStatus status_at(const std::string& abs) const;
   // Names of everything directly in the directory abs, sorted.

@@ -27,6 +27,21 @@ const std::string* FakePlatform::directory_path(const DirectoryHandle& dir) cons
   return dir.is_open() && it != open_directory_paths.end() ? &it->second : nullptr;
 }
 
+Result<std::string> FakePlatform::entry_path(const DirectoryHandle& dir,
+                                             std::string_view name) const {
+  const std::string* path = directory_path(dir);
+  if (path == nullptr) {
+    return fail(EBADF);
+  }
+  if (const int error = name_error(name); error != 0) {
+    return fail(error);
+  }
+  if (unsearchable_directories.count(*path) != 0) {
+    return fail(EACCES);
+  }
+  return join(*path, name);
+}
+
 Result<DirectoryHandle> FakePlatform::open_resolved(const std::string& abs) {
   const FileStatus status = status_at(abs);
   if (status.kind == FileKind::absent) {
@@ -55,21 +70,14 @@ Result<DirectoryHandle> FakePlatform::open_directory(const std::string& path) {
 
 Result<DirectoryHandle> FakePlatform::open_subdirectory(const DirectoryHandle& parent,
                                                         std::string_view name) {
-  const std::string* dir = directory_path(parent);
-  if (dir == nullptr) {
-    return fail(EBADF);
+  const Result<std::string> path = entry_path(parent, name);
+  if (!path) {
+    return fail(path.error());
   }
-  if (const int error = name_error(name); error != 0) {
-    return fail(error);
-  }
-  if (unsearchable_directories.count(*dir) != 0) {
-    return fail(EACCES);
-  }
-  const std::string path = join(*dir, name);
-  if (links.count(path) != 0) {
+  if (links.count(*path) != 0) {
     return fail(ENOTDIR);  // as O_NOFOLLOW with O_DIRECTORY says
   }
-  return open_resolved(path);
+  return open_resolved(*path);
 }
 
 FileStatus FakePlatform::stat_directory(const DirectoryHandle& dir) {
@@ -104,17 +112,11 @@ Status FakePlatform::list_entries(const DirectoryHandle& dir, const EntryReader&
 }
 
 Result<EntryStatus> FakePlatform::stat_entry(const DirectoryHandle& dir, std::string_view name) {
-  const std::string* path = directory_path(dir);
-  if (path == nullptr) {
-    return fail(EBADF);
+  const Result<std::string> found = entry_path(dir, name);
+  if (!found) {
+    return fail(found.error());
   }
-  if (const int error = name_error(name); error != 0) {
-    return fail(error);
-  }
-  if (unsearchable_directories.count(*path) != 0) {
-    return fail(EACCES);
-  }
-  const std::string entry = join(*path, name);
+  const std::string& entry = *found;
   ++entry_stats[entry];
   EntryStatus status;
   if (links.count(entry) != 0) {
@@ -131,17 +133,11 @@ Result<EntryStatus> FakePlatform::stat_entry(const DirectoryHandle& dir, std::st
 
 Status FakePlatform::read_entry_pieces(const DirectoryHandle& dir, std::string_view name,
                                        const PieceReader& read) {
-  const std::string* path = directory_path(dir);
-  if (path == nullptr) {
-    return fail(EBADF);
+  const Result<std::string> path = entry_path(dir, name);
+  if (!path) {
+    return fail(path.error());
   }
-  if (const int error = name_error(name); error != 0) {
-    return fail(error);
-  }
-  if (unsearchable_directories.count(*path) != 0) {
-    return fail(EACCES);
-  }
-  return read_pieces(join(*path, name), read);
+  return read_pieces(*path, read);
 }
 
 void FakePlatform::close_directory(int id) {
