@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_platform.h"
@@ -239,46 +240,40 @@ TEST(TreeWalk, WordsOfOneDirectoryShareItsList) {
 }
 
 TEST(TreeWalk, TheSpellingOfTheListThatIsRead) {
+  using Paths = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     const char* name = "";
-    std::function<void(FakePlatform&)> lists;
+    Paths files{};      // path, contents
+    Paths links{};      // path, target
     std::string entry;  // of a.txt
   };
   const std::vector<Case> cases = {
       {.name = "the least spelling",
-       .lists =
-           [](FakePlatform& fake) {
-             fake.add_file("/t/descript.ion", "a.txt lower\n");
-             fake.add_file("/t/Descript.Ion", "a.txt mixed\n");
-           },
+       .files = {{"/t/descript.ion", "a.txt lower\n"}, {"/t/Descript.Ion", "a.txt mixed\n"}},
        .entry = "a.txt mixed"},
       {.name = "a folder of that name is no list",
-       .lists =
-           [](FakePlatform& fake) {
-             fake.add_file("/t/DESCRIPT.ION/x", "a.txt in a folder\n");
-             fake.add_file("/t/descript.ion", "a.txt the list\n");
-           },
+       .files = {{"/t/DESCRIPT.ION/x", "a.txt in a folder\n"},
+                 {"/t/descript.ion", "a.txt the list\n"}},
        .entry = "a.txt the list"},
       {.name = "a link to a list",
-       .lists =
-           [](FakePlatform& fake) {
-             fake.add_file("/lists/t", "a.txt through a link\n");
-             fake.add_link("/t/DESCRIPT.ION", "/lists/t");
-           },
+       .files = {{"/lists/t", "a.txt through a link\n"}},
+       .links = {{"/t/DESCRIPT.ION", "/lists/t"}},
        .entry = "a.txt through a link"},
       {.name = "a link that leads nowhere",
-       .lists =
-           [](FakePlatform& fake) {
-             fake.add_link("/t/DESCRIPT.ION", "/lists/none");
-             fake.add_file("/t/descript.ion", "a.txt the other\n");
-           },
+       .files = {{"/t/descript.ion", "a.txt the other\n"}},
+       .links = {{"/t/DESCRIPT.ION", "/lists/none"}},
        .entry = "a.txt the other"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_file("/t/a.txt", "a");
-    c.lists(fake);
+    for (const auto& [path, contents] : c.files) {
+      fake.add_file(path, contents);
+    }
+    for (const auto& [path, target] : c.links) {
+      fake.add_link(path, target);
+    }
     const SourceTree tree = walk_source_tree(fake, {"/t"});
     ASSERT_EQ(tree.files.size(), 1u);
     EXPECT_EQ(tree.description_text(tree.files[0].description), c.entry);
