@@ -19,6 +19,7 @@
 #include "packing/folder_picker.h"
 #include "packing/folder_selection.h"
 #include "packing/folder_tree.h"
+#include "pick_totals.h"
 #include "support/simulated_disk.h"
 
 namespace {
@@ -185,10 +186,8 @@ Run make_run(std::int64_t rows, const Workload& w) {
   return run;
 }
 
-struct Totals {
-  std::int64_t picks = 0;
-  std::int64_t disks = 0;
-};
+using velm::bench::report;
+using velm::bench::Totals;
 
 // The disk loop over a picker; `picked` records the rows placed, -1 for a
 // new disk.
@@ -243,14 +242,6 @@ struct LinearPass {
   void start_disk() {}
   std::int64_t waiting() const { return table.waiting; }
 };
-
-void report(benchmark::State& state, const Totals& totals) {
-  state.counters["picks"] = static_cast<double>(totals.picks);
-  state.counters["disks"] = static_cast<double>(totals.disks);
-  state.counters["per_pick"] = benchmark::Counter(
-      static_cast<double>(totals.picks),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 void plan_run(benchmark::State& state, const Workload& w) {
   const Run original = make_run(state.range(0), w);

@@ -16,6 +16,7 @@
 
 #include "packing/flat_picker.h"
 #include "packing/selection.h"
+#include "pick_totals.h"
 
 namespace {
 
@@ -89,10 +90,8 @@ struct LinearPass {
   std::int64_t waiting() const { return table.waiting; }
 };
 
-struct Totals {
-  std::int64_t picks = 0;
-  std::int64_t disks = 0;
-};
+using velm::bench::report;
+using velm::bench::Totals;
 
 template <typename Picker>
 Totals run(const velm::FileTable& table, std::int64_t capacity, Picker& picker) {
@@ -115,14 +114,6 @@ Totals run(const velm::FileTable& table, std::int64_t capacity, Picker& picker) 
     picker.place(*row);
   }
   return totals;
-}
-
-void report(benchmark::State& state, const Totals& totals) {
-  state.counters["picks"] = static_cast<double>(totals.picks);
-  state.counters["disks"] = static_cast<double>(totals.disks);
-  state.counters["per_pick"] = benchmark::Counter(
-      static_cast<double>(totals.picks),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void plan_run(benchmark::State& state, const Workload& w) {
