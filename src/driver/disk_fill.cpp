@@ -79,12 +79,12 @@ bool DiskFill::clashes(std::size_t row, const PathKeys& keys, bool& copied_befor
 
 DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place,
                                      const std::string& source, std::int64_t number, Room& room) {
-  const DiskPath* path = &place.path;
+  const DiskPath& path = place.path;
   first_made_ = 0;
   bool copied_before = false;
   // Another file of this run at the same path on this disk would be replaced
   // by it: this one waits for a later disk.
-  if (place.named && clashes(row, drive_.path_keys(*path), copied_before)) {
+  if (place.named && clashes(row, drive_.path_keys(path), copied_before)) {
     return {.fate = Fate::passed_over};
   }
   // The disk's records begin with the first file it is asked to take.
@@ -93,11 +93,11 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place,
     disk_.header_written = true;
   }
   report_.copying(source, letter_);
-  const std::string name = RowSources::log_name(*path);
+  const std::string name = RowSources::log_name(path);
   // A file that was on the disk before and must not be replaced stays; this
   // one waits for a later disk.
   if (place.named && !copied_before) {
-    if (const Status may = drive_.may_replace(*path); !may) {
+    if (const Status may = drive_.may_replace(path); !may) {
       return {.fate = Fate::not_replaced, .error = may.error()};
     }
   }
@@ -116,13 +116,13 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place,
                    .error = error,
                    .name = name};
   };
-  if (!path->folders.empty()) {
-    const Result<std::size_t> made = drive_.make_folders(*path);
+  if (!path.folders.empty()) {
+    const Result<std::size_t> made = drive_.make_folders(path);
     if (!made) {
       return failed(made.error());
     }
     first_made_ = *made;
-    put_folder_lines(*path, *made, room);
+    put_folder_lines(path, *made, room);
     if (const Status usable = drive_.disk_usable(); !usable) {
       return {.fate = Fate::disk_lost, .error = usable.error()};
     }
@@ -137,7 +137,7 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place,
   if (description.description_length != 0) {
     // Counted whether or not the entry is taken.
     room.description_bytes += description.description_length;
-    const Status append = drive_.append_entry(path->holder(), description.description);
+    const Status append = drive_.append_entry(path.holder(), description.description);
     appended = append.ok();
     if (const Status usable = drive_.disk_usable(); !usable) {
       return {.fate = Fate::disk_lost, .error = usable.error()};
@@ -150,14 +150,14 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place,
   }
   Status copied = refusal != 0 ? Status(fail(refusal)) : place.named;
   if (copied && refusal == 0) {
-    const WatchedCopy watched(report_, path->name, table_.bytes[row]);
+    const WatchedCopy watched(report_, path.name, table_.bytes[row]);
     SourceFile file{source, table_.bytes[row], table_.identities[row], table_.modified[row]};
     if (const RowPiece* piece = sources_.piece(row)) {
       file.bytes = piece->file_bytes;
       file.offset = piece->offset;
       file.piece_bytes = piece->bytes;
     }
-    copied = drive_.copy_in(file, *path);
+    copied = drive_.copy_in(file, path);
   }
   if (!copied) {
     const Outcome outcome = failed(copied.error());
