@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "descriptions/description_lookup.h"
-#include "driver/analysis.h"
+#include "sources/analysis.h"
 #include "support/fake_platform.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/tree_walk.h"
+#include "sources/tree_walk.h"
 #include "os/linux_platform.h"
 
 int main(int argc, char** argv) {

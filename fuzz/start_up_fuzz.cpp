@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/analysis.h"
-#include "driver/command_line.h"
-#include "driver/command_words.h"
+#include "sources/analysis.h"
+#include "command/command_line.h"
+#include "command/command_words.h"
 #include "driver/start_up.h"
 #include "support/fake_platform.h"
 

@@ -17,7 +17,13 @@ namespace {
 // Folder -> the folders it may include besides itself. result/ holds the
 // one result type and may be included by every folder.
 const std::map<std::string, std::set<std::string>> allowed = {
-    {"driver", {"drives", "packing", "descriptions", "names", "os", "result"}},
+    {"driver",
+     {"command", "sources", "fill", "report", "drives", "packing", "descriptions", "names", "os",
+      "result"}},
+    {"fill", {"sources", "report", "drives", "packing", "descriptions", "names", "os", "result"}},
+    {"command", {"sources", "drives", "descriptions", "names", "os", "result"}},
+    {"sources", {"report", "drives", "packing", "descriptions", "names", "os", "result"}},
+    {"report", {"drives", "names", "os", "result"}},
     {"drives", {"descriptions", "fat", "packing", "names", "os", "result"}},
     {"descriptions", {"names", "os", "result"}},
     {"fat", {"result"}},

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/analysis.h"
+#include "sources/analysis.h"
 #include "os/platform.h"
 
 namespace velm {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "report/messages.h"
 #include "driver/run.h"
 #include "os/linux_platform.h"
 #include "os/standard_descriptors.h"

@@ -1,7 +1,7 @@
 // The progress line of a slow copy: on standard error at a terminal only,
 // once a copy has run for more than a second, cleared when it ends; standard
 // output and the log stay as they are without it.
-#include "driver/progress_line.h"
+#include "report/progress_line.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "driver/messages.h"
+#include "report/messages.h"
 
 namespace velm {
 

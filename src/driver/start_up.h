@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "driver/command_line.h"
-#include "driver/copy_log.h"
+#include "command/command_line.h"
+#include "report/copy_log.h"
 #include "os/platform.h"
 
 namespace velm {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/command_words.h"
+#include "command/command_words.h"
 #include "support/expected_texts.h"
 #include "support/fake_platform.h"
 #include "support/typed_words.h"

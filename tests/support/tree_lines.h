@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/source_tree.h"
+#include "sources/source_tree.h"
 
 namespace velm {
 

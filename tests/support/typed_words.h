@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_words.h"
+#include "command/command_words.h"
 
 namespace velm {
 

@@ -1,0 +1,57 @@
+// What the command words mean: the options, the log option, the drive word
+// and the path words.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/command_words.h"
+#include "drives/floppy_formats.h"
+#include "drives/image_name.h"
+
+namespace velm {
+
+// How far the command line carries the run.
+enum class LineShape {
+  usage,               // no arguments (or options only): the usage text alone
+  usage_after_banner,  // the log option alone
+  usage_after_log,     // a drive word but no path word: the log is created first
+  complete,            // the run goes on with the path words
+  help,                // --help or -h
+  version,             // --version
+  unknown_option,      // an option velm does not know: `faulty_word`
+  unknown_format,      // --format with a size not in the table: `faulty_word` (the value)
+  option_after_path,   // one of velm's option words among the path words: `faulty_word`
+  bad_list_name,       // --lists with a name that has no number field: `faulty_word`
+  lists_with_split,    // --lists and --split: a list cannot name the pieces of a file
+  bad_label,           // --label with a text FAT cannot hold as a label: `faulty_word`
+};
+
+struct CommandLine {
+  LineShape shape = LineShape::usage;
+  std::string program;                  // word 0
+  std::optional<std::string> log_name;  // after the first colon of a leading "-log:" word
+  char drive_letter = 'A';
+  bool drive_given = false;  // the last word named the drive
+  std::vector<std::string> path_words;
+
+  unsigned format_kb = default_format_kb;  // the format of new images and planned disks
+  bool dry_run = false;
+  bool recursive = false;               // a path word that names a directory is taken whole
+  std::optional<ImageName> label;       // of the images the run makes: %d / %0Nd the disk\'s number
+  std::vector<std::string> files_from;  // read path words from these lists, in order
+  bool null_separated = false;          // the file lists, read and written, end names by NUL bytes
+  std::optional<std::string> lists;     // the names of the disks' lists: one number field
+  bool split = false;                   // files larger than a disk go in pieces
+  std::string faulty_word;
+};
+
+// words[0] is the program. Options come first (velm's option words, and
+// any other word beginning with "--", which is unknown; "--" ends them).
+// Unless "--" ended them, a path word that is exactly one of velm's option
+// words is an option given too late. A word that velm's own pattern
+// expansion made is never an option, the log option or the drive word.
+CommandLine parse_command_line(const std::vector<CommandWord>& words);
+
+}  // namespace velm

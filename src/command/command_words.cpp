@@ -1,0 +1,87 @@
+#include "command/command_words.h"
+
+#include <algorithm>
+
+#include "descriptions/list_file.h"
+#include "sources/source_files.h"
+#include "names/paths.h"
+#include "names/pattern.h"
+
+namespace velm {
+
+namespace {
+
+void expand_word(Files& files, const std::string& word, Matches matches,
+                 std::vector<CommandWord>& words) {
+  const std::string directory(directory_of(word));
+  const std::string_view pattern = std::string_view(word).substr(directory.size());
+  std::vector<std::string> names;
+  for (DirectoryEntry& entry : files.list_directory(directory)) {
+    if (!matches_pattern(pattern, entry.name)) {
+      continue;
+    }
+    bool distributable = entry.kind == FileKind::regular
+                             ? !is_never_distributed(entry.name)
+                             : entry.kind == FileKind::absent &&
+                                   find_file(files, directory + entry.name).has_value();
+    if (!distributable && matches == Matches::files_and_folders &&
+        !is_never_distributed(entry.name)) {
+      // A link to a folder is followed as a path word naming it would be.
+      distributable = entry.kind == FileKind::directory ||
+                      (entry.kind == FileKind::absent &&
+                       files.stat_path(directory + entry.name).kind == FileKind::directory);
+    }
+    if (distributable) {
+      names.push_back(std::move(entry.name));
+    }
+  }
+  if (names.empty()) {
+    words.push_back({word, false});
+    return;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    words.push_back({directory + name, true});
+  }
+}
+
+}  // namespace
+
+std::vector<CommandWord> command_words(Environment& environment, Files& files,
+                                       const std::vector<std::string>& given, Matches matches) {
+  std::vector<CommandWord> words;
+  if (given.empty()) {
+    words.push_back({environment.executable_path(), false});
+    return words;
+  }
+  std::string program = environment.executable_path();
+  words.push_back({program.empty() ? given.front() : std::move(program), false});
+  for (std::size_t i = 1; i < given.size(); ++i) {
+    if (given[i].find_first_of("*?") != std::string::npos) {
+      expand_word(files, given[i], matches, words);
+    } else {
+      words.push_back({given[i], false});
+    }
+  }
+  return words;
+}
+
+std::vector<CommandWord> typed_words(const std::vector<std::string>& given) {
+  std::vector<CommandWord> words;
+  words.reserve(given.size());
+  for (const std::string& text : given) {
+    words.push_back({text, false});
+  }
+  return words;
+}
+
+std::vector<std::string> texts_of(const std::vector<CommandWord>& words) {
+  std::vector<std::string> texts;
+  texts.reserve(words.size());
+  for (const CommandWord& word : words) {
+    texts.push_back(word.text);
+  }
+  return texts;
+}
+
+}  // namespace velm

@@ -1,0 +1,121 @@
+// One disk in the drive filled with the files the packing rule picks: what
+// is done to each, what became of it, and what the console and the log say.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "fill/picker.h"
+#include "report/report.h"
+#include "sources/row_sources.h"
+#include "drives/drive.h"
+#include "packing/file_table.h"
+#include "packing/room.h"
+
+namespace velm {
+
+// What the run counts over all its disks.
+struct RunCounts {
+  std::int64_t failed_copies = 0;
+  std::int64_t descriptions_lost = 0;  // entries the disks' lists did not take
+};
+
+// What a disk was like once it was done.
+struct FilledDisk {
+  std::uint64_t unused = 0;  // bytes
+  bool header_written = false;
+  bool took_files = false;
+  bool lost = false;  // what holds the disk failed: nothing more goes onto it
+  std::int64_t copies = 0;
+};
+
+class DiskFill {
+ public:
+  DiskFill(FileTable& table, const RowSources& sources, Picker& picker, Drive& drive, char letter,
+           Report& report, RunCounts& counts)
+      : table_(table),
+        sources_(sources),
+        picker_(picker),
+        drive_(drive),
+        letter_(letter),
+        report_(report),
+        counts_(counts) {}
+
+  // Fills disk `number`, loaded with `room` left, until nothing more goes on it.
+  FilledDisk fill(std::int64_t number, Room room);
+
+  // What the not-ready line names for the disk in the drive.
+  void set_drive_name(std::string name) { drive_name_ = std::move(name); }
+
+ private:
+  // What became of a file the rule picked.
+  enum class Fate {
+    copied,
+    copy_failed,   // for good: the file is not tried again
+    changed,       // the source is not as measured: a failed copy, and nothing of it on the disk
+    no_room,       // refused by the disk: it waits for the next one (a run with -r goes on)
+    passed_over,   // another file of this run has its name on this disk: it waits for the next
+    not_replaced,  // the disk's file of that name must not be replaced: it waits for the next
+    disk_lost,     // what holds the disk failed (its file system full): it waits, the disk is done
+  };
+
+  struct Outcome {
+    Fate fate = Fate::copied;
+    int error = 0;              // of a failed or refused copy, or of the failure of the disk
+    std::string name = {};      // the file's path on the disk, as the log names it
+    int description_error = 0;  // of a description entry that the disk's list did not take
+  };
+
+  // Does what the rule decided for the row: its folders, the entries, its copy.
+  Outcome put_file(std::size_t row, const DiskPlace& place, const std::string& source,
+                   std::int64_t number, Room& room);
+  // The same-name rule: another file of this run has the path on this disk,
+  // or a folder stands where a file would, or the other way round.
+  bool clashes(std::size_t row, const PathKeys& keys, bool& copied_before) const;
+  // Puts the lines of the folders this placement made into their parents' lists.
+  void put_folder_lines(const DiskPath& path, std::size_t first_made, Room& room);
+  // Reports what became of the row and counts it; false when the disk takes
+  // nothing more.
+  bool settle(std::size_t row, const Outcome& outcome, const DiskPlace& place,
+              const std::string& source);
+  // The free clusters after a change, and what the folders of the path that
+  // the change touched hold now; false when the disk cannot be queried.
+  bool refresh(Room& room, const DiskPath& path);
+  // Tells the rule what the disk holds of the path's folders from the
+  // `from`th on, counting the root as the 0th and the path's first as the 1st.
+  void tell_folders(const DiskPath& path, std::size_t from);
+  // Tells the rule what a disk that held files before holds of the tree's folders.
+  void tell_existing_folders();
+  // Tells the rule what the disk holds of one folder of the tree.
+  void tell_folder(std::uint32_t folder, const FolderRoom& room);
+  // Tells the rule that the folders told of the last disk are not on this one.
+  void forget_folders();
+
+  FileTable& table_;
+  const RowSources& sources_;
+  Picker& picker_;
+  Drive& drive_;
+  char letter_;
+  Report& report_;
+  RunCounts& counts_;
+  std::string drive_name_;
+
+  // The disk in the drive.
+  DiskFacts facts_;
+  FilledDisk disk_;
+  // The files this run copied onto the disk, by the key the disk finds their
+  // path under, and the folders its files and folders stand in.
+  std::unordered_map<std::string, FileIdentity> files_here_;
+  std::unordered_set<std::string> folders_here_;
+  // The index in its path of the first folder the last placement made, the
+  // path's length when it made none; 0 until its folders are known to be
+  // there. The folder before it (the root for 0) changed too.
+  std::size_t first_made_ = 0;
+  // The tree's folders told as being on the disk in the drive.
+  std::vector<std::uint32_t> folders_told_;
+};
+
+}  // namespace velm

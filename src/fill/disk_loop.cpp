@@ -1,0 +1,191 @@
+#include "fill/disk_loop.h"
+
+#include <optional>
+#include <string>
+
+#include "fill/disk_fill.h"
+#include "os/keys.h"
+
+namespace velm {
+
+namespace {
+
+constexpr int exit_success = 0;
+constexpr int exit_failure = 1;
+
+class DiskLoop {
+ public:
+  DiskLoop(FileTable& table, const RowSources& sources, Picker& picker, Drive& drive,
+           const LoopSettings& settings, Console& keys, Report& report)
+      : table_(table),
+        sources_(sources),
+        picker_(picker),
+        drive_(drive),
+        settings_(settings),
+        keys_(keys),
+        report_(report),
+        fill_(table, sources, picker, drive, settings.letter, report, counts_) {}
+
+  int run();
+
+ private:
+  // The disk `number` in the drive and ready, or nullopt when the run stops
+  // at its prompt.
+  std::optional<Room> wait_for_disk(std::int64_t number);
+  void disk_done(std::uint64_t unused);
+  // The run ends at a disk of a series: one that cannot be loaded, or a blank
+  // one of the run's format that takes nothing. The files still waiting
+  // count as not copied.
+  int end_series(bool fits_on_no_disk);
+  int finish_run();
+  // What the not-ready line names: the image of a series disk, else the mapping.
+  std::string drive_name();
+
+  FileTable& table_;
+  const RowSources& sources_;
+  Picker& picker_;
+  Drive& drive_;
+  const LoopSettings& settings_;
+  Console& keys_;
+  Report& report_;
+  RunCounts counts_;
+  DiskFill fill_;
+
+  // Unused bytes of the disks finished, the last one apart.
+  std::uint64_t unused_before_last_ = 0;
+  std::uint64_t last_unused_ = 0;
+  std::int64_t disks_taking_files_ = 0;
+  bool disk_unfinished_ = false;  // a disk whose writes could not be made safe
+  bool series_ended_ = false;
+  bool last_disk_loaded_ = true;  // false when the run ends at a disk that never loaded
+  DiskArrival arrival_;
+};
+
+int DiskLoop::run() {
+  drive_.report_copies_to(report_.copy_progress());
+  report_.starting_copy(picker_.waiting());
+  std::int64_t number = 0;
+  do {
+    ++number;
+    if (number > 1) {
+      report_.disk_finished(last_unused_, picker_.waiting());
+    }
+    arrival_ = drive_.arrival(number);
+    std::optional<Room> ready;
+    if (arrival_.kind == DiskArrival::inserted_by_user) {
+      ready = wait_for_disk(number);
+      if (!ready) {
+        return exit_failure;
+      }
+    } else {
+      report_.disk_named(number, arrival_);
+      Result<Room> loaded = drive_.load_disk(number);
+      if (!loaded) {
+        report_.not_ready(settings_.letter, drive_name(), loaded.error());
+        last_disk_loaded_ = false;
+        return end_series(false);
+      }
+      ready = *loaded;
+    }
+    fill_.set_drive_name(drive_name());
+    const FilledDisk disk = fill_.fill(number, *ready);
+    const DiskFacts facts = drive_.facts();
+    // A blank disk of the run's own format on which nothing was even tried:
+    // the files left fit on no disk of the series.
+    if (!disk.header_written && arrival_.kind != DiskArrival::inserted_by_user && facts.was_blank &&
+        facts.of_run_format && picker_.waiting() != 0) {
+      return end_series(true);
+    }
+    if (!disk.header_written) {
+      report_.log_disk_header(number);
+    }
+    disk_done(disk.unused);
+    disks_taking_files_ += disk.took_files ? 1 : 0;
+    // A disk whose image failed before it took anything is given up like one made for nothing.
+    const Status finished =
+        disk.lost && !disk.took_files ? drive_.discard_disk() : drive_.finish_disk();
+    if (!finished) {
+      // The copies may not have reached the disk: none of them counts as done.
+      report_.not_ready(settings_.letter, drive_name(), finished.error());
+      counts_.failed_copies += disk.copies;
+      disk_unfinished_ = true;
+    }
+    report_.disk_left(number, finished.ok());
+    // Where an image's file system has failed, the next image of a series would fail alike.
+    if (disk.lost && arrival_.kind != DiskArrival::inserted_by_user && picker_.waiting() != 0) {
+      counts_.failed_copies += picker_.waiting();
+      series_ended_ = true;
+      return finish_run();
+    }
+  } while (picker_.waiting() != 0);
+  return finish_run();
+}
+
+std::optional<Room> DiskLoop::wait_for_disk(std::int64_t number) {
+  for (;;) {
+    report_.asking_for_disk(settings_.letter);
+    const int key = keys_.read_key();
+    if (key == key_none) {
+      report_.no_key();
+      return std::nullopt;
+    }
+    if (key == key_escape) {
+      report_.stopped_by_user();
+      return std::nullopt;
+    }
+    Result<Room> room = drive_.load_disk(number);
+    if (room) {
+      return *room;
+    }
+    report_.not_ready(settings_.letter, drive_name(), room.error());
+  }
+}
+
+void DiskLoop::disk_done(std::uint64_t unused) {
+  unused_before_last_ += last_unused_;
+  last_unused_ = unused;
+}
+
+int DiskLoop::end_series(bool fits_on_no_disk) {
+  if (fits_on_no_disk) {
+    for (std::size_t row = 0; row < table_.rows(); ++row) {
+      if (table_.is_waiting(row)) {
+        report_.fits_on_no_disk(sources_.source_path(row), settings_.format_kb);
+      }
+    }
+  }
+  // A disk that takes nothing is given up; the drive says itself when that
+  // fails, and the run fails anyway.
+  (void)drive_.discard_disk();
+  counts_.failed_copies += picker_.waiting();
+  series_ended_ = true;
+  return finish_run();
+}
+
+int DiskLoop::finish_run() {
+  report_.summary(last_unused_, unused_before_last_, counts_.failed_copies, disks_taking_files_,
+                  last_disk_loaded_);
+  const bool complete = counts_.failed_copies == 0 && counts_.descriptions_lost == 0 &&
+                        !disk_unfinished_ && !series_ended_;
+  return complete && !report_.log_failed() && !report_.lists_failed() ? exit_success : exit_failure;
+}
+
+std::string DiskLoop::drive_name() {
+  return arrival_.kind == DiskArrival::series_image ? arrival_.image : drive_.mapping();
+}
+
+}  // namespace
+
+int run_disk_loop(FileTable& table, const RowSources& sources, Picker& picker, Drive& drive,
+                  const LoopSettings& settings, Console& keys, Report& report) {
+  return DiskLoop(table, sources, picker, drive, settings, keys, report).run();
+}
+
+int run_disk_loop(FileTable& table, Drive& drive, const LoopSettings& settings, Console& keys,
+                  Report& report) {
+  const RowSources sources(table, settings.working_directory);
+  Picker picker(table);
+  return run_disk_loop(table, sources, picker, drive, settings, keys, report);
+}
+
+}  // namespace velm

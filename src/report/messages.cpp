@@ -1,0 +1,338 @@
+#include "report/messages.h"
+
+#include <algorithm>
+
+#include "drives/floppy_formats.h"
+#include "names/shown_name.h"
+
+namespace velm::messages {
+
+namespace {
+
+std::string text(std::string_view a, std::string_view b = {}, std::string_view c = {},
+                 std::string_view d = {}, std::string_view e = {}) {
+  std::string joined;
+  joined.reserve(a.size() + b.size() + c.size() + d.size() + e.size());
+  joined.append(a).append(b).append(c).append(d).append(e);
+  return joined;
+}
+
+std::string number(std::int64_t value) { return std::to_string(value); }
+std::string number(std::uint64_t value) { return std::to_string(value); }
+
+// "160, 180, ... 1440 (default) or 2880", from the table of formats.
+std::string format_list(bool mark_default) {
+  const std::vector<unsigned> sizes = floppy_format_sizes();
+  std::string list;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (i != 0) {
+      list += i + 1 == sizes.size() ? " or " : ", ";
+    }
+    list += number(std::uint64_t{sizes[i]});
+    if (mark_default && sizes[i] == default_format_kb) {
+      list += " (default)";
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string banner() {
+  return "\nVELM Ver. " VELM_VERSION " \nUtility for disk filling for OS/2 2.xx\n";
+}
+
+std::string usage(std::string_view program) {
+  return text(banner(), "\nUsage:\n", program,
+              " [-log:filename.ext] Path1 [Path2 ... PathN] [a:|b:]\n"
+              "\nFill disk(s) in drive a: or b: (default a:)\n"
+              "with file(s) in Path1 ... PathN.\n"
+              "and generate an optional report of copied file(s) in filename.ext\n"
+              "\nExample: VELM c:\\foo\\*.c e:\\csource\\velm\\*.cpp b:\n");
+}
+
+std::string creating_log(std::string_view name) {
+  return text("Creation of log file:", shown_name(name), " during file(s) copy ...\n");
+}
+
+std::string cannot_create_log(std::string_view name) {
+  return text("\nError: Cannot create log file:", shown_name(name), "\n");
+}
+
+std::string default_drive() {
+  return "\nLast argument is not a valid disk: assumed default disk A:\n";
+}
+
+std::string memory_full() { return "\nSorry! Memory full.\n"; }
+
+std::string memory_full_later() { return "\nSorry Memory full.\n"; }
+
+std::string analyzing() { return "\nAnalyzing file(s) ...\n"; }
+
+std::string listed_not_found(std::string_view path) {
+  return text("Warning: ", shown_name(path), " not found.\n");
+}
+
+std::string format_needed(FloppyFormat format) {
+  switch (format) {
+    case FloppyFormat::ed_35:
+      return "\nYou need at least an ED 3.5 disk, because a file bigger than 1.44 Mb has been "
+             "detected\n";
+    case FloppyFormat::hd_35:
+      return "\nYou need at least an HD 3.5 disk, because a file bigger than 1.2 Mb has been "
+             "detected\n";
+    case FloppyFormat::hd_525:
+      return "\nYou need at least an HD 5.25 disk, because a file bigger than 720 kb has been "
+             "detected\n";
+    case FloppyFormat::dd_35:
+      break;
+  }
+  return "\nYou need at least a DD 3.5 disk, because a file bigger than 360 kb has been "
+         "detected\n";
+}
+
+std::string link_not_followed(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is a link to a directory: not followed.\n");
+}
+
+std::string cannot_read_directory(std::string_view path, int error) {
+  return text("Warning: Cannot read directory ", shown_name(path),
+              ". Error:", number(std::int64_t{error}), "\n");
+}
+
+std::string starting_copy(std::int64_t files) {
+  return text("Starting copy of ", number(files), " file(s)\n");
+}
+
+std::string disk_finished(std::uint64_t unused, std::int64_t remaining) {
+  return text("\nUnused space on disk ...: ", number(unused), "\n", number(remaining),
+              " remaining file(s)\n");
+}
+
+std::string insert_disk(char letter) {
+  return text("\nInsert a new disk in drive ", std::string(1, letter),
+              ":\nPress ESC to STOP or any other key to continue ...\n");
+}
+
+std::string stopped_by_user() { return "\nProgam stopped by user.\n"; }
+
+std::string no_key() { return "\nProgram stopped: no key could be read.\n"; }
+
+std::string not_ready(char letter, std::string_view mapping, int error) {
+  return text("Warning: Drive ", std::string(1, letter), ": not ready (", shown_name(mapping),
+              text("). Error:", number(std::int64_t{error}), "\n"));
+}
+
+std::string disk_image(std::int64_t disk_number, std::string_view image) {
+  return text("\nDisk ", number(disk_number), ": image ", shown_name(image), "\n");
+}
+
+std::string disk_planned(std::int64_t disk_number, unsigned format_kb) {
+  return text("\nDisk ", number(disk_number), ": simulated ", number(std::uint64_t{format_kb}),
+              " KB floppy\n");
+}
+
+std::string copying(std::string_view source, char letter) {
+  return text("Copying ", shown_name(source), " on drive ", std::string(1, letter), ":\n");
+}
+
+std::string would_copy(std::string_view source, char letter) {
+  return text("Would copy ", shown_name(source), " on drive ", std::string(1, letter), ":\n");
+}
+
+std::string copy_failed(int error) {
+  return text("Warning: Copy Failed. Error:", number(std::int64_t{error}), "\n");
+}
+
+std::string no_room(std::string_view source, int error) {
+  return text("Warning: No room for ", shown_name(source),
+              " on this disk. Error:", number(std::int64_t{error}), "\n");
+}
+
+std::string cannot_replace(std::string_view source, int error) {
+  return text("Warning: Cannot replace ", shown_name(source),
+              " on this disk. Error:", number(std::int64_t{error}), "\n");
+}
+
+std::string source_changed(std::string_view source) {
+  return text("Warning: ", shown_name(source), " changed since it was measured.\n");
+}
+
+std::string description_not_written(std::string_view source, int error) {
+  return text("Warning: Cannot write the description of ", shown_name(source),
+              ". Error:", number(std::int64_t{error}), "\n");
+}
+
+std::string fits_on_no_disk(std::string_view source, unsigned format_kb) {
+  return text("Warning: ", shown_name(source), " fits on no ", number(std::uint64_t{format_kb}),
+              " KB disk.\n");
+}
+
+std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
+                    std::int64_t failed_copies, bool planned, bool last_disk_loaded) {
+  std::string lines =
+      last_disk_loaded ? text("\nUnused space on disk ...: ", number(last_unused), "\n\n") : "";
+  lines += failed_copies != 0
+               ? text("\nWarning: ", number(failed_copies), " file(s) not copied.\n")
+               : std::string(planned ? "\nAll files would be copied.\n" : "\nAll files copied.\n");
+  lines += text("Unused total space (except last disk).....: ", number(total_before_last), "\n");
+  lines +=
+      text("Unused total space .......................: ", number(total_before_last + last_unused),
+           "\n");
+  return lines;
+}
+
+std::string disks_needed(std::int64_t disks) {
+  return text("\nDisks needed: ", number(disks), "\n");
+}
+
+std::string log_write_failed(std::string_view name, int error) {
+  return text("\nWarning: Cannot write log file:", shown_name(name),
+              " Error:", number(std::int64_t{error}), "\n");
+}
+
+std::string list_write_failed(std::string_view name, int error) {
+  return text("\nWarning: Cannot write list file:", shown_name(name),
+              " Error:", number(std::int64_t{error}), "\n");
+}
+
+std::string copy_progress(unsigned percent, std::string_view name) {
+  constexpr std::size_t percent_columns = 4;
+  std::string figure = number(std::uint64_t{percent});
+  figure.insert(0, percent_columns - std::min(percent_columns, figure.size()), ' ');
+  return text("\r", figure, "% of ", shown_name(name));
+}
+
+std::string progress_cleared(std::size_t columns) {
+  return text("\r", std::string(columns, ' '), "\r");
+}
+
+std::string help(std::string_view program) {
+  return usage(program) +
+         "\nOptions (before the other words; -- ends them):\n"
+         "  --format=KB         format of the floppy images velm makes and of a dry run:\n"
+         "                      " +
+         format_list(true) +
+         "\n"
+         "  --dry-run           plan the disks without touching any: every disk a blank\n"
+         "                      floppy of the format; only the log and the lists are\n"
+         "                      written\n"
+         "  --label=TEXT        the volume label of each image velm makes (%d or %0Nd:\n"
+         "                      the disk's number)\n"
+         "  --split             cut a file larger than a blank disk of the format into\n"
+         "                      pieces NAME.001, NAME.002 ... (with --dry-run or a\n"
+         "                      numbered image series)\n"
+         "  -r, --recursive     take a path word that names a folder whole: every file\n"
+         "                      and folder below it, each at its path on the disk\n"
+         "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
+         "                      standard input); each one given adds its names\n"
+         "  --lists=PATTERN     write the source paths of each disk's files, one a line,\n"
+         "                      to the name PATTERN gives the disk (%d or %0Nd: its\n"
+         "                      number); with --dry-run, the plan's\n"
+         "  --null              with --files-from and --lists: names end with a NUL\n"
+         "                      byte, not a line feed\n"
+         "  -h, --help          show this text\n"
+         "  --version           show the version\n"
+         "\nDrives: VELM_DRIVE_A and VELM_DRIVE_B (default /dev/fd0 and /dev/fd1) name\n"
+         "  a directory             the disk is what is mounted there\n"
+         "  a block device          found in the mount table, or written as one image\n"
+         "                          when it is not mounted\n"
+         "  an image file           disk.img: one image, changed between disks\n"
+         "                          (made when missing: .img .ima .vfd .flp .dsk)\n"
+         "  a numbered image series disk%02d.img: disk01.img, disk02.img ... one per\n"
+         "                          disk, no key asked\n";
+}
+
+std::string version() { return "velm " VELM_VERSION "\n"; }
+
+std::string standard_output_failed(std::string_view reason) {
+  return text("velm: standard output: ", reason, "\n");
+}
+
+std::string null_device_failed(std::string_view reason) {
+  return text("velm: /dev/null: ", reason, "\n");
+}
+
+std::string unknown_option(std::string_view word) {
+  return text("velm: unknown option '", shown_name(word), "' (see velm --help)\n");
+}
+
+std::string unknown_format(std::string_view value) {
+  return text("velm: unknown format '", shown_name(value), "' (", format_list(false), ")\n");
+}
+
+std::string bad_image_name(std::string_view name) {
+  return text("velm: bad image name '", shown_name(name), "': use one %d or %0Nd field\n");
+}
+
+std::string option_after_path(std::string_view word) {
+  return text("velm: option '", shown_name(word), "' must come before the path words\n");
+}
+
+std::string files_from_needs_no_keys(std::string_view list) {
+  if (list == "-") {
+    return "velm: --files-from=- needs --dry-run or a numbered image series\n";
+  }
+  return text("velm: --files-from=", shown_name(list),
+              " reads standard input: it needs --dry-run or a numbered image series\n");
+}
+
+std::string cannot_read_file_list(std::string_view name, std::string_view reason) {
+  return text("velm: cannot read file list '", shown_name(name), "': ", reason, "\n");
+}
+
+std::string list_holds_nul(std::string_view name) {
+  return text("velm: file list '", shown_name(name), "' holds a NUL byte (use --null)\n");
+}
+
+std::string log_also_read(std::string_view name) {
+  return text("velm: log file ", shown_name(name), " is also read by this run\n");
+}
+
+std::string log_is_image(std::string_view name) {
+  return text("velm: log file ", shown_name(name), " is an image of this run\n");
+}
+
+std::string bad_list_name(std::string_view name) {
+  return text("velm: bad list name '", shown_name(name), "': use one %d or %0Nd field\n");
+}
+
+std::string lists_with_split() { return "velm: --lists cannot name the pieces of --split\n"; }
+
+std::string split_needs_known_format() {
+  return "velm: --split needs --dry-run or a numbered image series\n";
+}
+
+std::string bad_label(std::string_view label) {
+  return text("velm: bad volume label '", shown_name(label),
+              "': at most 11 letters, digits, blanks and !#$%&'()-@^_`{}~ once its %d is "
+              "formed\n");
+}
+
+std::string list_also_read(std::string_view name) {
+  return text("velm: list file ", shown_name(name), " is also read by this run\n");
+}
+
+std::string list_is_image(std::string_view name) {
+  return text("velm: list file ", shown_name(name), " is an image of this run\n");
+}
+
+std::string list_is_log(std::string_view name) {
+  return text("velm: list file ", shown_name(name), " is the log of this run\n");
+}
+
+std::string list_needs_null(std::string_view path) {
+  return text("velm: ", shown_name(path), " holds a line feed: its list needs --null\n");
+}
+
+std::string log_disk_header(std::int64_t disk_number) {
+  return text("\nDisk number ", number(disk_number), "\n");
+}
+
+std::string log_copied(std::string_view name) { return text(shown_name(name), "\n"); }
+
+std::string log_not_copied(std::string_view name) {
+  return text(shown_name(name), "Warning: Copy failed.\n");
+}
+
+}  // namespace velm::messages

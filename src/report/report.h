@@ -1,0 +1,76 @@
+// What the disk loop tells the user and the copy log, one function per event.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "report/copy_log.h"
+#include "report/disk_lists.h"
+#include "report/progress_line.h"
+#include "drives/drive.h"
+#include "os/platform.h"
+
+namespace velm {
+
+class Report {
+ public:
+  // A planned run says what it would copy, never that it copied. Without
+  // lists, no list is written; without a progress line, no copy shows its
+  // progress.
+  Report(Console& console, CopyLog& log, bool planned = false, DiskLists* lists = nullptr,
+         ProgressLine* progress = nullptr)
+      : console_(console), log_(log), planned_(planned), lists_(lists), progress_(progress) {}
+
+  void starting_copy(std::int64_t files);
+  // Before the next disk: what the last one left unused.
+  void disk_finished(std::uint64_t unused, std::int64_t remaining);
+  void asking_for_disk(char letter);
+  // A disk the drive names itself has come.
+  void disk_named(std::int64_t disk_number, const DiskArrival& arrival);
+  void stopped_by_user();
+  void no_key();
+  void not_ready(char letter, std::string_view mapping, int error);
+  // Writes the log's header record of the disk.
+  void log_disk_header(std::int64_t disk_number);
+  void copying(std::string_view source, char letter);
+  // The copy of the file named `name` on the disk, `bytes` long, begins or has ended; what the
+  // drive tells of it goes to copy_progress().
+  void copy_begins(std::string_view name, std::uint64_t bytes);
+  void copy_ends();
+  CopyProgress& copy_progress();
+  // The source is on the disk as `name`: its log record and its line in the disk's list.
+  void copied(std::string_view source, std::string_view name);
+  void copy_failed(std::string_view name, int error);
+  void no_room(std::string_view source, int error);
+  // The disk holds a file of the source's name that must not be replaced.
+  void cannot_replace(std::string_view source, int error);
+  // The source, named `name` on the disk, is not as it was measured: not copied.
+  void source_changed(std::string_view source, std::string_view name);
+  // The source was copied, but the disk's list did not take its entry.
+  void description_not_written(std::string_view source, int error);
+  void fits_on_no_disk(std::string_view source, unsigned format_kb);
+  // The last disk's unused space is said only of a disk that loaded.
+  void summary(std::uint64_t last_unused, std::uint64_t total_before_last,
+               std::int64_t failed_copies, std::int64_t disks_taking_files,
+               bool last_disk_loaded = true);
+  // The disk has left the drive: its list is written when its copies count, else it has none.
+  void disk_left(std::int64_t disk_number, bool copies_count);
+  // True once a log record could not be written.
+  bool log_failed() const { return log_.failure() != 0; }
+  // True once a disk's list could not be written.
+  bool lists_failed() const { return lists_failed_; }
+
+ private:
+  // Says once, at the first record that failed, that the log cannot be written.
+  void check_log();
+
+  Console& console_;
+  CopyLog& log_;
+  bool planned_;
+  DiskLists* lists_;
+  ProgressLine* progress_;
+  bool log_failure_told_ = false;
+  bool lists_failed_ = false;
+};
+
+}  // namespace velm

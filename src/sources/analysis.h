@@ -1,0 +1,61 @@
+// The analysis pass: every path word measured once into the file table,
+// with its description entry, and advice on the floppy format needed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sources/tree_layout.h"
+#include "os/platform.h"
+#include "packing/file_table.h"
+
+namespace velm {
+
+inline constexpr std::size_t no_listed_rows = std::numeric_limits<std::size_t>::max();
+
+struct AnalysisSettings {
+  // The rows from this one on were read from file lists: a name there that
+  // names no file is reported.
+  std::size_t first_listed = no_listed_rows;
+  TableArray failing = TableArray::none;  // makes that array of the table fail
+};
+
+struct Analysis {
+  // nullopt, after the memory message, when the table cannot be made.
+  std::optional<FileTable> table;
+  // Where the run reads sources and their description lists from.
+  std::vector<std::string> source_directories;
+  std::vector<FileStatus> lists_read;  // the description lists read
+  std::int64_t listed_missing = 0;     // names from file lists that name no file
+  // A run with -r: what each row is. A directory of it could not be read.
+  std::optional<TreeLayout> tree;
+  bool tree_read_failed = false;
+};
+
+// The directories the path words name their files in ("" = the working
+// directory), each once, in the order first named.
+std::vector<std::string> source_directories_of(const std::vector<std::string>& path_words);
+
+// A table with one row per path word, in order: its size, or missing when
+// the file is not found or an earlier row names the same file under the same
+// name, and its entry from its directory's list. Prints the analysis
+// message, a warning for each listed name that names no file, and at most
+// one format warning.
+Analysis analyse_files(Files& files, Console& console, std::vector<std::string> path_words,
+                       const AnalysisSettings& settings = {});
+
+// The same for a run with -r: the path words that name folders are taken
+// whole (tree_walk.h), each file and each folder that holds nothing a row,
+// in the walk's order. Prints the walk's warnings too.
+Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> path_words,
+                      const AnalysisSettings& settings = {});
+
+// Prints at most one format warning: for the most demanding floppy format a
+// waiting row of the table needs.
+void advise_format(Console& console, const FileTable& table);
+
+}  // namespace velm

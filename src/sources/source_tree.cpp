@@ -1,0 +1,102 @@
+#include "sources/source_tree.h"
+
+#include <algorithm>
+
+#include "report/messages.h"
+#include "names/paths.h"
+
+namespace velm {
+
+namespace {
+
+std::string_view span_of(const std::string& texts, TextSpan span) {
+  return std::string_view(texts).substr(span.offset, span.length);
+}
+
+}  // namespace
+
+std::string warning_text(const TreeWarning& warning) {
+  switch (warning.kind) {
+    case TreeWarningKind::link_to_directory:
+      break;
+    case TreeWarningKind::unreadable_directory:
+      return messages::cannot_read_directory(warning.path, warning.error);
+  }
+  return messages::link_not_followed(warning.path);
+}
+
+std::string_view SourceTree::name_text(TextSpan span) const { return span_of(names, span); }
+
+std::string_view SourceTree::description_text(TextSpan span) const {
+  return span_of(descriptions, span);
+}
+
+std::string SourceTree::folder_source_path(std::uint32_t folder) const {
+  std::string path;
+  append_folder_source_path(folder, path);
+  return path;
+}
+
+void SourceTree::append_folder_source_path(std::uint32_t folder, std::string& path) const {
+  std::vector<std::uint32_t> chain;
+  for (std::uint32_t at = folder; at != no_folder; at = folders[at].parent) {
+    chain.push_back(at);
+  }
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+    if (!path.empty() && path.back() != '/') {
+      path += '/';
+    }
+    path += name_text(folders[*at].source);
+  }
+}
+
+std::string SourceTree::folder_disk_path(std::uint32_t folder) const {
+  std::vector<std::uint32_t> chain;
+  for (std::uint32_t at = folder; at != no_folder; at = folders[at].parent) {
+    if (folders[at].name.length != 0) {
+      chain.push_back(at);
+    }
+  }
+  std::string path;
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+    if (!path.empty()) {
+      path += '/';
+    }
+    path += name_text(folders[*at].name);
+  }
+  return path;
+}
+
+std::string SourceTree::file_source_path(std::size_t file) const {
+  std::string path;
+  path.reserve(64);
+  append_folder_source_path(files[file].folder, path);
+  if (!path.empty() && path.back() != '/') {
+    path += '/';
+  }
+  path += name_text(files[file].source);
+  return path;
+}
+
+std::string SourceTree::file_disk_path(std::size_t file) const {
+  std::string path = folder_disk_path(files[file].folder);
+  if (!path.empty()) {
+    path += '/';
+  }
+  path += file_disk_name(file);
+  return path;
+}
+
+std::string_view SourceTree::file_disk_name(std::size_t file) const {
+  const std::string_view source = name_text(files[file].source);
+  const auto slash = source.rfind('/');
+  return slash == std::string_view::npos ? source : source.substr(slash + 1);
+}
+
+bool SourceTree::read_failed() const {
+  return std::any_of(warnings.begin(), warnings.end(), [](const TreeWarning& warning) {
+    return warning.kind == TreeWarningKind::unreadable_directory;
+  });
+}
+
+}  // namespace velm
