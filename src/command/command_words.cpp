@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "descriptions/list_file.h"
-#include "sources/source_files.h"
 #include "names/paths.h"
 #include "names/pattern.h"
+#include "sources/source_files.h"
 
 namespace velm {
 

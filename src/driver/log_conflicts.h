@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sources/analysis.h"
 #include "os/platform.h"
+#include "sources/analysis.h"
 
 namespace velm {
 

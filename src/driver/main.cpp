@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "report/messages.h"
 #include "driver/run.h"
 #include "os/linux_platform.h"
 #include "os/standard_descriptors.h"
+#include "report/messages.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened, so that no file takes descriptor 0, 1 or 2.

@@ -5,21 +5,21 @@
 #include <new>
 #include <optional>
 
-#include "sources/analysis.h"
 #include "command/command_line.h"
 #include "command/command_words.h"
-#include "report/disk_lists.h"
-#include "fill/disk_loop.h"
 #include "command/file_list.h"
-#include "sources/file_pieces.h"
 #include "driver/log_conflicts.h"
-#include "report/messages.h"
-#include "report/progress_line.h"
-#include "report/report.h"
 #include "driver/start_up.h"
 #include "drives/drive_mapping.h"
 #include "drives/image_name.h"
 #include "drives/make_drive.h"
+#include "fill/disk_loop.h"
+#include "report/disk_lists.h"
+#include "report/messages.h"
+#include "report/progress_line.h"
+#include "report/report.h"
+#include "sources/analysis.h"
+#include "sources/file_pieces.h"
 
 namespace velm {
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "command/command_line.h"
-#include "report/copy_log.h"
 #include "os/platform.h"
+#include "report/copy_log.h"
 
 namespace velm {
 

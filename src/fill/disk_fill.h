@@ -8,12 +8,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "fill/picker.h"
-#include "report/report.h"
-#include "sources/row_sources.h"
 #include "drives/drive.h"
+#include "fill/picker.h"
 #include "packing/file_table.h"
 #include "packing/room.h"
+#include "report/report.h"
+#include "sources/row_sources.h"
 
 namespace velm {
 

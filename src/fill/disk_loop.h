@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "fill/picker.h"
-#include "report/report.h"
-#include "sources/row_sources.h"
 #include "drives/drive.h"
+#include "fill/picker.h"
 #include "os/platform.h"
 #include "packing/file_table.h"
+#include "report/report.h"
+#include "sources/row_sources.h"
 
 namespace velm {
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "fill/disk_loop.h"
 #include "drives/make_drive.h"
 #include "drives/mounted_drive.h"
+#include "fill/disk_loop.h"
 #include "support/expected_texts.h"
 #include "support/fake_platform.h"
 #include "support/file_rows.h"

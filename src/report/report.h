@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "drives/drive.h"
+#include "os/platform.h"
 #include "report/copy_log.h"
 #include "report/disk_lists.h"
 #include "report/progress_line.h"
-#include "drives/drive.h"
-#include "os/platform.h"
 
 namespace velm {
 

@@ -7,9 +7,9 @@
 #include <unordered_set>
 
 #include "descriptions/description_lookup.h"
+#include "names/paths.h"
 #include "report/messages.h"
 #include "sources/source_files.h"
-#include "names/paths.h"
 
 namespace velm {
 

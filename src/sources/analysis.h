@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "sources/tree_layout.h"
 #include "os/platform.h"
 #include "packing/file_table.h"
+#include "sources/tree_layout.h"
 
 namespace velm {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sources/tree_walk.h"
 #include "os/linux_platform.h"
+#include "sources/tree_walk.h"
 #include "support/child_process_test_helpers.h"
 #include "support/fake_platform.h"
 #include "support/scratch_directory.h"

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "sources/source_tree.h"
 #include "drives/drive.h"
 #include "packing/file_table.h"
 #include "result/result.h"
+#include "sources/source_tree.h"
 
 namespace velm {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "report/messages.h"
 #include "names/paths.h"
+#include "report/messages.h"
 
 namespace velm {
 

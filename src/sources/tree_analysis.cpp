@@ -5,10 +5,10 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "sources/analysis.h"
-#include "report/messages.h"
-#include "sources/tree_walk.h"
 #include "drives/disk_names.h"
+#include "report/messages.h"
+#include "sources/analysis.h"
+#include "sources/tree_walk.h"
 
 namespace velm {
 

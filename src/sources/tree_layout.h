@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "packing/folder_tree.h"
 #include "sources/row_sources.h"
 #include "sources/source_tree.h"
-#include "packing/folder_tree.h"
 
 namespace velm {
 

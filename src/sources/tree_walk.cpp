@@ -12,8 +12,8 @@
 #include "descriptions/description_lookup.h"
 #include "descriptions/folder_descriptions.h"
 #include "descriptions/list_file.h"
-#include "sources/source_files.h"
 #include "names/paths.h"
+#include "sources/source_files.h"
 
 namespace velm {
 

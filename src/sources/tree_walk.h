@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sources/source_tree.h"
 #include "os/platform.h"
+#include "sources/source_tree.h"
 
 namespace velm {
 
