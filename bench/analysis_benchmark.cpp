@@ -37,12 +37,8 @@ void analysis(benchmark::State& state) {
   set_up(fake, paths, state.range(0));
   for (auto _ : state) {
     fake.console.clear();
-    std::optional<velm::FileTable> table = velm::analyse_files(fake, fake, paths).table;
-    if (!table) {
-      state.SkipWithError("memory full");
-      return;
-    }
-    benchmark::DoNotOptimize(table->descriptions.data());
+    velm::Sources sources = velm::analyse_files(fake, paths);
+    benchmark::DoNotOptimize(sources.table.descriptions.data());
   }
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));

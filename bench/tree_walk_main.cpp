@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "sources/tree_walk.h"
 #include "os/linux_platform.h"
+#include "sources/tree_walk.h"
 
 int main(int argc, char** argv) {
   velm::LinuxPlatform platform;
   const velm::SourceTree tree =
       velm::walk_source_tree(platform, std::vector<std::string>(argv + 1, argv + argc));
-  if (tree.out_of_memory) {
-    std::fputs("out of memory\n", stderr);
-    return 1;
-  }
   std::size_t described = 0;
   for (const velm::WalkedFile& file : tree.files) {
     described += file.description.length != 0 ? 1 : 0;

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "sources/analysis.h"
 #include "command/command_line.h"
 #include "command/command_words.h"
 #include "driver/start_up.h"
+#include "sources/analysis.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -129,11 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !drive_word);
 
   // The analysis of those path words.
-  const std::optional<velm::FileTable> table =
-      velm::analyse_files(fake, fake, line.path_words).table;
-  if (!table) {
-    return 0;
-  }
+  const velm::Sources sources = velm::analyse_files(fake, line.path_words);
+  const velm::FileTable* table = &sources.table;
   require(table->waiting >= 0 && table->waiting <= count);
   std::int64_t found = 0;
   for (std::size_t row = 0; row < table->rows(); ++row) {

@@ -254,9 +254,9 @@ LogConflict log_conflict_before(Files& files, const std::string& log_name,
 }
 
 LogConflict log_conflict_after(Files& files, const std::string& log_name, const FileStatus& log,
-                               const Analysis& analysis) {
-  if (log.kind != FileKind::absent && analysis.table) {
-    const FileTable& table = *analysis.table;
+                               const Sources& sources) {
+  if (log.kind != FileKind::absent) {
+    const FileTable& table = sources.table;
     const FileIdentity identity{log.device, log.inode};
     for (std::size_t row = 0; row < table.rows(); ++row) {
       if (table.is_waiting(row) && table.identities[row] == identity) {
@@ -264,12 +264,12 @@ LogConflict log_conflict_after(Files& files, const std::string& log_name, const 
       }
     }
   }
-  for (const FileStatus& list : analysis.lists_read) {
+  for (const FileStatus& list : sources.lists_read) {
     if (same_file(log, list)) {
       return LogConflict::read_by_run;
     }
   }
-  if (takes_a_list_name(files, log_name, analysis.source_directories)) {
+  if (takes_a_list_name(files, log_name, sources.source_directories)) {
     return LogConflict::read_by_run;
   }
   return LogConflict::none;
@@ -313,12 +313,11 @@ ListConflict list_conflict_before(Files& files, const std::string& pattern, cons
   return {};
 }
 
-ListConflict list_conflict_after(Files& files, const std::string& pattern,
-                                 const Analysis& analysis) {
+ListConflict list_conflict_after(Files& files, const std::string& pattern, const Sources& sources) {
   const std::vector<std::string> reachable = reachable_names(files, pattern);
   for (const std::string& name : reachable) {
     const FileStatus list = files.stat_path(name);
-    if (log_conflict_after(files, name, list, analysis) != LogConflict::none) {
+    if (log_conflict_after(files, name, list, sources) != LogConflict::none) {
       return {LogConflict::read_by_run, name};
     }
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "os/platform.h"
-#include "sources/analysis.h"
+#include "sources/sources.h"
 
 namespace velm {
 
@@ -47,7 +47,7 @@ LogConflict log_conflict_before(Files& files, const std::string& log_name, const
 // list read, or a name that a list takes in one of the source directories
 // the analysis gives.
 LogConflict log_conflict_after(Files& files, const std::string& log_name, const FileStatus& log,
-                               const Analysis& analysis);
+                               const Sources& sources);
 
 // The rules of log_conflict_before for every name the list pattern gives
 // (reached or not), and for the files that exist under those names now; and
@@ -57,7 +57,6 @@ ListConflict list_conflict_before(Files& files, const std::string& pattern, cons
 
 // The rules of log_conflict_after for the files that exist under the names
 // the list pattern gives, and for its names in the source directories.
-ListConflict list_conflict_after(Files& files, const std::string& pattern,
-                                 const Analysis& analysis);
+ListConflict list_conflict_after(Files& files, const std::string& pattern, const Sources& sources);
 
 }  // namespace velm

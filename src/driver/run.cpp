@@ -176,10 +176,10 @@ bool outputs_allowed(Platform& platform, const CommandLine& line, std::vector<Fi
 // Once the files are known: a log or lists on one of them, or lists of
 // lines that a path cannot be a line of; false after the message.
 bool outputs_allowed_after(Platform& platform, const CommandLine& line, const CopyLog& log,
-                           const Analysis& analysis) {
+                           const Sources& sources) {
   if (line.log_name) {
     const LogConflict conflict =
-        log_conflict_after(platform, log.name(), log.file_status(), analysis);
+        log_conflict_after(platform, log.name(), log.file_status(), sources);
     if (conflict != LogConflict::none) {
       platform.write_error(log_refusal(conflict, log.name()));
       return false;
@@ -188,7 +188,7 @@ bool outputs_allowed_after(Platform& platform, const CommandLine& line, const Co
   if (!line.lists) {
     return true;
   }
-  if (const ListConflict conflict = list_conflict_after(platform, *line.lists, analysis);
+  if (const ListConflict conflict = list_conflict_after(platform, *line.lists, sources);
       conflict.conflict != LogConflict::none) {
     platform.write_error(list_refusal(conflict));
     return false;
@@ -196,12 +196,12 @@ bool outputs_allowed_after(Platform& platform, const CommandLine& line, const Co
   if (line.null_separated) {
     return true;
   }
-  const FileTable& table = *analysis.table;
+  const FileTable& table = sources.table;
   for (std::size_t row = 0; row < table.rows(); ++row) {
     if (!table.is_waiting(row)) {
       continue;
     }
-    const std::string source = analysis.tree ? analysis.tree->source_path(row) : table.paths[row];
+    const std::string source = sources.source_path(row);
     if (source.find('\n') != std::string::npos) {
       platform.write_error(messages::list_needs_null(source));
       return false;
@@ -240,18 +240,17 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!log) {
     return exit_failure;
   }
-  const AnalysisSettings settings{.first_listed = first_listed};
-  Analysis analysis = line.recursive
-                          ? analyse_tree(platform, platform, std::move(line.path_words), settings)
-                          : analyse_files(platform, platform, std::move(line.path_words), settings);
-  if (!analysis.table) {
-    return exit_failure;
-  }
-  std::vector<RowPiece> pieces;
+  const AnalysisSettings settings{
+      .first_listed = first_listed,
+      .working_directory = platform.current_directory(),
+      .started = [&] { platform.write_console(messages::analyzing()); }};
+  Sources sources = line.recursive ? analyse_tree(platform, std::move(line.path_words), settings)
+                                   : analyse_files(platform, std::move(line.path_words), settings);
+  platform.write_console(analysis_text(sources));
   if (line.split) {
-    pieces = cut_large_files(analysis, line.format_kb);
+    sources = cut_large_files(std::move(sources), line.format_kb);
   }
-  if (!outputs_allowed_after(platform, line, *log, analysis)) {
+  if (!outputs_allowed_after(platform, line, *log, sources)) {
     log->discard(platform);  // a log made for nothing leaves no file behind
     return exit_failure;
   }
@@ -266,23 +265,11 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   }
   ProgressLine progress(platform, platform);
   Report report(platform, *log, line.dry_run, &lists, &progress);
-  const LoopSettings loop{line.drive_letter, line.format_kb, platform.current_directory()};
-  int code = exit_success;
-  if (analysis.tree) {
-    RowSources sources(analysis.tree->tree, std::move(analysis.tree->rows),
-                       std::move(analysis.tree->packed_folders));
-    sources.set_pieces(std::move(pieces));
-    Picker picker(*analysis.table, analysis.tree->packing);
-    code = run_disk_loop(*analysis.table, sources, picker, *drive, loop, platform, report);
-  } else {
-    RowSources sources(*analysis.table, platform.current_directory());
-    sources.set_pieces(std::move(pieces));
-    Picker picker(*analysis.table);
-    code = run_disk_loop(*analysis.table, sources, picker, *drive, loop, platform, report);
-  }
+  const LoopSettings loop{line.drive_letter, line.format_kb};
+  const int code = run_disk_loop(sources, *drive, loop, platform, report);
   // A list names files that should be there, and a tree's directories should
   // be readable: one that is not fails the run.
-  return analysis.listed_missing != 0 || analysis.tree_read_failed ? exit_failure : code;
+  return sources.listed_missing != 0 || sources.read_failed ? exit_failure : code;
 }
 
 }  // namespace
@@ -291,6 +278,10 @@ int run(const std::vector<std::string>& given, Platform& platform) {
   int code = exit_failure;
   try {
     code = run_stages(given, platform);
+  } catch (const MemoryFull& full) {
+    // The file table's arrays: what was made of them is released on the way here.
+    platform.write_console(full.first_array ? messages::memory_full()
+                                            : messages::memory_full_later());
   } catch (const std::bad_alloc&) {
     // What was being written is released on the way here.
     platform.write_console(messages::memory_full());

@@ -46,11 +46,20 @@ struct SourceFile {
   std::uint64_t copied_bytes() const { return piece_bytes.value_or(bytes); }
 };
 
+// A folder of the run's tree as the disks make it: a folder of the chart,
+// whose first folder is the disk's root and every other after its parent.
+struct ChartFolder {
+  std::uint32_t parent = 0;   // the root's is ignored
+  std::string name;           // its name on the disk
+  std::int64_t modified = 0;  // seconds since 1970: its source's time, which a new one gets
+};
+using FolderChart = std::vector<ChartFolder>;
+
 // A folder on the disk of a run with -r, from the root down.
 struct DiskFolder {
   std::string name;               // its name on the disk
   std::int64_t modified = 0;      // seconds since 1970: its source's time, which a new one gets
-  std::uint32_t tree_folder = 0;  // which folder of the run's tree it is
+  std::uint32_t tree_folder = 0;  // which folder of the chart it is
 };
 
 // Where a file goes on the disk: its folders from the root (none: the root itself) and its name

@@ -42,15 +42,15 @@ FilledDisk DiskFill::fill(std::int64_t number, Room room) {
     }
   }
   while (const std::optional<std::size_t> row = picker_.next(room)) {
-    const DiskPlace place = sources_.disk_place(*row);
+    const DiskPath path = sources_.disk_path(*row);
     const std::string source = sources_.source_path(*row);
-    const Outcome outcome = put_file(*row, place, source, number, room);
-    if (!settle(*row, outcome, place, source)) {
+    const Outcome outcome = put_file(*row, path, source, number, room);
+    if (!settle(*row, outcome, path, source)) {
       break;
     }
     const bool disk_unchanged =
         outcome.fate == Fate::passed_over || outcome.fate == Fate::not_replaced;
-    if (!disk_unchanged && !refresh(room, place.path)) {
+    if (!disk_unchanged && !refresh(room, path)) {
       break;
     }
   }
@@ -77,14 +77,14 @@ bool DiskFill::clashes(std::size_t row, const PathKeys& keys, bool& copied_befor
   return copied_before && !(copied->second == table_.identities[row]);
 }
 
-DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place,
+DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPath& path,
                                      const std::string& source, std::int64_t number, Room& room) {
-  const DiskPath& path = place.path;
+  const Status named = sources_.named(row);
   first_made_ = 0;
   bool copied_before = false;
   // Another file of this run at the same path on this disk would be replaced
   // by it: this one waits for a later disk.
-  if (place.named && clashes(row, drive_.path_keys(path), copied_before)) {
+  if (named && clashes(row, drive_.path_keys(path), copied_before)) {
     return {.fate = Fate::passed_over};
   }
   // The disk's records begin with the first file it is asked to take.
@@ -93,10 +93,10 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place,
     disk_.header_written = true;
   }
   report_.copying(source, letter_);
-  const std::string name = RowSources::log_name(path);
+  const std::string name = sources_.log_name(row);
   // A file that was on the disk before and must not be replaced stays; this
   // one waits for a later disk.
-  if (place.named && !copied_before) {
+  if (named && !copied_before) {
     if (const Status may = drive_.may_replace(path); !may) {
       return {.fate = Fate::not_replaced, .error = may.error()};
     }
@@ -148,7 +148,7 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place,
       description_error = append.error();
     }
   }
-  Status copied = refusal != 0 ? Status(fail(refusal)) : place.named;
+  Status copied = refusal != 0 ? Status(fail(refusal)) : named;
   if (copied && refusal == 0) {
     const WatchedCopy watched(report_, path.name, table_.bytes[row]);
     SourceFile file{source, table_.bytes[row], table_.identities[row], table_.modified[row]};
@@ -173,7 +173,7 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPlace& place,
 
 void DiskFill::put_folder_lines(const DiskPath& path, std::size_t first_made, Room& room) {
   for (std::size_t i = first_made; i < path.folders.size(); ++i) {
-    const std::string_view line = sources_.folder_line(path.folders[i]);
+    const std::string_view line = sources_.folder_line(path.folders[i].tree_folder);
     if (line.empty()) {
       continue;
     }
@@ -184,13 +184,14 @@ void DiskFill::put_folder_lines(const DiskPath& path, std::size_t first_made, Ro
       if (!drive_.disk_usable()) {
         return;
       }
-      report_.description_not_written(sources_.folder_source_path(path.folders[i]), put.error());
+      report_.description_not_written(sources_.folder_source_path(path.folders[i].tree_folder),
+                                      put.error());
       ++counts_.descriptions_lost;
     }
   }
 }
 
-bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPlace& place,
+bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPath& path,
                       const std::string& source) {
   switch (outcome.fate) {
     case Fate::passed_over:
@@ -234,9 +235,9 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPlace& 
   report_.copied(source, outcome.name);
   disk_.took_files = true;
   ++disk_.copies;
-  if (place.named) {
+  if (sources_.named(row)) {
     // A FAT disk keys a file by its entry, which an alias of it finds too.
-    const PathKeys keys = drive_.path_keys(place.path);
+    const PathKeys keys = drive_.path_keys(path);
     folders_here_.insert(keys.folders.begin(), keys.folders.end());
     if (!keys.name.empty()) {
       files_here_[keys.name] = table_.identities[row];
@@ -271,7 +272,7 @@ void DiskFill::tell_folders(const DiskPath& path, std::size_t from) {
                         path.folders.begin() + static_cast<std::ptrdiff_t>(first));
   for (std::size_t i = first; i < path.folders.size(); ++i) {
     folder.folders.push_back(path.folders[i]);
-    tell_folder(sources_.packed_folder(path.folders[i]), drive_.folder_room(folder));
+    tell_folder(path.folders[i].tree_folder, drive_.folder_room(folder));
   }
 }
 
@@ -293,10 +294,10 @@ void DiskFill::forget_folders() {
 
 void DiskFill::tell_existing_folders() {
   // Parents first: a folder can stand on the disk only where its parent does.
-  for (const DiskPath& folder : sources_.named_folders()) {
-    const FolderRoom room = drive_.folder_room(folder);
+  for (std::uint32_t folder = 1; folder < sources_.chart.size(); ++folder) {
+    const FolderRoom room = drive_.folder_room(sources_.folder_path(folder));
     if (room.exists) {
-      tell_folder(sources_.packed_folder(folder.folders.back()), room);
+      tell_folder(folder, room);
     }
   }
 }

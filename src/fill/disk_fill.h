@@ -13,7 +13,7 @@
 #include "packing/file_table.h"
 #include "packing/room.h"
 #include "report/report.h"
-#include "sources/row_sources.h"
+#include "sources/sources.h"
 
 namespace velm {
 
@@ -34,9 +34,9 @@ struct FilledDisk {
 
 class DiskFill {
  public:
-  DiskFill(FileTable& table, const RowSources& sources, Picker& picker, Drive& drive, char letter,
-           Report& report, RunCounts& counts)
-      : table_(table),
+  DiskFill(Sources& sources, Picker& picker, Drive& drive, char letter, Report& report,
+           RunCounts& counts)
+      : table_(sources.table),
         sources_(sources),
         picker_(picker),
         drive_(drive),
@@ -70,7 +70,7 @@ class DiskFill {
   };
 
   // Does what the rule decided for the row: its folders, the entries, its copy.
-  Outcome put_file(std::size_t row, const DiskPlace& place, const std::string& source,
+  Outcome put_file(std::size_t row, const DiskPath& path, const std::string& source,
                    std::int64_t number, Room& room);
   // The same-name rule: another file of this run has the path on this disk,
   // or a folder stands where a file would, or the other way round.
@@ -79,7 +79,7 @@ class DiskFill {
   void put_folder_lines(const DiskPath& path, std::size_t first_made, Room& room);
   // Reports what became of the row and counts it; false when the disk takes
   // nothing more.
-  bool settle(std::size_t row, const Outcome& outcome, const DiskPlace& place,
+  bool settle(std::size_t row, const Outcome& outcome, const DiskPath& path,
               const std::string& source);
   // The free clusters after a change, and what the folders of the path that
   // the change touched hold now; false when the disk cannot be queried.
@@ -95,7 +95,7 @@ class DiskFill {
   void forget_folders();
 
   FileTable& table_;
-  const RowSources& sources_;
+  const Sources& sources_;
   Picker& picker_;
   Drive& drive_;
   char letter_;

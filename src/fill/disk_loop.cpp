@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fill/disk_fill.h"
+#include "fill/picker.h"
 #include "os/keys.h"
 
 namespace velm {
@@ -15,16 +16,16 @@ constexpr int exit_failure = 1;
 
 class DiskLoop {
  public:
-  DiskLoop(FileTable& table, const RowSources& sources, Picker& picker, Drive& drive,
-           const LoopSettings& settings, Console& keys, Report& report)
-      : table_(table),
+  DiskLoop(Sources& sources, Drive& drive, const LoopSettings& settings, Console& keys,
+           Report& report)
+      : table_(sources.table),
         sources_(sources),
-        picker_(picker),
+        picker_(sources),
         drive_(drive),
         settings_(settings),
         keys_(keys),
         report_(report),
-        fill_(table, sources, picker, drive, settings.letter, report, counts_) {}
+        fill_(sources, picker_, drive, settings.letter, report, counts_) {}
 
   int run();
 
@@ -42,8 +43,8 @@ class DiskLoop {
   std::string drive_name();
 
   FileTable& table_;
-  const RowSources& sources_;
-  Picker& picker_;
+  const Sources& sources_;
+  Picker picker_;
   Drive& drive_;
   const LoopSettings& settings_;
   Console& keys_;
@@ -176,16 +177,9 @@ std::string DiskLoop::drive_name() {
 
 }  // namespace
 
-int run_disk_loop(FileTable& table, const RowSources& sources, Picker& picker, Drive& drive,
-                  const LoopSettings& settings, Console& keys, Report& report) {
-  return DiskLoop(table, sources, picker, drive, settings, keys, report).run();
-}
-
-int run_disk_loop(FileTable& table, Drive& drive, const LoopSettings& settings, Console& keys,
+int run_disk_loop(Sources& sources, Drive& drive, const LoopSettings& settings, Console& keys,
                   Report& report) {
-  const RowSources sources(table, settings.working_directory);
-  Picker picker(table);
-  return run_disk_loop(table, sources, picker, drive, settings, keys, report);
+  return DiskLoop(sources, drive, settings, keys, report).run();
 }
 
 }  // namespace velm

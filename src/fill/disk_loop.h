@@ -5,31 +5,24 @@
 #include <string>
 
 #include "drives/drive.h"
-#include "fill/picker.h"
 #include "os/platform.h"
 #include "packing/file_table.h"
 #include "report/report.h"
-#include "sources/row_sources.h"
+#include "sources/sources.h"
 
 namespace velm {
 
 struct LoopSettings {
   char letter = 'A';
-  unsigned format_kb = 0;         // of the disks a series makes: the one a file must fit on
-  std::string working_directory;  // where relative path words are found
+  unsigned format_kb = 0;  // of the disks a series makes: the one a file must fit on
 };
 
 // Returns the exit code: 0 when every file found was copied and logged; 1
 // when a copy failed, a disk could not be finished (its copies count as not
 // copied), a file fits on no disk of a series, the user pressed ESC or no
 // key could be read, or the log or a disk's list could not be written. `sources` says what
-// each row of the table is, `picker` asks the packing rule, `keys` gives the keys at the
-// prompts.
-int run_disk_loop(FileTable& table, const RowSources& sources, Picker& picker, Drive& drive,
-                  const LoopSettings& settings, Console& keys, Report& report);
-
-// The same for a run without -r: the table's path words into the root.
-int run_disk_loop(FileTable& table, Drive& drive, const LoopSettings& settings, Console& keys,
+// each row of the table is, `keys` gives the keys at the prompts.
+int run_disk_loop(Sources& sources, Drive& drive, const LoopSettings& settings, Console& keys,
                   Report& report);
 
 }  // namespace velm

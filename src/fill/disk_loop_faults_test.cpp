@@ -32,7 +32,7 @@ class DiskLoopFaults : public testing::Test {
     platform.floppies.at("/mnt/a").inserts = {std::move(first_disk), {}};
     store_files(platform, rows);
     platform.keys = std::move(keys);
-    table = make_table(rows);
+    sources = sources_of(rows);
     Result<OpenedLog> file = platform.open_log("/home/user/velm.log");
     ASSERT_TRUE(file.ok());
     log = CopyLog(platform, std::move(*file), "/home/user/velm.log");
@@ -40,8 +40,7 @@ class DiskLoopFaults : public testing::Test {
   int run_loop() {
     MountedDrive drive(platform, platform, 'A');
     Report report(platform, log);
-    return run_disk_loop(table, drive, LoopSettings{'A', 1440, platform.current_directory()},
-                         platform, report);
+    return run_disk_loop(sources, drive, LoopSettings{'A', 1440}, platform, report);
   }
   // The first disk, once the second has come in.
   const std::map<std::string, std::string>& first_disk() {
@@ -49,7 +48,7 @@ class DiskLoopFaults : public testing::Test {
   }
 
   FakePlatform platform;
-  FileTable table;
+  Sources sources;
   CopyLog log;
 };
 
@@ -181,15 +180,13 @@ TEST(DiskLoopOntoImagesFaults, FileSystemOfTheImagesFull) {
     }
     const std::vector<FileRow> rows = {{"/d/A.BIN", 1000 * kb, ""}, {"/d/B.BIN", 800 * kb, ""}};
     store_files(platform, rows);
-    FileTable table = make_table(rows);
+    Sources sources = sources_of(rows);
     Result<std::unique_ptr<Drive>> drive = make_drive(platform, 'A', 1440, false);
     ASSERT_TRUE(drive.ok());
     CopyLog log;
     Report report(platform, log);
 
-    EXPECT_EQ(run_disk_loop(table, **drive, LoopSettings{'A', 1440, platform.current_directory()},
-                            platform, report),
-              1);
+    EXPECT_EQ(run_disk_loop(sources, **drive, LoopSettings{'A', 1440}, platform, report), 1);
 
     EXPECT_EQ(platform.console, c.console);
     EXPECT_EQ(platform.files_in("/work"), std::vector<std::string>{"d1.img"});

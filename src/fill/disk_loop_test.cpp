@@ -28,7 +28,7 @@ class DiskLoop : public testing::Test {
     platform.add_floppy(letter, mount, cluster_bytes, clusters);
     store_files(platform, rows);
     platform.keys = std::move(keys);
-    table = make_table(rows);
+    sources = sources_of(rows);
     Result<OpenedLog> file = platform.open_log("/home/user/velm.log");
     ASSERT_TRUE(file.ok());
     log = CopyLog(platform, std::move(*file), "/home/user/velm.log");
@@ -37,8 +37,7 @@ class DiskLoop : public testing::Test {
   int run_loop() {
     MountedDrive drive(platform, platform, letter);
     Report report(platform, log);
-    return run_disk_loop(table, drive, LoopSettings{letter, 1440, platform.current_directory()},
-                         platform, report);
+    return run_disk_loop(sources, drive, LoopSettings{letter, 1440}, platform, report);
   }
   FakeFloppy& floppy() { return platform.floppies.at(mount); }
   // A fresh empty disk at each of the next n key reads.
@@ -49,7 +48,7 @@ class DiskLoop : public testing::Test {
   }
 
   FakePlatform platform;
-  FileTable table;
+  Sources sources;
   CopyLog log;
   char letter = 'A';
   std::string mount;
@@ -92,7 +91,7 @@ TEST_F(DiskLoop, AllOnOneDisk) {
     EXPECT_EQ(platform.log(), c.log);
     EXPECT_EQ(platform.files_in("/mnt/a"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(platform.contents("/mnt/a/b.txt"), std::string(3000, 'x'));
-    EXPECT_EQ(table.waiting, 0);
+    EXPECT_EQ(sources.table.waiting, 0);
     EXPECT_TRUE(platform.keys.empty());
   }
 }
@@ -138,7 +137,7 @@ TEST_F(DiskLoop, EscAtALaterPrompt) {
   EXPECT_EQ(platform.console,
             start(2) + prompt() + copying("/d/A.DAT") + next_disk(4 * kb, 1) + prompt() + stopped);
   EXPECT_EQ(platform.log(), "\nDisk number 1\nA.DAT\n");
-  EXPECT_EQ(table.waiting, 1);
+  EXPECT_EQ(sources.table.waiting, 1);
 }
 
 TEST_F(DiskLoop, NoFileFound) {
@@ -290,7 +289,7 @@ TEST_F(DiskLoop, TheRoadOfOneFile) {
     log = CopyLog();  // closed before the machine it was opened on goes
     platform = FakePlatform();
     prepare({{"/src/MAIN.C", 3000, entry}}, 512, c.clusters, {' '}, 'B');
-    EXPECT_EQ(table.descriptions[0].description_length, 21);
+    EXPECT_EQ(sources.table.descriptions[0].description_length, 21);
 
     EXPECT_EQ(run_loop(), 1 - int{c.copied});
 
@@ -486,19 +485,17 @@ TEST(DiskLoopOntoImages, ImageThatCannotBeFlushed) {
     platform.failing_syncs[c.failing] = EIO;
     const std::vector<FileRow> rows = {{"/d/A.BIN", 1000 * kb, ""}, {"/d/B.BIN", 800 * kb, ""}};
     store_files(platform, rows);
-    FileTable table = make_table(rows);
+    Sources sources = sources_of(rows);
     Result<std::unique_ptr<Drive>> drive = make_drive(platform, 'A', 1440, false);
     ASSERT_TRUE(drive.ok());
     CopyLog log;
     Report report(platform, log);
 
-    EXPECT_EQ(run_disk_loop(table, **drive, LoopSettings{'A', 1440, platform.current_directory()},
-                            platform, report),
-              1);
+    EXPECT_EQ(run_disk_loop(sources, **drive, LoopSettings{'A', 1440}, platform, report), 1);
 
     EXPECT_EQ(platform.console, c.console);
     EXPECT_EQ(platform.syncs[c.failing], 1);
-    EXPECT_EQ(table.waiting, 0);
+    EXPECT_EQ(sources.table.waiting, 0);
   }
 }
 

@@ -12,16 +12,15 @@
 #include "packing/folder_picker.h"
 #include "packing/folder_tree.h"
 #include "packing/room.h"
+#include "sources/sources.h"
 
 namespace velm {
 
 class Picker {
  public:
-  // A run without -r.
-  explicit Picker(FileTable& table) : plan_(std::in_place_type<FlatPicker>, table) {}
-  // A run with -r over the table's rows laid out in `tree`, which must outlive the picker.
-  Picker(FileTable& table, const FolderTree& tree)
-      : plan_(std::in_place_type<FolderPicker>, table, tree) {}
+  // The flat picker, or in a run with -r the folder picker over the rows laid out in the
+  // sources' packing tree; the sources must outlive the picker.
+  explicit Picker(Sources& sources) : plan_(make_plan(sources)) {}
 
   // The row the rule picks next for `room`, or nullopt when none fits.
   std::optional<std::size_t> next(const Room& room) {
@@ -53,7 +52,15 @@ class Picker {
   }
 
  private:
-  std::variant<FlatPicker, FolderPicker> plan_;
+  using Plan = std::variant<FlatPicker, FolderPicker>;
+  static Plan make_plan(Sources& sources) {
+    if (sources.recursive) {
+      return Plan(std::in_place_type<FolderPicker>, sources.table, sources.packing);
+    }
+    return Plan(std::in_place_type<FlatPicker>, sources.table);
+  }
+
+  Plan plan_;
 };
 
 }  // namespace velm

@@ -8,10 +8,7 @@ namespace velm {
 namespace {
 
 template <typename T>
-bool make_array(std::vector<T>& array, std::size_t rows, bool fail) {
-  if (fail) {
-    return false;
-  }
+bool make_array(std::vector<T>& array, std::size_t rows) {
   try {
     array.assign(rows, T{});
   } catch (const std::bad_alloc&) {
@@ -29,20 +26,18 @@ void release(std::vector<T>& array) {
 
 }  // namespace
 
-TableArray create_file_table(FileTable& table, std::size_t rows, TableArray failing) {
-  const auto make = [&](auto& array, TableArray which) {
-    return make_array(array, rows, failing == which);
-  };
+TableArray create_file_table(FileTable& table, std::size_t rows) {
+  const auto make = [&](auto& array) { return make_array(array, rows); };
   TableArray failed = TableArray::none;
-  if (!make(table.kb_units, TableArray::kb_units)) {
+  if (!make(table.kb_units)) {
     failed = TableArray::kb_units;
-  } else if (!make(table.sector_units, TableArray::sector_units)) {
+  } else if (!make(table.sector_units)) {
     failed = TableArray::sector_units;
-  } else if (!make(table.descriptions, TableArray::descriptions)) {
+  } else if (!make(table.descriptions)) {
     failed = TableArray::descriptions;
-  } else if (!make(table.bytes, TableArray::bytes) || !make(table.modified, TableArray::bytes)) {
+  } else if (!make(table.bytes) || !make(table.modified)) {
     failed = TableArray::bytes;
-  } else if (!make(table.identities, TableArray::identities)) {
+  } else if (!make(table.identities)) {
     failed = TableArray::identities;
   }
   if (failed != TableArray::none) {

@@ -26,7 +26,6 @@ struct FileTable {
   std::vector<std::int64_t> kb_units;      // size in 1024-byte units, rounded up
   std::vector<std::int64_t> sector_units;  // size in 512-byte units, rounded up
   std::vector<Description> descriptions;
-  std::vector<std::string> paths;      // the path words, put in by whoever makes the table
   std::vector<std::uint64_t> bytes;    // as measured
   std::vector<std::int64_t> modified;  // the modification time measured, ns since 1970
   std::vector<FileIdentity> identities;
@@ -53,12 +52,10 @@ constexpr std::uint64_t packing_unit(std::uint64_t bytes_per_cluster) {
 // The table's arrays, in the order they are made (bytes: the measured sizes and times).
 enum class TableArray { none, kb_units, sector_units, descriptions, bytes, identities };
 
-// Sizes the arrays but paths for `rows` rows, every row waiting with 0
-// bytes. Returns the array for which memory ran out (the ones made before
-// it are released again), or none. `failing` makes that array fail as if
-// memory were short.
-TableArray create_file_table(FileTable& table, std::size_t rows,
-                             TableArray failing = TableArray::none);
+// Sizes the arrays for `rows` rows, every row waiting with 0 bytes. Returns
+// the array for which memory ran out (the ones made before it are released
+// again), or none.
+TableArray create_file_table(FileTable& table, std::size_t rows);
 
 // A row whose file was measured at `bytes`, modified at `modified` (ns since 1970).
 void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes,

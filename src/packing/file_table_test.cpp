@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/failing_allocations.h"
+
 namespace velm {
 namespace {
 
@@ -17,17 +19,27 @@ TEST(CreateFileTable, SizesTheArrays) {
   EXPECT_EQ(table.bytes.size(), 3u);
   EXPECT_EQ(table.modified.size(), 3u);
   EXPECT_EQ(table.identities.size(), 3u);
-  EXPECT_TRUE(table.paths.empty());
   EXPECT_EQ(table.waiting, 3);
 }
 
 TEST(CreateFileTable, MemoryFull) {
-  for (const TableArray failing :
-       {TableArray::kb_units, TableArray::sector_units, TableArray::descriptions, TableArray::bytes,
-        TableArray::identities}) {
-    SCOPED_TRACE(static_cast<int>(failing));
+  constexpr std::size_t rows = 4;
+  struct Case {
+    TableArray failing;
+    std::size_t bytes;  // of the array that fails
+    int nth;            // of the arrays of that size
+  };
+  for (const Case& c : {Case{TableArray::kb_units, rows * sizeof(std::int64_t), 1},
+                        Case{TableArray::sector_units, rows * sizeof(std::int64_t), 2},
+                        Case{TableArray::descriptions, rows * sizeof(Description), 1},
+                        Case{TableArray::bytes, rows * sizeof(std::uint64_t), 3},
+                        Case{TableArray::identities, rows * sizeof(FileIdentity), 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.failing));
     FileTable table;
-    EXPECT_EQ(create_file_table(table, 4, failing), failing);
+    {
+      const FailingAllocations failing(c.bytes, c.nth);
+      EXPECT_EQ(create_file_table(table, rows), c.failing);
+    }
     // Whatever was made before the failure is released again.
     EXPECT_EQ(table.kb_units.capacity(), 0u);
     EXPECT_EQ(table.sector_units.capacity(), 0u);

@@ -7,8 +7,9 @@
 #include <unordered_set>
 
 #include "descriptions/description_lookup.h"
+#include "drives/floppy_formats.h"
+#include "names/full_name.h"
 #include "names/paths.h"
-#include "report/messages.h"
 #include "sources/source_files.h"
 
 namespace velm {
@@ -17,47 +18,48 @@ namespace {
 
 using messages::FloppyFormat;
 
-// The most demanding format first.
-constexpr std::array<FloppyFormat, 4> formats = {FloppyFormat::ed_35, FloppyFormat::hd_35,
-                                                 FloppyFormat::hd_525, FloppyFormat::dd_35};
+// A floppy class and the most a disk of the format just below it holds, in
+// the units it is counted in: a file beyond it needs at least this class.
+struct FormatLimit {
+  FloppyFormat needed;
+  unsigned below_kb;  // the format a file beyond the limit no longer fits
+};
 
-// The most a floppy of each class below the advised one holds, in the units
-// it is counted in: a file beyond it needs at least the next class. 1.44 MB:
-// 2847 clusters of 512 bytes; 1.2 MB: 2371 of 512; 720 KB: 713 of 1024;
-// 360 KB: 354 of 1024.
-constexpr std::int64_t hd_35_sectors = 2847;
-constexpr std::int64_t hd_525_sectors = 2371;
-constexpr std::int64_t dd_35_kb = 713;
-constexpr std::int64_t dd_525_kb = 354;
+// The most demanding class first.
+constexpr std::array<FormatLimit, 4> limits = {{{FloppyFormat::ed_35, 1440},
+                                                {FloppyFormat::hd_35, 1200},
+                                                {FloppyFormat::hd_525, 720},
+                                                {FloppyFormat::dd_35, 360}}};
 
-// Index into formats, or formats.size() when any floppy takes the file.
+// Whether a file of these units is beyond what a blank floppy of the format holds.
+bool beyond(unsigned kb, std::int64_t kb_units, std::int64_t sector_units) {
+  const BlankFloppy floppy = blank_floppy(kb);
+  const std::int64_t units =
+      packing_unit(floppy.cluster_bytes) == small_unit ? sector_units : kb_units;
+  return units > static_cast<std::int64_t>(floppy.clusters);
+}
+
+// Index into limits, or limits.size() when any floppy takes the file.
 std::size_t classify(std::int64_t kb_units, std::int64_t sector_units) {
-  if (sector_units > hd_35_sectors) {
-    return 0;
+  for (std::size_t i = 0; i < limits.size(); ++i) {
+    if (beyond(limits[i].below_kb, kb_units, sector_units)) {
+      return i;
+    }
   }
-  if (sector_units > hd_525_sectors) {
-    return 1;
-  }
-  if (kb_units > dd_35_kb) {
-    return 2;
-  }
-  if (kb_units > dd_525_kb) {
-    return 3;
-  }
-  return formats.size();
+  return limits.size();
 }
 
-std::string_view name_in(const std::string& path) {
-  return std::string_view(path).substr(directory_of(path).size());
-}
+std::string_view name_in(std::string_view path) { return path.substr(directory_of(path).size()); }
 
 // Drops the rows that name the file of an earlier row under the same name
 // (the same device and inode, the same name on the disk): it is copied,
 // logged and described once. found_rows keeps the others, in order.
-void drop_repeated_namings(FileTable& table, std::vector<std::size_t>& found_rows) {
+void drop_repeated_namings(Sources& sources, const std::vector<std::string>& words,
+                           std::vector<std::size_t>& found_rows) {
+  FileTable& table = sources.table;
   const auto key = [&](std::size_t row) {
     const FileIdentity& identity = table.identities[row];
-    return std::make_tuple(identity.device, identity.inode, name_in(table.paths[row]));
+    return std::make_tuple(identity.device, identity.inode, name_in(words[row]));
   };
   std::vector<std::size_t> by_file = found_rows;
   std::stable_sort(by_file.begin(), by_file.end(),
@@ -76,17 +78,36 @@ void drop_repeated_namings(FileTable& table, std::vector<std::size_t>& found_row
 
 }  // namespace
 
-void advise_format(Console& console, const FileTable& table) {
-  std::size_t most_demanding = formats.size();
+void make_file_table(FileTable& table, std::size_t rows) {
+  const TableArray failed = create_file_table(table, rows);
+  if (failed != TableArray::none) {
+    throw MemoryFull(failed == TableArray::kb_units);
+  }
+}
+
+std::optional<FloppyFormat> format_advice(const FileTable& table) {
+  std::size_t most_demanding = limits.size();
   for (std::size_t row = 0; row < table.rows(); ++row) {
     if (table.is_waiting(row)) {
       most_demanding =
           std::min(most_demanding, classify(table.kb_units[row], table.sector_units[row]));
     }
   }
-  if (most_demanding < formats.size()) {
-    console.write_console(messages::format_needed(formats[most_demanding]));
+  if (most_demanding == limits.size()) {
+    return std::nullopt;
   }
+  return limits[most_demanding].needed;
+}
+
+std::string analysis_text(const Sources& sources) {
+  std::string text;
+  for (const SourceWarning& warning : sources.warnings) {
+    text += warning_text(warning);
+  }
+  if (sources.advice) {
+    text += messages::format_needed(*sources.advice);
+  }
+  return text;
 }
 
 std::vector<std::string> source_directories_of(const std::vector<std::string>& path_words) {
@@ -101,53 +122,58 @@ std::vector<std::string> source_directories_of(const std::vector<std::string>& p
   return directories;
 }
 
-Analysis analyse_files(Files& files, Console& console, std::vector<std::string> path_words,
-                       const AnalysisSettings& settings) {
-  Analysis analysis;
-  FileTable table;
-  switch (create_file_table(table, path_words.size(), settings.failing)) {
-    case TableArray::none:
-      break;
-    case TableArray::kb_units:
-      console.write_console(messages::memory_full());
-      return analysis;
-    case TableArray::sector_units:
-    case TableArray::descriptions:
-    case TableArray::bytes:
-    case TableArray::identities:
-      console.write_console(messages::memory_full_later());
-      return analysis;
-  }
-  table.paths = std::move(path_words);
-  analysis.source_directories = source_directories_of(table.paths);
-
-  console.write_console(messages::analyzing());
+Sources analyse_files(Files& files, std::vector<std::string> path_words,
+                      const AnalysisSettings& settings) {
+  Sources sources;
+  make_file_table(sources.table, path_words.size());
+  settings.started();
+  sources.source_directories = source_directories_of(path_words);
+  SourceTree& tree = sources.tree;
+  tree.folders.emplace_back();  // the root of the disk, which holds every row
+  tree.files.resize(path_words.size());
   std::vector<std::size_t> found_rows;
-  for (std::size_t row = 0; row < table.rows(); ++row) {
-    const std::optional<FileStatus> file = find_file(files, table.paths[row]);
+  for (std::size_t row = 0; row < path_words.size(); ++row) {
+    const std::string& word = path_words[row];
+    tree.files[row].source = keep_text(tree.names, word);
+    if (const Result<std::string> full = full_name(settings.working_directory, word); !full) {
+      sources.unnamed.emplace_back(row, full.error());
+    }
+    const std::optional<FileStatus> file = find_file(files, word);
     if (!file) {
-      set_file_missing(table, row);
+      set_file_missing(sources.table, row);
       // Typed path words keep their silence; a list names what exists.
-      if (row >= settings.first_listed &&
-          files.stat_path(table.paths[row]).kind == FileKind::absent) {
-        console.write_console(messages::listed_not_found(table.paths[row]));
-        ++analysis.listed_missing;
+      if (row >= settings.first_listed && files.stat_path(word).kind == FileKind::absent) {
+        sources.warnings.push_back({SourceWarningKind::listed_not_found, word});
+        ++sources.listed_missing;
       }
       continue;
     }
-    set_file_size(table, row, file->size, FileIdentity{file->device, file->inode},
+    WalkedFile& walked = tree.files[row];
+    walked.size = file->size;
+    walked.modified_ns = file->modified_ns;
+    walked.device = file->device;
+    walked.inode = file->inode;
+    set_file_size(sources.table, row, file->size, FileIdentity{file->device, file->inode},
                   file->modified_ns);
     found_rows.push_back(row);
   }
-  drop_repeated_namings(table, found_rows);
+  tree.folders[disk_root].file_count = static_cast<std::uint32_t>(tree.files.size());
+  tree.folders[disk_root].holds_anything = !tree.files.empty();
+  drop_repeated_namings(sources, path_words, found_rows);
   // The entries of the files found, each list read once.
   read_descriptions(
-      files, table.paths, found_rows,
-      [&](std::size_t row, std::string entry) { set_description(table, row, std::move(entry)); },
-      analysis.lists_read);
-  advise_format(console, table);
-  analysis.table = std::move(table);
-  return analysis;
+      files, path_words, found_rows,
+      [&](std::size_t row, std::string entry) {
+        set_description(sources.table, row, std::move(entry));
+      },
+      sources.lists_read);
+  sources.rows.resize(path_words.size());
+  for (std::size_t row = 0; row < sources.rows.size(); ++row) {
+    sources.rows[row] = {.index = static_cast<std::uint32_t>(row), .folder = false};
+  }
+  lay_out(sources);
+  sources.advice = format_advice(sources.table);
+  return sources;
 }
 
 }  // namespace velm

@@ -1,17 +1,20 @@
-// The analysis pass: every path word measured once into the file table,
-// with its description entry, and advice on the floppy format needed.
+// The analysis pass: every path word measured once into the rows of the
+// run's sources, with its description entry, and advice on the floppy
+// format needed. It prints nothing: what the user is told of comes back as
+// data (Sources::warnings, Sources::advice).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "os/platform.h"
 #include "packing/file_table.h"
-#include "sources/tree_layout.h"
+#include "sources/sources.h"
 
 namespace velm {
 
@@ -21,41 +24,47 @@ struct AnalysisSettings {
   // The rows from this one on were read from file lists: a name there that
   // names no file is reported.
   std::size_t first_listed = no_listed_rows;
-  TableArray failing = TableArray::none;  // makes that array of the table fail
+  // Where relative path words are found: the names of a run without -r on the disk come from
+  // the full names of its words.
+  std::string working_directory;
+  // Called once the analysis begins its work, after the file table of a run without -r is made
+  // and before the walk of a run with -r.
+  std::function<void()> started = [] {};
 };
 
-struct Analysis {
-  // nullopt, after the memory message, when the table cannot be made.
-  std::optional<FileTable> table;
-  // Where the run reads sources and their description lists from.
-  std::vector<std::string> source_directories;
-  std::vector<FileStatus> lists_read;  // the description lists read
-  std::int64_t listed_missing = 0;     // names from file lists that name no file
-  // A run with -r: what each row is. A directory of it could not be read.
-  std::optional<TreeLayout> tree;
-  bool tree_read_failed = false;
+// Memory ran short for the file table: for its first array, or a later one (each is told in
+// its own words).
+struct MemoryFull : std::bad_alloc {
+  explicit MemoryFull(bool first) : first_array(first) {}
+  const char* what() const noexcept override { return "memory full"; }
+  bool first_array;
 };
+
+// Makes the table's arrays for `rows` rows, every row waiting; throws MemoryFull.
+void make_file_table(FileTable& table, std::size_t rows);
 
 // The directories the path words name their files in ("" = the working
 // directory), each once, in the order first named.
 std::vector<std::string> source_directories_of(const std::vector<std::string>& path_words);
 
-// A table with one row per path word, in order: its size, or missing when
-// the file is not found or an earlier row names the same file under the same
-// name, and its entry from its directory's list. Prints the analysis
-// message, a warning for each listed name that names no file, and at most
-// one format warning.
-Analysis analyse_files(Files& files, Console& console, std::vector<std::string> path_words,
-                       const AnalysisSettings& settings = {});
+// One row per path word, in order, each a file of the root: its size, or missing when the file
+// is not found or an earlier row names the same file under the same name, and its entry from
+// its directory's list. A listed name that names no file gets a warning. Throws MemoryFull when
+// the table cannot be made, std::bad_alloc when memory runs short otherwise.
+Sources analyse_files(Files& files, std::vector<std::string> path_words,
+                      const AnalysisSettings& settings = {});
 
 // The same for a run with -r: the path words that name folders are taken
 // whole (tree_walk.h), each file and each folder that holds nothing a row,
-// in the walk's order. Prints the walk's warnings too.
-Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> path_words,
-                      const AnalysisSettings& settings = {});
+// in the walk's order, with the walk's warnings.
+Sources analyse_tree(Files& files, std::vector<std::string> path_words,
+                     const AnalysisSettings& settings = {});
 
-// Prints at most one format warning: for the most demanding floppy format a
-// waiting row of the table needs.
-void advise_format(Console& console, const FileTable& table);
+// The most demanding floppy class a waiting row of the table needs; nullopt when any floppy
+// takes every row.
+std::optional<messages::FloppyFormat> format_advice(const FileTable& table);
+
+// What the analysis tells the user, in order: each warning's line, then the format advice.
+std::string analysis_text(const Sources& sources);
 
 }  // namespace velm

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/expected_texts.h"
+#include "support/failing_allocations.h"
 #include "support/fake_platform.h"
 
 namespace velm {
@@ -15,11 +16,23 @@ namespace {
 
 using namespace expected;
 
+// The analysis as a run makes it: the analyzing message once it starts, then what it tells.
+Sources analysed_as_run(FakePlatform& fake, const std::vector<std::string>& paths,
+                        std::size_t first_listed = no_listed_rows) {
+  Sources sources = analyse_files(fake, paths,
+                                  {.first_listed = first_listed,
+                                   .working_directory = fake.current_directory(),
+                                   .started = [&] { fake.write_console(messages::analyzing()); }});
+  fake.write_console(analysis_text(sources));
+  return sources;
+}
+
 FileTable analysed(FakePlatform& fake, const std::vector<std::string>& paths) {
-  std::optional<FileTable> table = analyse_files(fake, fake, paths).table;
-  EXPECT_TRUE(table.has_value());
-  EXPECT_EQ(table->paths, paths);
-  return table ? std::move(*table) : FileTable();
+  Sources sources = analysed_as_run(fake, paths);
+  for (std::size_t row = 0; row < paths.size(); ++row) {
+    EXPECT_EQ(sources.source_path(row), paths[row]);
+  }
+  return std::move(sources.table);
 }
 
 // A file of `size` bytes without storing them.
@@ -206,15 +219,14 @@ TEST(AnalyseFiles, ListedNamesThatNameNoFile) {
   const std::vector<std::string> paths = {
       "/src/typed-missing.c", "/src/A.C", "/src/missing.c",    "/src/dir",
       "/src/.hidden",         "/src/A.C", "/src/gone\x1b[2J.c"};
-  const Analysis analysis = analyse_files(fake, fake, paths, {.first_listed = 1});
-  ASSERT_TRUE(analysis.table);
-  EXPECT_EQ(analysis.table->waiting, 1);
+  const Sources analysis = analysed_as_run(fake, paths, 1);
+  EXPECT_EQ(analysis.table.waiting, 1);
   EXPECT_EQ(analysis.listed_missing, 2);
   EXPECT_EQ(fake.console, analyzing + "Warning: /src/missing.c not found.\n" +
                               "Warning: /src/gone?[2J.c not found.\n");
   // Without lists, nothing is reported.
   FakePlatform typed;
-  EXPECT_EQ(analyse_files(typed, typed, paths).listed_missing, 0);
+  EXPECT_EQ(analysed_as_run(typed, paths).listed_missing, 0);
   EXPECT_EQ(typed.console, analyzing);
 }
 
@@ -234,24 +246,37 @@ TEST(AnalyseFiles, LongEntryKeptWhole) {
   EXPECT_EQ(table.descriptions[0].description_length, 451);
 }
 
+// The table's arrays are made in this order, each of rows elements; the first that cannot be
+// made is told in its own words, and nothing goes on.
 TEST(AnalyseFiles, MemoryFullForTheTable) {
+  constexpr std::size_t rows = 7777;
   struct Case {
     const char* name;
-    TableArray failing;
+    std::size_t bytes;  // of the array that fails
+    int nth;            // of the arrays of that size
     std::string console;
   };
   const std::vector<Case> cases = {
-      {"kb_units", TableArray::kb_units, "\nSorry! Memory full.\n"},
-      {"sector_units", TableArray::sector_units, "\nSorry Memory full.\n"},
-      {"descriptions", TableArray::descriptions, "\nSorry Memory full.\n"},
-      {"bytes", TableArray::bytes, "\nSorry Memory full.\n"},
-      {"identities", TableArray::identities, "\nSorry Memory full.\n"},
+      {"kb_units", rows * sizeof(std::int64_t), 1, "\nSorry! Memory full.\n"},
+      {"sector_units", rows * sizeof(std::int64_t), 2, "\nSorry Memory full.\n"},
+      {"descriptions", rows * sizeof(Description), 1, "\nSorry Memory full.\n"},
+      {"bytes", rows * sizeof(std::uint64_t), 3, "\nSorry Memory full.\n"},
+      {"identities", rows * sizeof(FileIdentity), 1, "\nSorry Memory full.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_file("/src/A.C", "a");
-    EXPECT_FALSE(analyse_files(fake, fake, {"/src/A.C", "/src/B.C"}, {.failing = c.failing}).table);
+    const std::vector<std::string> paths(rows, "/src/A.C");
+    std::optional<bool> made;
+    try {
+      const FailingAllocations failing(c.bytes, c.nth);
+      made = analyse_files(fake, paths).table.rows() == rows;
+    } catch (const MemoryFull& full) {
+      fake.write_console(full.first_array ? messages::memory_full()
+                                          : messages::memory_full_later());
+    }
+    EXPECT_FALSE(made);
     EXPECT_EQ(fake.console, c.console);
   }
 }

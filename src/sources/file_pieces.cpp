@@ -1,13 +1,12 @@
 #include "sources/file_pieces.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "descriptions/list_line.h"
 #include "drives/disk_names.h"
 #include "drives/floppy_formats.h"
-#include "names/paths.h"
 #include "packing/folder_tree.h"
+#include "sources/analysis.h"
 
 namespace velm {
 
@@ -29,62 +28,45 @@ std::int64_t folders_on_blank(const FolderTree& tree, std::uint32_t folder,
   return cost;
 }
 
-// A waiting row that is a file, and what the rule counts of it.
-struct Cut {
-  std::string name;                    // on the disk
-  std::uint32_t folder = root_folder;  // of the packing rule's tree
-  std::string entry;                   // its description line, "" for none
+// A piece as it is cut, before the table is made again.
+struct Piece {
+  std::uint64_t offset = 0;
+  std::uint64_t bytes = 0;
+  std::string entry;
+  std::string name;
 };
 
 }  // namespace
 
-std::vector<RowPiece> cut_large_files(Analysis& analysis, unsigned format_kb) {
-  std::vector<RowPiece> pieces;
+Sources cut_large_files(Sources sources, unsigned format_kb) {
   const BlankFloppy blank = blank_floppy(format_kb);
-  if (!analysis.table || blank.clusters == 0) {
-    return pieces;
+  if (blank.clusters == 0) {
+    return sources;
   }
-  FileTable& table = *analysis.table;
-  TreeLayout* tree = analysis.tree ? &*analysis.tree : nullptr;
+  const FileTable& table = sources.table;
   const std::int64_t unit = static_cast<std::int64_t>(packing_unit(blank.cluster_bytes));
   const std::int64_t clusters = static_cast<std::int64_t>(blank.clusters);
   const std::int64_t per_cluster = static_cast<std::int64_t>(blank.cluster_bytes / 32);
   const auto units_of = [&](std::uint64_t bytes) {
     return static_cast<std::int64_t>(round_up(bytes, static_cast<std::uint64_t>(unit)));
   };
-  const auto cut_of = [&](std::size_t row) {
-    Cut cut;
-    cut.entry = table.descriptions[row].description;
-    if (tree == nullptr) {
-      cut.name = std::string(file_name_of(table.paths[row]));
-    } else {
-      cut.name = std::string(tree->tree.file_disk_name(tree->rows[row].index));
-      cut.folder = tree->packing.row_folder[row];
-    }
-    return cut;
-  };
-  const auto folders_cost = [&](const Cut& cut, std::string_view name, bool line) {
-    return tree == nullptr ? 0
-                           : folders_on_blank(tree->packing, cut.folder,
-                                              disk_entries_for_name(name), line, per_cluster);
+  const auto folders_cost = [&](std::size_t row, std::string_view name, bool line) {
+    return sources.recursive ? folders_on_blank(sources.packing, sources.disk_folder(row),
+                                                disk_entries_for_name(name), line, per_cluster)
+                             : 0;
   };
 
   // The rows and their pieces, in row order.
-  struct Piece {
-    std::uint64_t offset = 0;
-    std::uint64_t bytes = 0;
-    std::string entry;
-    std::string name;
-  };
   std::vector<std::vector<Piece>> cut_rows(table.rows());
   bool any = false;
   for (std::size_t row = 0; row < table.rows(); ++row) {
-    if (!table.is_waiting(row) || (tree != nullptr && tree->rows[row].folder)) {
+    if (!table.is_waiting(row) || sources.is_folder(row)) {
       continue;
     }
-    const Cut cut = cut_of(row);
-    const std::int64_t list_units = units_of(cut.entry.empty() ? 0 : cut.entry.size() + 1);
-    if (units_of(table.bytes[row]) + list_units + folders_cost(cut, cut.name, !cut.entry.empty()) <=
+    const std::string_view name = sources.disk_name(row);
+    const std::string& entry = table.descriptions[row].description;
+    const std::int64_t list_units = units_of(entry.empty() ? 0 : entry.size() + 1);
+    if (units_of(table.bytes[row]) + list_units + folders_cost(row, name, !entry.empty()) <=
         clusters) {
       continue;
     }
@@ -94,16 +76,15 @@ std::vector<RowPiece> cut_large_files(Analysis& analysis, unsigned format_kb) {
       std::uint64_t offset = 0;
       bool cannot = false;
       while (offset < table.bytes[row]) {
-        RowPiece numbered{.number = static_cast<std::uint32_t>(made.size() + 1), .digits = digits};
+        const auto number = static_cast<std::uint32_t>(made.size() + 1);
         Piece piece{
-            .offset = offset, .bytes = 0, .entry = {}, .name = piece_name(cut.name, numbered)};
-        const bool first = made.empty();
-        if (first && !cut.entry.empty()) {
-          piece.entry = entry_renamed(cut.entry, cut.name, piece.name);
+            .offset = offset, .bytes = 0, .entry = {}, .name = piece_name(name, number, digits)};
+        if (made.empty() && !entry.empty()) {
+          piece.entry = entry_renamed(entry, name, piece.name);
         }
         const std::int64_t room = clusters -
                                   units_of(piece.entry.empty() ? 0 : piece.entry.size() + 1) -
-                                  folders_cost(cut, piece.name, !piece.entry.empty());
+                                  folders_cost(row, piece.name, !piece.entry.empty());
         if (room <= 0) {
           cannot = true;
           break;
@@ -128,64 +109,65 @@ std::vector<RowPiece> cut_large_files(Analysis& analysis, unsigned format_kb) {
     }
   }
   if (!any) {
-    return pieces;
+    return sources;
   }
 
-  // The table again, each cut row in its pieces.
+  // The rows again, each cut row in its pieces.
   std::size_t rows = 0;
   for (std::size_t row = 0; row < table.rows(); ++row) {
     rows += cut_rows[row].empty() ? 1 : cut_rows[row].size();
   }
-  FileTable cut_table;
-  if (create_file_table(cut_table, rows) != TableArray::none) {
-    throw std::bad_alloc();
-  }
-  TreeLayout cut_layout;
+  Sources cut;
+  make_file_table(cut.table, rows);
+  cut.rows.reserve(rows);
+  std::vector<std::pair<std::size_t, int>> unnamed;
   std::size_t at = 0;
   for (std::size_t row = 0; row < table.rows(); ++row) {
     const std::size_t count = cut_rows[row].empty() ? 1 : cut_rows[row].size();
+    const Status named = sources.named(row);
     for (std::size_t part = 0; part < count; ++part, ++at) {
-      if (tree == nullptr) {
-        cut_table.paths.push_back(table.paths[row]);
-      } else {
-        cut_layout.rows.push_back(tree->rows[row]);
-        cut_layout.packing.row_folder.push_back(tree->packing.row_folder[row]);
-        cut_layout.packing.row_name_entries.push_back(
-            cut_rows[row].empty() ? tree->packing.row_name_entries[row]
-                                  : disk_entries_for_name(cut_rows[row][part].name));
+      cut.rows.push_back(sources.rows[row]);
+      if (!named) {
+        unnamed.emplace_back(at, named.error());
       }
       if (!table.is_waiting(row)) {
-        set_file_missing(cut_table, at);
+        set_file_missing(cut.table, at);
         continue;
       }
       if (cut_rows[row].empty()) {
-        set_file_size(cut_table, at, table.bytes[row], table.identities[row], table.modified[row]);
+        set_file_size(cut.table, at, table.bytes[row], table.identities[row], table.modified[row]);
         if (table.descriptions[row].description_length != 0) {
-          set_description(cut_table, at, table.descriptions[row].description);
+          set_description(cut.table, at, table.descriptions[row].description);
         }
         continue;
       }
       const Piece& piece = cut_rows[row][part];
-      set_file_size(cut_table, at, piece.bytes, table.identities[row], table.modified[row]);
+      set_file_size(cut.table, at, piece.bytes, table.identities[row], table.modified[row]);
       if (!piece.entry.empty()) {
-        set_description(cut_table, at, piece.entry);
+        set_description(cut.table, at, piece.entry);
       }
-      pieces.push_back(
+      cut.pieces.push_back(
           {.row = at,
            .number = static_cast<std::uint32_t>(part + 1),
            .digits = static_cast<std::uint32_t>(piece.name.size() - piece.name.rfind('.') - 1),
            .offset = piece.offset,
            .bytes = piece.bytes,
-           .file_bytes = table.bytes[row]});
+           .file_bytes = table.bytes[row],
+           .name = keep_text(cut.piece_names, piece.name)});
     }
   }
-  table = std::move(cut_table);
-  if (tree != nullptr) {
-    tree->rows = std::move(cut_layout.rows);
-    tree->packing.row_folder = std::move(cut_layout.packing.row_folder);
-    tree->packing.row_name_entries = std::move(cut_layout.packing.row_name_entries);
-  }
-  return pieces;
+  // What the analysis found stays as it was; the tree is laid out again for the new rows.
+  cut.tree = std::move(sources.tree);
+  cut.recursive = sources.recursive;
+  cut.unnamed = std::move(unnamed);
+  cut.warnings = std::move(sources.warnings);
+  cut.advice = sources.advice;
+  cut.source_directories = std::move(sources.source_directories);
+  cut.lists_read = std::move(sources.lists_read);
+  cut.listed_missing = sources.listed_missing;
+  cut.read_failed = sources.read_failed;
+  lay_out(cut);
+  return cut;
 }
 
 }  // namespace velm

@@ -1,6 +1,8 @@
 #include "sources/source_tree.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 
 #include "names/paths.h"
 #include "report/messages.h"
@@ -15,11 +17,24 @@ std::string_view span_of(const std::string& texts, TextSpan span) {
 
 }  // namespace
 
-std::string warning_text(const TreeWarning& warning) {
+TextSpan keep_text(std::string& texts, std::string_view text) {
+  constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
+  if (texts.size() + text.size() > most) {
+    throw std::bad_alloc();
+  }
+  const TextSpan span{static_cast<std::uint32_t>(texts.size()),
+                      static_cast<std::uint32_t>(text.size())};
+  texts.append(text);
+  return span;
+}
+
+std::string warning_text(const SourceWarning& warning) {
   switch (warning.kind) {
-    case TreeWarningKind::link_to_directory:
+    case SourceWarningKind::listed_not_found:
+      return messages::listed_not_found(warning.path);
+    case SourceWarningKind::link_to_directory:
       break;
-    case TreeWarningKind::unreadable_directory:
+    case SourceWarningKind::unreadable_directory:
       return messages::cannot_read_directory(warning.path, warning.error);
   }
   return messages::link_not_followed(warning.path);
@@ -94,8 +109,8 @@ std::string_view SourceTree::file_disk_name(std::size_t file) const {
 }
 
 bool SourceTree::read_failed() const {
-  return std::any_of(warnings.begin(), warnings.end(), [](const TreeWarning& warning) {
-    return warning.kind == TreeWarningKind::unreadable_directory;
+  return std::any_of(warnings.begin(), warnings.end(), [](const SourceWarning& warning) {
+    return warning.kind == SourceWarningKind::unreadable_directory;
   });
 }
 

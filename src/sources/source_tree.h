@@ -66,19 +66,25 @@ struct WalkedFile {
   std::uint32_t folder = disk_root;
 };
 
-enum class TreeWarningKind {
+// What the analysis found that the user is told of, in the order found.
+enum class SourceWarningKind {
+  listed_not_found,      // a name from a file list that names no file
   link_to_directory,     // not followed
   unreadable_directory,  // not read, or not all of it: the run ends with exit status 1
 };
 
-struct TreeWarning {
-  TreeWarningKind kind = TreeWarningKind::link_to_directory;
+struct SourceWarning {
+  SourceWarningKind kind = SourceWarningKind::listed_not_found;
   std::string path;  // as found: the path word, or its path below it
   int error = 0;     // of an unreadable directory
 };
 
+// Appends text to texts and returns where it is there; throws std::bad_alloc when the spans
+// cannot point at it.
+TextSpan keep_text(std::string& texts, std::string_view text);
+
 // The console text of a warning.
-std::string warning_text(const TreeWarning& warning);
+std::string warning_text(const SourceWarning& warning);
 
 struct SourceTree {
   std::vector<WalkedFolder> folders;  // folders[disk_root] is the root of the disk
@@ -86,11 +92,9 @@ struct SourceTree {
   std::string names;         // what the spans of sources and names point into
   std::string descriptions;  // what the spans of descriptions point into
   // In the order found, each once.
-  std::vector<TreeWarning> warnings;
+  std::vector<SourceWarning> warnings;
   // The description lists read.
   std::vector<FileStatus> lists_read;
-  // Memory ran short: the tree is empty.
-  bool out_of_memory = false;
 
   std::string_view name_text(TextSpan span) const;
   std::string_view description_text(TextSpan span) const;

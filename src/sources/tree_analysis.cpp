@@ -5,8 +5,6 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "drives/disk_names.h"
-#include "report/messages.h"
 #include "sources/analysis.h"
 #include "sources/tree_walk.h"
 
@@ -14,71 +12,23 @@ namespace velm {
 
 namespace {
 
-// The rows of the tree in the walk's order: in each folder, the folder
-// itself when it holds nothing (an empty folder copied as such), then its
-// files.
-std::vector<TreeRow> rows_of(const SourceTree& tree) {
-  std::vector<TreeRow> rows;
-  rows.reserve(tree.files.size());
-  for (std::uint32_t folder = 0; folder < tree.folders.size(); ++folder) {
-    const WalkedFolder& walked = tree.folders[folder];
-    if (walked.name.length != 0 && !walked.holds_anything) {
-      rows.push_back({.index = folder, .folder = true});
-    }
-    for (std::uint32_t file = walked.first_file; file < walked.first_file + walked.file_count;
-         ++file) {
-      rows.push_back({.index = file, .folder = false});
-    }
-  }
-  return rows;
-}
-
-// The tree as the packing rule sees it, and per folder of the walk its folder there.
-void lay_out(TreeLayout& layout) {
-  const SourceTree& tree = layout.tree;
-  layout.packed_folders.assign(tree.folders.size(), root_folder);
-  for (std::uint32_t folder = 1; folder < tree.folders.size(); ++folder) {
-    const WalkedFolder& walked = tree.folders[folder];
-    const std::uint32_t parent = layout.packed_folders[walked.parent];
-    if (walked.name.length == 0) {
-      layout.packed_folders[folder] = parent;  // its contents go into its parent's place
-      continue;
-    }
-    layout.packed_folders[folder] = static_cast<std::uint32_t>(layout.packing.folders.size());
-    layout.packing.folders.push_back(
-        {.parent = parent,
-         .name_entries = disk_entries_for_name(tree.name_text(walked.name)),
-         .has_description = walked.description.length != 0});
-  }
-  layout.packing.row_folder.reserve(layout.rows.size());
-  layout.packing.row_name_entries.reserve(layout.rows.size());
-  for (const TreeRow& row : layout.rows) {
-    if (row.folder) {
-      layout.packing.row_folder.push_back(layout.packed_folders[row.index]);
-      layout.packing.row_name_entries.push_back(0);
-    } else {
-      layout.packing.row_folder.push_back(layout.packed_folders[tree.files[row.index].folder]);
-      layout.packing.row_name_entries.push_back(
-          disk_entries_for_name(tree.file_disk_name(row.index)));
-    }
-  }
-}
-
 // Drops the rows of a file the tree reaches again at the same path on the
 // disk (a tree named twice): it is copied, logged and described once. The
 // same file at another path (a hard link, a link) keeps each.
-void drop_repeated_files(FileTable& table, const TreeLayout& layout) {
+void drop_repeated_files(Sources& sources) {
+  FileTable& table = sources.table;
+  const SourceTree& tree = sources.tree;
   std::unordered_map<std::uint64_t, std::uint32_t> namings;  // inode -> rows naming it
   for (std::size_t row = 0; row < table.rows(); ++row) {
-    if (table.is_waiting(row) && !layout.rows[row].folder) {
+    if (table.is_waiting(row) && !sources.rows[row].folder) {
       ++namings[table.identities[row].inode];
     }
   }
   std::vector<std::tuple<FileIdentity, std::string, std::size_t>> repeated;
   for (std::size_t row = 0; row < table.rows(); ++row) {
-    const TreeRow& at = layout.rows[row];
+    const TreeRow& at = sources.rows[row];
     if (table.is_waiting(row) && !at.folder && namings[table.identities[row].inode] > 1) {
-      repeated.emplace_back(table.identities[row], layout.tree.file_disk_path(at.index), row);
+      repeated.emplace_back(table.identities[row], tree.file_disk_path(at.index), row);
     }
   }
   std::sort(repeated.begin(), repeated.end(), [](const auto& a, const auto& b) {
@@ -97,43 +47,28 @@ void drop_repeated_files(FileTable& table, const TreeLayout& layout) {
 
 }  // namespace
 
-Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> path_words,
-                      const AnalysisSettings& settings) {
-  Analysis analysis;
-  console.write_console(messages::analyzing());
+Sources analyse_tree(Files& files, std::vector<std::string> path_words,
+                     const AnalysisSettings& settings) {
+  Sources sources;
+  sources.recursive = true;
+  settings.started();
   // Typed path words keep their silence; a list names what exists.
   for (std::size_t word = settings.first_listed; word < path_words.size(); ++word) {
     if (files.stat_path(path_words[word]).kind == FileKind::absent) {
-      console.write_console(messages::listed_not_found(path_words[word]));
-      ++analysis.listed_missing;
+      sources.warnings.push_back({SourceWarningKind::listed_not_found, path_words[word]});
+      ++sources.listed_missing;
     }
   }
-  TreeLayout layout;
-  layout.tree = walk_source_tree(files, std::move(path_words));
-  if (layout.tree.out_of_memory) {
-    console.write_console(messages::memory_full());
-    return analysis;
-  }
-  for (const TreeWarning& warning : layout.tree.warnings) {
-    console.write_console(warning_text(warning));
-  }
-  analysis.tree_read_failed = layout.tree.read_failed();
-  layout.rows = rows_of(layout.tree);
+  sources.tree = walk_source_tree(files, std::move(path_words));
+  SourceTree& tree = sources.tree;
+  sources.warnings.insert(sources.warnings.end(), tree.warnings.begin(), tree.warnings.end());
+  sources.read_failed = tree.read_failed();
+  sources.rows = rows_of(tree);
 
-  FileTable table;
-  switch (create_file_table(table, layout.rows.size(), settings.failing)) {
-    case TableArray::none:
-      break;
-    case TableArray::kb_units:
-      console.write_console(messages::memory_full());
-      return analysis;
-    default:
-      console.write_console(messages::memory_full_later());
-      return analysis;
-  }
-  const SourceTree& tree = layout.tree;
-  for (std::size_t row = 0; row < layout.rows.size(); ++row) {
-    const TreeRow& at = layout.rows[row];
+  make_file_table(sources.table, sources.rows.size());
+  FileTable& table = sources.table;
+  for (std::size_t row = 0; row < sources.rows.size(); ++row) {
+    const TreeRow& at = sources.rows[row];
     if (at.folder) {
       set_file_size(table, row, 0, {}, tree.folders[at.index].modified * 1'000'000'000);
       continue;
@@ -144,16 +79,14 @@ Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> p
       set_description(table, row, std::string(tree.description_text(file.description)));
     }
   }
-  drop_repeated_files(table, layout);
+  drop_repeated_files(sources);
   for (std::uint32_t folder = 0; folder < tree.folders.size(); ++folder) {
-    analysis.source_directories.push_back(tree.folder_source_path(folder));
+    sources.source_directories.push_back(tree.folder_source_path(folder));
   }
-  analysis.lists_read = tree.lists_read;
-  lay_out(layout);
-  advise_format(console, table);
-  analysis.table = std::move(table);
-  analysis.tree = std::move(layout);
-  return analysis;
+  sources.lists_read = tree.lists_read;
+  lay_out(sources);
+  sources.advice = format_advice(table);
+  return sources;
 }
 
 }  // namespace velm

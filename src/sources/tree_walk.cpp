@@ -34,18 +34,6 @@ std::optional<std::string_view> folder_name_of(std::string_view word) {
   return name;
 }
 
-// Appends text to texts; what the spans cannot point at counts as memory
-// run short.
-TextSpan keep_text(std::string& texts, std::string_view text) {
-  if (texts.size() + text.size() > most_indexed) {
-    throw std::bad_alloc();
-  }
-  const TextSpan span{static_cast<std::uint32_t>(texts.size()),
-                      static_cast<std::uint32_t>(text.size())};
-  texts.append(text);
-  return span;
-}
-
 template <typename Row>
 void check_room(const std::vector<Row>& rows) {
   if (rows.size() >= most_indexed) {
@@ -98,7 +86,7 @@ class Walker {
   std::string path_in(std::uint32_t folder, std::string_view name) const {
     return join_path(tree_.folder_source_path(folder), name);
   }
-  void warn(TreeWarningKind kind, std::string path, int error = 0);
+  void warn(SourceWarningKind kind, std::string path, int error = 0);
   std::uint32_t add_folder(const WalkedFolder& folder);
   void walk_folder(DirectoryHandle dir, std::uint32_t folder, const FileStatus& status);
   void read_folder(Level& level);
@@ -107,7 +95,7 @@ class Walker {
 
   Files& files_;
   SourceTree tree_;
-  std::set<std::pair<TreeWarningKind, std::string>> warned_;
+  std::set<std::pair<SourceWarningKind, std::string>> warned_;
   // The listing of the folder being read.
   std::string listed_names_;
   std::vector<Listed> listed_;
@@ -115,7 +103,7 @@ class Walker {
   std::vector<std::string_view> wanted_;
 };
 
-void Walker::warn(TreeWarningKind kind, std::string path, int error) {
+void Walker::warn(SourceWarningKind kind, std::string path, int error) {
   if (warned_.emplace(kind, path).second) {
     tree_.warnings.push_back({kind, std::move(path), error});
   }
@@ -197,7 +185,7 @@ SourceTree Walker::walk(std::vector<std::string> words) {
     if (!dir) {
       // Gone, or no longer a directory, since it was examined: as a word that names nothing.
       if (dir.error() != ENOENT && dir.error() != ENOTDIR) {
-        warn(TreeWarningKind::unreadable_directory, word, dir.error());
+        warn(SourceWarningKind::unreadable_directory, word, dir.error());
       }
       continue;
     }
@@ -228,7 +216,7 @@ void Walker::walk_folder(DirectoryHandle dir, std::uint32_t folder, const FileSt
     if (!opened) {
       // Gone, or replaced by another kind of entry, since it was listed.
       if (opened.error() != ENOENT && opened.error() != ENOTDIR) {
-        warn(TreeWarningKind::unreadable_directory, path_in(level.folder, text(found.name)),
+        warn(SourceWarningKind::unreadable_directory, path_in(level.folder, text(found.name)),
              opened.error());
       }
       continue;
@@ -238,7 +226,7 @@ void Walker::walk_folder(DirectoryHandle dir, std::uint32_t folder, const FileSt
     // still lead back up.
     if (std::any_of(levels.begin(), levels.end(),
                     [&](const Level& above) { return same_file(above.status, sub); })) {
-      warn(TreeWarningKind::unreadable_directory, path_in(level.folder, text(found.name)), ELOOP);
+      warn(SourceWarningKind::unreadable_directory, path_in(level.folder, text(found.name)), ELOOP);
       continue;
     }
     WalkedFolder record;
@@ -268,7 +256,7 @@ void Walker::read_folder(Level& level) {
     (list ? lists_ : listed_).push_back(entry);
   });
   if (!listing) {
-    warn(TreeWarningKind::unreadable_directory, tree_.folder_source_path(level.folder),
+    warn(SourceWarningKind::unreadable_directory, tree_.folder_source_path(level.folder),
          listing.error());
   }
   std::sort(listed_.begin(), listed_.end(),
@@ -299,7 +287,7 @@ void Walker::read_folder(Level& level) {
                              {},
                              level.folder});
     } else if (status.kind == FileKind::directory && found->link) {
-      warn(TreeWarningKind::link_to_directory, path_in(level.folder, name));
+      warn(SourceWarningKind::link_to_directory, path_in(level.folder, name));
     } else if (status.kind == FileKind::directory) {
       level.subfolders.push_back({keep_text(tree_.names, name), {}});
     }
@@ -309,7 +297,8 @@ void Walker::read_folder(Level& level) {
   folder.file_count = static_cast<std::uint32_t>(tree_.files.size() - first_file);
   folder.holds_anything = folder.file_count != 0;
   if (stat_error != 0) {
-    warn(TreeWarningKind::unreadable_directory, tree_.folder_source_path(level.folder), stat_error);
+    warn(SourceWarningKind::unreadable_directory, tree_.folder_source_path(level.folder),
+         stat_error);
   }
   describe_folder(level);
 }
@@ -364,13 +353,7 @@ void Walker::describe_folder(Level& level) {
 }  // namespace
 
 SourceTree walk_source_tree(Files& files, std::vector<std::string> path_words) {
-  try {
-    return Walker(files).walk(std::move(path_words));
-  } catch (const std::bad_alloc&) {
-    SourceTree tree;
-    tree.out_of_memory = true;
-    return tree;
-  }
+  return Walker(files).walk(std::move(path_words));
 }
 
 }  // namespace velm

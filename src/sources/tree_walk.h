@@ -29,7 +29,8 @@ namespace velm {
 // Each folder's description list is read once, for the entries of the files
 // and folders found in it; the files named directly, and the folders the
 // words name, get theirs from the list of the word's directory.
-// The words are used up: their texts are kept in the tree.
+// The words are used up: their texts are kept in the tree. Throws
+// std::bad_alloc when memory runs short.
 SourceTree walk_source_tree(Files& files, std::vector<std::string> path_words);
 
 }  // namespace velm

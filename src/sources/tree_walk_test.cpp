@@ -155,7 +155,6 @@ TEST(TreeWalk, WhatThePathWordsTake) {
     EXPECT_EQ(tree_lines(tree), c.lines);
     EXPECT_EQ(tree_warning_lines(tree), c.warnings);
     EXPECT_FALSE(tree.read_failed());
-    EXPECT_FALSE(tree.out_of_memory);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "packing/file_table.h"
+#include "sources/sources.h"
 #include "support/fake_platform.h"
 
 namespace velm {
@@ -18,6 +19,12 @@ struct FileRow {
 
 // One row per FileRow, in order: units rounded up, description_length = entry + 1.
 FileTable make_table(const std::vector<FileRow>& rows);
+
+// The sources of a run without -r over the rows' paths, as the analysis would leave them:
+// the table of make_table, each path a file of the root named on the disk as the last
+// component of its full name in `working_directory`.
+Sources sources_of(const std::vector<FileRow>& rows,
+                   const std::string& working_directory = "/home/user");
 
 // Stores every found row's file in the fake, `bytes` bytes long.
 void store_files(FakePlatform& platform, const std::vector<FileRow>& rows);

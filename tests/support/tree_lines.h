@@ -49,7 +49,7 @@ inline std::vector<std::string> tree_lines(const SourceTree& tree) {
 // The console texts of the tree's warnings, in order.
 inline std::vector<std::string> tree_warning_lines(const SourceTree& tree) {
   std::vector<std::string> lines;
-  for (const TreeWarning& warning : tree.warnings) {
+  for (const SourceWarning& warning : tree.warnings) {
     lines.push_back(warning_text(warning));
   }
   return lines;
