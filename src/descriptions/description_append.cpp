@@ -23,31 +23,58 @@ std::optional<std::string> read_list(Files& files, const std::string& path) {
 
 }  // namespace
 
-bool same_ascii_name(std::string_view a, std::string_view b) { return equals_ignoring_case(a, b); }
+std::string ascii_name_key(std::string_view name) { return ascii_lower_case(name); }
 
-Result<ListAppend> append_description(Files& files, const std::string& root, std::string_view entry,
-                                      const SameName& same_name) {
-  const std::optional<std::string> existing = find_description_list(files, root);
-  ListAppend append{existing ? *existing : join_path(root, description_list_name), {}, {}};
-  // A list that cannot be read holds no line that can be found: the entry follows it.
+FolderList::FolderList(Files& files, const std::string& folder, const ListKeyOf& key_of)
+    : text_({}, key_of) {
+  const std::optional<std::string> existing = find_description_list(files, folder);
+  exists_ = existing.has_value();
+  path_ = existing ? *existing : join_path(folder, description_list_name);
   if (const std::optional<std::string> list =
           existing ? read_list(files, *existing) : std::nullopt) {
-    if (const std::optional<std::string> replaced = with_line_replaced(*list, entry, same_name)) {
-      if (*replaced != *list) {
-        if (Status written = files.rewrite_file(append.path, *replaced); !written) {
-          return fail(written.error());
-        }
-      }
-      append.replaced = *list;
-      return append;
-    }
+    text_ = ListText(*list, key_of);
   }
-  Result<Appended> appended = append_text_line(files, append.path, entry);
+}
+
+Result<ListAppend> FolderList::put(Files& files, std::string_view entry) {
+  ListAppend append{path_, {}, {}};
+  const ListText::Change change = text_.change_for(entry);
+  if (change.replaces) {
+    if (change.bytes != text_.text()) {
+      if (Status written = files.rewrite_file(path_, change.bytes); !written) {
+        return fail(written.error());
+      }
+    }
+    append.replaced = text_.text();
+    text_.apply(change);
+    return append;
+  }
+  Result<Appended> appended = append_text_line(files, path_, entry);
   if (!appended) {
     return fail(appended.error());
   }
   append.appended = *appended;
+  text_.apply(change);
+  exists_ = true;
   return append;
+}
+
+Status FolderList::take_back(Files& files, const ListAppend& append) {
+  // A replaced line: the list on the disk is the one in memory.
+  const Status taken = !append.replaced ? take_back_description(files, append)
+                       : text_.text() == *append.replaced
+                           ? Status()
+                           : files.rewrite_file(path_, *append.replaced);
+  if (taken) {
+    text_.undo();
+    exists_ = !append.appended.created;
+  }
+  return taken;
+}
+
+Result<ListAppend> append_description(Files& files, const std::string& root,
+                                      std::string_view entry) {
+  return FolderList(files, root).put(files, entry);
 }
 
 Status take_back_description(Files& files, const ListAppend& append) {

@@ -12,27 +12,15 @@ class DeviceDrive : public Drive {
   DeviceDrive(Platform& platform, char letter, unsigned format_kb);
 
   DiskArrival arrival(std::int64_t number) override;
-  Result<Room> load_disk(std::int64_t number) override;
-  DiskFacts facts() override;
-  Status append_entry(const DiskPath& folder, std::string_view entry) override;
-  Status take_back_entry() override;
-  Status may_replace(const DiskPath& path) override;
-  Result<std::size_t> make_folders(const DiskPath& path) override;
-  Status copy_in(const SourceFile& source, const DiskPath& path) override;
+  // The disk of the way the device is now: through its mount point, or as an image.
+  Result<std::unique_ptr<Disk>> load(std::int64_t number, const FolderChart& chart) override;
   void report_copies_to(CopyProgress& progress) override;
-  Status disk_usable() override;
-  Result<Room> query_room() override;
-  FolderRoom folder_room(const DiskPath& folder) override;
-  PathKeys path_keys(const DiskPath& path) override;
-  Status finish_disk() override;
-  Status discard_disk() override;
   std::string mapping() override;
 
  private:
   Platform& platform_;
   MountedDrive mounted_;
   ImageDrive raw_;
-  Drive* current_;  // the way of the disk loaded last
 };
 
 }  // namespace velm

@@ -9,6 +9,7 @@
 
 #include "drives/device_drive.h"
 #include "support/device_machine.h"
+#include "support/disk_calls.h"
 #include "support/judges.h"
 
 namespace velm {
@@ -46,12 +47,13 @@ TEST_F(RawDevice, FilesGoOntoTheDeviceAsAnImage) {
       platform.failing_writes[device] = c.write_error;
     }
     DeviceDrive drive(platform, 'A', format_kb);
-    ASSERT_EQ(drive.load_disk(1).error(), c.load_error);
+    Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+    ASSERT_EQ(disk.error(), c.load_error);
     if (c.load_error == 0) {
-      EXPECT_EQ(drive.append_entry({}, "MAIN.C the program").error(), c.write_error_seen);
-      EXPECT_EQ(drive.copy_in({"/src/MAIN.C", 4}, in_root("MAIN.C")).error(), c.write_error_seen);
-      EXPECT_EQ(drive.query_room().error(), c.write_error_seen);
-      EXPECT_TRUE(drive.finish_disk().ok());
+      EXPECT_EQ(put_line(**disk, "MAIN.C the program").error(), c.write_error_seen);
+      EXPECT_EQ(copy_in(**disk, {"/src/MAIN.C", 4}, "MAIN.C").error(), c.write_error_seen);
+      EXPECT_EQ((*disk)->room().error(), c.write_error_seen);
+      EXPECT_TRUE((*disk)->finish().ok());
     }
     EXPECT_TRUE(fat::testing::holds_exactly(image_on_device(platform), c.files));
   }

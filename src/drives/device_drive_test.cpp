@@ -11,6 +11,7 @@
 
 #include "fat/geometry.h"
 #include "support/device_machine.h"
+#include "support/disk_calls.h"
 #include "support/volume_testing.h"
 
 namespace velm {
@@ -24,10 +25,11 @@ using namespace device_machine;
 TEST(RawDeviceSignals, MetadataIsWrittenWithSignalsHeld) {
   FakePlatform platform = machine();
   DeviceDrive drive(platform, 'A', format_kb);
-  ASSERT_TRUE(drive.load_disk(1).ok());
-  ASSERT_TRUE(drive.append_entry({}, "MAIN.C the program").ok());
-  ASSERT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, in_root("MAIN.C")).ok());
-  ASSERT_TRUE(drive.finish_disk().ok());
+  Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+  ASSERT_TRUE(disk.ok());
+  ASSERT_TRUE(put_line(**disk, "MAIN.C the program").ok());
+  ASSERT_TRUE(copy_in(**disk, {"/src/MAIN.C", 4}, "MAIN.C").ok());
+  ASSERT_TRUE((*disk)->finish().ok());
   const std::uint64_t data_start =
       std::uint64_t{fat::data_start_sector(*fat::floppy_format(format_kb))} * fat::sector_bytes;
   ASSERT_FALSE(platform.writes.empty());
@@ -54,8 +56,9 @@ TEST(RawDevice, EachPieceOfAWatchedCopyGoesOnToTheDevice) {
   platform.add_file("/src/BIG.BIN", big);
   DeviceDrive drive(platform, 'A', format_kb);
   drive.report_copies_to(watching);
-  ASSERT_TRUE(drive.load_disk(1).ok());
-  ASSERT_TRUE(drive.copy_in({"/src/BIG.BIN", big.size()}, in_root("BIG.BIN")).ok());
+  Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+  ASSERT_TRUE(disk.ok());
+  ASSERT_TRUE(copy_in(**disk, {"/src/BIG.BIN", big.size()}, "BIG.BIN").ok());
   ASSERT_EQ(platform.flushes.size(), 5u);
   const std::uint64_t first = platform.flushes[0].offset;  // the first cluster of the file
   using Flush = FakePlatform::Flush;
@@ -69,8 +72,9 @@ TEST(RawDevice, EachPieceOfAWatchedCopyGoesOnToTheDevice) {
   FakePlatform unwatched = machine();
   unwatched.add_file("/src/BIG.BIN", big);
   DeviceDrive unwatched_drive(unwatched, 'A', format_kb);
-  ASSERT_TRUE(unwatched_drive.load_disk(1).ok());
-  ASSERT_TRUE(unwatched_drive.copy_in({"/src/BIG.BIN", big.size()}, in_root("BIG.BIN")).ok());
+  Result<std::unique_ptr<Disk>> unwatched_disk = load_disk(unwatched_drive, 1);
+  ASSERT_TRUE(unwatched_disk.ok());
+  ASSERT_TRUE(copy_in(**unwatched_disk, {"/src/BIG.BIN", big.size()}, "BIG.BIN").ok());
   EXPECT_TRUE(unwatched.flushes.empty());
 
   FakePlatform files;
@@ -79,8 +83,9 @@ TEST(RawDevice, EachPieceOfAWatchedCopyGoesOnToTheDevice) {
   ImageDrive image(files, "/img/floppy.img", ImageName::single("/img/floppy.img"),
                    ImageMedium::files, format_kb);
   image.report_copies_to(watching);
-  ASSERT_TRUE(image.load_disk(1).ok());
-  ASSERT_TRUE(image.copy_in({"/src/BIG.BIN", big.size()}, in_root("BIG.BIN")).ok());
+  Result<std::unique_ptr<Disk>> image_disk = load_disk(image, 1);
+  ASSERT_TRUE(image_disk.ok());
+  ASSERT_TRUE(copy_in(**image_disk, {"/src/BIG.BIN", big.size()}, "BIG.BIN").ok());
   EXPECT_TRUE(files.flushes.empty());
   EXPECT_EQ(files.copy_pieces, (std::vector<std::uint64_t>{piece, piece, 100}));
 }
@@ -109,11 +114,15 @@ TEST(DeviceDrive, EachDiskGoesTheWayTheDeviceIsNow) {
   };
   DeviceDrive drive(platform, 'A', 1440);
   const auto fill = [&](std::int64_t number) -> Result<Room> {
-    Result<Room> room = drive.load_disk(number);
+    Result<std::unique_ptr<Disk>> loaded = load_disk(drive, number);
+    if (!loaded) {
+      return fail(loaded.error());
+    }
+    Result<Room> room = (*loaded)->room();
     if (room) {
-      EXPECT_TRUE(drive.append_entry({}, "MAIN.C disk " + std::to_string(number)).ok());
-      EXPECT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, in_root("MAIN.C")).ok());
-      EXPECT_TRUE(drive.finish_disk().ok());
+      EXPECT_TRUE(put_line(**loaded, "MAIN.C disk " + std::to_string(number)).ok());
+      EXPECT_TRUE(copy_in(**loaded, {"/src/MAIN.C", 4}, "MAIN.C").ok());
+      EXPECT_TRUE((*loaded)->finish().ok());
     }
     return room;
   };

@@ -1,14 +1,17 @@
-// The drive velm fills: everything it does to the disk in the drive.
+// The drive velm fills and the disk in it: the seam between the disk loop
+// and every kind of disk. A Drive says how each disk comes and loads it; the
+// Disk it gives is that disk for as long as it is in the drive, and
+// everything done to it goes through the Disk.
 //
-// The disk loop owns one Drive and prints every text; a Drive only answers.
+// The disk loop owns one Drive and prints every text; a Drive and its Disks
+// only answer.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "os/platform.h"
@@ -55,46 +58,105 @@ struct ChartFolder {
 };
 using FolderChart = std::vector<ChartFolder>;
 
-// A folder on the disk of a run with -r, from the root down.
-struct DiskFolder {
-  std::string name;               // its name on the disk
-  std::int64_t modified = 0;      // seconds since 1970: its source's time, which a new one gets
-  std::uint32_t tree_folder = 0;  // which folder of the chart it is
-};
+// The chart folders from the root's child down to `folder` (none for the root).
+std::vector<std::uint32_t> chart_chain(const FolderChart& chart, std::uint32_t folder);
 
-// Where a file goes on the disk: its folders from the root (none: the root itself) and its name
-// there. A path with no name is a folder: its last folder (the root when it has none).
-struct DiskPath {
-  std::vector<DiskFolder> folders;
-  std::string name;
-
-  // The folder that holds what the path names: a file's folder, a folder's parent.
-  DiskPath holder() const {
-    if (!name.empty()) {
-      return {folders, {}};
-    }
-    return {{folders.begin(), folders.empty() ? folders.end() : folders.end() - 1}, {}};
-  }
-};
-
-// A path of the root.
-inline DiskPath in_root(std::string name) { return {{}, std::move(name)}; }
-
-// The keys under which the disk finds the folders of a path and its name: two paths are one
-// file there when their keys are equal, and a file and a folder clash when a folder's key is a
-// file's.
-struct PathKeys {
-  std::vector<std::string> folders;  // each folder's, the path to it included
-  std::string name;                  // the file's, the folders' included; "" without a name
-};
-
-// copy_in's errno for a source that is no longer as it was measured: the copy did not happen.
-inline constexpr int source_changed = ESTALE;
-
-// What the loop's rules need to know of the disk in the drive.
+// What a disk was like when it came in.
 struct DiskFacts {
   bool was_blank = false;      // no file in its root when it came in
   bool of_run_format = false;  // a floppy of the format new images of this run get
+};
+
+// What came of a change the disk was asked to make. Anything but done leaves
+// the disk as it was before the change, but for a disk that is lost.
+struct DiskOutcome {
+  enum Kind {
+    done,
+    no_room,          // the disk cannot take it: too few clusters or entries
+    write_protected,  // the disk takes nothing
+    not_replaceable,  // a file there must not be replaced (read-only, hidden or system)
+    source_changed,   // the source is not as it was measured: nothing of it went on
+    disk_lost,        // what holds the disk failed (the image's file system): nothing more goes on
+    failed,           // for another reason, the host's or the disk's own
+  };
+  Kind kind = done;
+  int error = 0;  // the errno said with it; 0 when done
+
+  bool ok() const { return kind == done; }
+};
+
+// The key under which a disk finds a name in one of its folders: two names
+// with one key are one file there (a long name and its alias on FAT, names
+// that differ in letter case where the disk ignores it).
+struct NameKey {
+  std::uint32_t folder = 0;  // the disk's own number of the folder that holds it
+  std::string name;
+  bool operator==(const NameKey&) const = default;
+};
+
+struct NameKeyHash {
+  std::size_t operator()(const NameKey& key) const {
+    return std::hash<std::string>()(key.name) ^ (std::size_t{key.folder} * 0x9E3779B97F4A7C15u);
+  }
+};
+
+// What a disk holds under a name of a folder of the chart.
+struct Found {
+  enum Kind { nothing, file, folder };
+  Kind kind = nothing;
+  NameKey key;                  // the name's, in the folder that holds it (as far as that exists)
+  std::uint32_t id = 0;         // a folder's own number on the disk
+  bool protected_file = false;  // a file velm never replaces
+};
+
+// A name in a folder of the chart, resolved on the disk by Disk::place and
+// taken by every change of it, which keep it up to date.
+struct Place {
+  std::uint32_t folder = 0;  // of the chart
+  std::string name;          // "" for the folder itself (an empty folder's row)
+  std::vector<Found> chain;  // the folders from the root's child down to `folder`
+  Found target;              // the name (for "": the folder itself)
+  std::uint64_t ticket = 0;  // the disk's, for the place it resolved last
+};
+
+class Disk {
+ public:
+  explicit Disk(DiskFacts facts) : facts_(facts) {}
+  virtual ~Disk() = default;
+  Disk(const Disk&) = delete;
+  Disk& operator=(const Disk&) = delete;
+
+  const DiskFacts& facts() const { return facts_; }
+
+  // The room on the disk now (no entry counted); errno when it cannot be told (a lost disk).
+  virtual Result<Room> room() = 0;
+  // What the disk holds of a folder of the chart, as the packing rule counts folders; not
+  // existing when it holds none there.
+  virtual FolderRoom folder_room(std::uint32_t folder) = 0;
+  // The name in the chart folder resolved on the disk as it is now: the folders of its path
+  // and the name, each found once.
+  virtual Place place(std::uint32_t folder, std::string_view name) = 0;
+  // Makes the folders of the place's path that the disk lacks, each with its time, from the
+  // root down, appending the chart folders made to `made`; those made before a failure stay.
+  virtual DiskOutcome make_folders(Place& place, std::vector<std::uint32_t>& made) = 0;
+  // Puts entry as one line into the description list of the chart folder, which exists: in the
+  // place of the line the list holds for the entry's name (as the disk compares names), else
+  // after its end; the list as it was when that fails.
+  virtual DiskOutcome put_line(std::uint32_t folder, std::string_view entry) = 0;
+  // Takes the line put last on this disk back, the list exactly as it was before.
+  virtual DiskOutcome take_back_line() = 0;
+  // Copies source to the place, whose folders exist, replacing a file there; the disk as it
+  // was on failure.
+  virtual DiskOutcome copy_in(Place& place, const SourceFile& source) = 0;
+  // The disk is done and may leave the drive; errno when what was written to it cannot be made
+  // safe.
+  virtual Status finish() = 0;
+  // The disk took nothing and is given up: an image made for it is removed; errno when that
+  // fails.
+  virtual Status discard() = 0;
+
+ private:
+  DiskFacts facts_;
 };
 
 class Drive {
@@ -103,45 +165,11 @@ class Drive {
 
   // How disk `number` (from 1) comes into the drive.
   virtual DiskArrival arrival(std::int64_t number) = 0;
-  // Makes disk `number` ready: its room (no entry counted), or the errno of a drive that is not
-  // ready.
-  virtual Result<Room> load_disk(std::int64_t number) = 0;
-  // What the disk loaded last was like when it came in.
-  virtual DiskFacts facts() = 0;
-  // Puts entry as one line into the description list of the path's folders (made when missing):
-  // in the place of the line the list holds for the entry's name (as the disk compares names),
-  // else after its end; errno, and the list as it was, when that fails.
-  virtual Status append_entry(const DiskPath& folder, std::string_view entry) = 0;
-  // Takes the last entry put on this disk back, the list exactly as it was before; errno when that
-  // fails.
-  virtual Status take_back_entry() = 0;
-  // EACCES when the disk holds a file at the path that must not be replaced (read-only, hidden or
-  // system); success when it holds none or one that may be.
-  virtual Status may_replace(const DiskPath& path) = 0;
-  // Makes the folders of the path that the disk lacks, each with its time, from the root down:
-  // the index of the first one made (the number of folders when none was needed); errno, and the
-  // folders made before it kept, when one cannot be made (ENOTDIR: a file has its name).
-  virtual Result<std::size_t> make_folders(const DiskPath& path) = 0;
-  // Copies source to the path, whose folders exist, replacing a file there; errno, and the disk
-  // as it was, when that fails (source_changed for a source that is not as measured).
-  virtual Status copy_in(const SourceFile& source, const DiskPath& path) = 0;
-  // Where copy_in tells how far each copy has come, piece by piece; until this is called, nobody.
+  // Disk `number` ready in the drive, its folders those of `chart` (which outlives it); errno
+  // of a drive that is not ready. The disk before it must have left.
+  virtual Result<std::unique_ptr<Disk>> load(std::int64_t number, const FolderChart& chart) = 0;
+  // Where copies tell how far each has come, piece by piece; until this is called, nobody.
   virtual void report_copies_to(CopyProgress& progress) = 0;
-  // Success while the disk can take more; once what holds it has failed (the image's file system
-  // full, a write that did not reach it), the errno of that failure: nothing more goes onto it.
-  virtual Status disk_usable() = 0;
-  // The room on the disk now (no entry counted); errno when it cannot be queried.
-  virtual Result<Room> query_room() = 0;
-  // What the disk holds of the path's folders (its last folder's room, or the root's without
-  // one), as the packing rule counts folders.
-  virtual FolderRoom folder_room(const DiskPath& folder) = 0;
-  // The keys under which the disk finds the path's folders and name.
-  virtual PathKeys path_keys(const DiskPath& path) = 0;
-  // The disk is done and may leave the drive; errno when what was written to it cannot be made
-  // safe.
-  virtual Status finish_disk() = 0;
-  // The disk took nothing and is given up: an image made for it is removed; errno when that fails.
-  virtual Status discard_disk() = 0;
   // What the drive maps to, as the not-ready message names it.
   virtual std::string mapping() = 0;
 };

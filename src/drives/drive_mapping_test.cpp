@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drives/mounted_drive.h"
+#include "support/disk_calls.h"
 #include "support/fake_platform.h"
 
 namespace velm {
@@ -142,7 +143,7 @@ TEST(Drives, Resolution) {
     EXPECT_EQ(directory.value_or(""), c.directory);
     MountedDrive drive(platform, platform, c.letter);
     EXPECT_EQ(drive.mapping(), c.mapping);
-    EXPECT_EQ(drive.load_disk(1).error(), c.error);
+    EXPECT_EQ(load_disk(drive, 1).error(), c.error);
   }
 }
 
@@ -164,11 +165,13 @@ TEST(Drives, DiskMountedAfterTheFirstQueryIsFound) {
   platform.env["VELM_DRIVE_A"] = "/dev/sdx";
   platform.block_devices["/dev/sdx"] = 0x0801;
   MountedDrive drive(platform, platform, 'A');
-  EXPECT_EQ(drive.load_disk(1).error(), ENODEV);
+  EXPECT_EQ(load_disk(drive, 1).error(), ENODEV);
   platform.mounts = mountinfo_line(21, 0x0801, "/media/disk", "/dev/sdx");
   platform.mount_devices["/media/disk"] = 0x0801;
   platform.add_floppy('B', "/media/disk", 512, 2847);  // the geometry of the disk mounted there
-  const Result<Room> room = drive.query_room();
+  Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+  ASSERT_TRUE(disk.ok());
+  const Result<Room> room = (*disk)->room();
   ASSERT_TRUE(room.ok());
   EXPECT_EQ(room->unit, 512u);
   EXPECT_EQ(room->free_clusters, 2847);

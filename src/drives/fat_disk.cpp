@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "descriptions/list_file.h"
-#include "descriptions/list_line.h"
 #include "fat/layout.h"
 #include "fat/names.h"
 
@@ -12,29 +11,26 @@ namespace velm {
 
 namespace {
 
-std::span<const std::uint8_t> as_bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+// The key of a name in a folder the disk lacks: it meets nothing this run put on the disk.
+constexpr std::uint32_t no_disk_folder = 0xFFFF'FFFFu;
 
-// "a/b": the names of the path's first `count` folders, as the volume finds folders.
-std::string folder_text(const DiskPath& path, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i != 0) {
-      text += '/';
-    }
-    text += path.folders[i].name;
-  }
-  return text;
-}
-
-// The key of a name the disk does not hold in a folder that is on it, or in one that is not.
 std::string name_key(std::string_view name) { return fat::long_name_key(name); }
 
 }  // namespace
 
-Status FatDisk::load(std::span<std::uint8_t> bytes, Writes writes) {
-  unload();
+FatDisk::FatDisk(DiskFacts facts, std::span<std::uint8_t> bytes, const FolderChart& chart,
+                 FatMedium medium, fat::Volume volume, std::size_t metadata_bytes)
+    : Disk(facts),
+      bytes_(bytes),
+      chart_(chart),
+      medium_(std::move(medium)),
+      volume_(std::move(volume)),
+      metadata_bytes_(metadata_bytes),
+      folders_(chart.size()) {}
+
+Result<std::unique_ptr<FatDisk>> FatDisk::load(std::span<std::uint8_t> bytes,
+                                               const FolderChart& chart, FatMedium medium,
+                                               unsigned run_format_kb) {
   Result<fat::Volume> volume = fat::Volume::open(bytes);
   if (!volume) {
     return fail(volume.error());
@@ -43,274 +39,235 @@ Status FatDisk::load(std::span<std::uint8_t> bytes, Writes writes) {
   if (!layout) {
     return fail(layout.error());
   }
-  bytes_ = bytes;
-  metadata_bytes_ = layout->data_offset();
-  volume_.emplace(std::move(*volume));
-  writes_ = writes;
-  if (writes == Writes::planned_only) {
-    volume_->plan_only();
+  if (medium.image == nullptr) {
+    volume->plan_only();
   }
-  was_blank_ = !volume_->root_has_files();
+  const DiskFacts facts{.was_blank = !volume->root_has_files(),
+                        .of_run_format = volume->format_kb() == run_format_kb};
+  return std::unique_ptr<FatDisk>(new FatDisk(facts, bytes, chart, std::move(medium),
+                                              std::move(*volume), layout->data_offset()));
+}
+
+std::optional<DiskOutcome> FatDisk::loss() const {
+  if (lost_ != 0) {
+    return DiskOutcome{.kind = DiskOutcome::disk_lost, .error = lost_};
+  }
+  return std::nullopt;
+}
+
+DiskOutcome FatDisk::lose(int error) {
+  lost_ = error;
+  return {.kind = DiskOutcome::disk_lost, .error = error};
+}
+
+DiskOutcome FatDisk::volume_outcome(int error) {
+  return {.kind = error == ENOSPC ? DiskOutcome::no_room : DiskOutcome::failed, .error = error};
+}
+
+DiskOutcome FatDisk::write_back() {
+  std::vector<fat::WriteStep> steps = take_writes();
+  if (planned() || steps.empty()) {
+    return {};
+  }
+  if (const Status written = medium_.image->write_back(steps); !written) {
+    return lose(written.error());
+  }
   return {};
 }
 
-void FatDisk::unload() {
-  volume_.reset();
-  folders_found_.clear();
-  last_list_change_.reset();
-  before_placement_.clear();
+std::vector<fat::WriteStep> FatDisk::take_writes() {
+  std::vector<fat::WriteStep> steps = std::move(pending_);
   pending_.clear();
-  lost_ = 0;
+  const std::vector<fat::WriteStep> more = volume_->take_writes();
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
 }
 
-Status FatDisk::usable() const {
+fat::LocalTime FatDisk::time_of(std::int64_t seconds) const {
+  if (planned()) {
+    return {};
+  }
+  const LocalTime local = medium_.platform->local_time(seconds);
+  return {local.year, local.month, local.day, local.hour, local.minute, local.second};
+}
+
+Result<Room> FatDisk::room() {
   if (lost_ != 0) {
     return fail(lost_);
-  }
-  if (!volume_) {
-    return fail(ENODEV);
-  }
-  return {};
-}
-
-Result<Room> FatDisk::room() const {
-  if (const Status ready = usable(); !ready) {
-    return fail(ready.error());
   }
   return disk_room(volume_->cluster_bytes(), volume_->free_clusters());
 }
 
-Result<fat::Folder> FatDisk::folder_of(const DiskPath& path) const {
-  return folder_of(path, path.folders.size());
-}
-
-Result<fat::Folder> FatDisk::folder_of(const DiskPath& path, std::size_t count) const {
-  if (const Status ready = usable(); !ready) {
-    return fail(ready.error());
-  }
-  if (count == 0) {
+std::optional<fat::Folder> FatDisk::folder_of(std::uint32_t folder) {
+  if (folder == root_folder) {
     return fat::Folder();
   }
-  std::string text = folder_text(path, count);
-  if (const auto known = folders_found_.find(text); known != folders_found_.end()) {
-    return known->second;
+  if (folders_[folder]) {
+    return folders_[folder];
   }
-  const Result<fat::Folder> found = volume_->find_folder(text);
-  if (found) {
-    folders_found_.emplace(std::move(text), *found);
+  const std::optional<fat::Folder> parent = folder_of(chart_[folder].parent);
+  if (!parent) {
+    return std::nullopt;
   }
-  return found;
+  const Result<fat::Lookup> found = volume_->look_up(*parent, chart_[folder].name);
+  if (!found || found->kind() != fat::Lookup::Kind::folder) {
+    return std::nullopt;
+  }
+  const Result<fat::Folder> opened = volume_->make_folder(*found, {});
+  if (!opened) {
+    return std::nullopt;
+  }
+  folders_[folder] = *opened;
+  return *opened;
 }
 
-PathKeys FatDisk::path_keys(const DiskPath& path) const {
-  PathKeys keys;
-  std::string prefix;
-  // The folder of the names so far, while the disk holds it.
-  std::optional<fat::Folder> at;
-  if (usable()) {
-    at = fat::Folder();
+Found FatDisk::found_folder(std::uint32_t folder) {
+  const std::string& name = chart_[folder].name;
+  const std::optional<fat::Folder> parent = folder_of(chart_[folder].parent);
+  if (!parent) {
+    return {.kind = Found::nothing, .key = {no_disk_folder, name_key(name)}};
   }
-  const auto key_in = [&](std::string_view name, std::size_t depth) {
-    if (at) {
-      const Result<fat::Lookup> found = volume_->look_up(*at, name);
-      if (found) {
-        std::string key = found->key();
-        at.reset();
-        if (found->kind() == fat::Lookup::Kind::folder && depth < path.folders.size()) {
-          if (const Result<fat::Folder> below = folder_of(path, depth + 1)) {
-            at = *below;
-          }
-        }
-        return key;
-      }
-      at.reset();
+  const std::uint32_t holder = volume_->start_cluster(*parent);
+  const Result<fat::Lookup> found = volume_->look_up(*parent, name);
+  if (!found) {
+    return {.kind = Found::nothing, .key = {holder, name_key(name)}};
+  }
+  Found result{.kind = Found::nothing, .key = {holder, found->key()}};
+  if (found->kind() == fat::Lookup::Kind::file) {
+    result.kind = Found::file;
+  } else if (found->kind() == fat::Lookup::Kind::folder) {
+    if (const std::optional<fat::Folder> below = folder_of(folder)) {
+      result.kind = Found::folder;
+      result.id = volume_->start_cluster(*below);
     }
-    return name_key(name);
-  };
-  for (std::size_t i = 0; i < path.folders.size(); ++i) {
-    prefix += key_in(path.folders[i].name, i);
-    prefix += '/';
-    keys.folders.push_back(prefix);
   }
-  if (!path.name.empty()) {
-    keys.name = prefix + key_in(path.name, path.folders.size());
-  }
-  return keys;
+  return result;
 }
 
-FolderRoom FatDisk::folder_room(const DiskPath& folder) const {
-  const Result<fat::Folder> found = folder_of(folder);
+FolderRoom FatDisk::folder_room(std::uint32_t folder) {
+  if (lost_ != 0) {
+    return FolderRoom{};
+  }
+  const std::optional<fat::Folder> found = folder_of(folder);
   if (!found) {
     return FolderRoom{};
   }
+  bool has_list = false;
+  if (const auto list = lists_.find(volume_->start_cluster(*found)); list != lists_.end()) {
+    has_list = list->second.exists;
+  } else {
+    const Result<fat::Lookup> at = volume_->look_up(*found, description_list_name);
+    has_list = at && at->kind() == fat::Lookup::Kind::file;
+  }
   const fat::FolderRoom room = volume_->room(*found);
-  const Result<fat::Lookup> list = volume_->look_up(*found, description_list_name);
   return FolderRoom{.exists = true,
-                    .has_list = list && list->kind() == fat::Lookup::Kind::file,
+                    .has_list = has_list,
                     .longest_free_run = room.longest_run,
                     .free_at_end = room.tail,
                     .entries_per_cluster = room.entries_per_cluster,
                     .fixed_size = room.root};
 }
 
-Status FatDisk::put_list_line(const DiskPath& path, std::string_view entry,
-                              const fat::LocalTime& time) {
-  const Result<fat::Folder> folder = folder_of(path);
-  if (!folder) {
-    return fail(folder.error());
+Place FatDisk::place(std::uint32_t folder, std::string_view name) {
+  Place place{
+      .folder = folder, .name = std::string(name), .chain = {}, .target = {}, .ticket = ++ticket_};
+  lookup_.reset();
+  if (lost_ != 0) {
+    return place;
   }
-  ListChange change;
-  change.folder = DiskPath{path.folders, {}};
-  const Result<std::vector<std::uint8_t>> list = volume_->read_file(*folder, description_list_name);
-  if (!list && list.error() != ENOENT) {
-    return fail(list.error());
+  for (const std::uint32_t at : chart_chain(chart_, folder)) {
+    place.chain.push_back(found_folder(at));
   }
-  const std::string_view text =
-      list ? std::string_view(reinterpret_cast<const char*>(list->data()), list->size())
-           : std::string_view();
-  if (const std::optional<std::string> replaced =
-          list ? with_line_replaced(text, entry, fat::same_fat_name) : std::nullopt) {
-    if (*replaced != text) {
-      Snapshot before = snapshot(*folder);
-      if (Status written = volume_->write_file(*folder, description_list_name,
-                                               static_cast<std::uint32_t>(replaced->size()),
-                                               as_bytes(*replaced), time);
-          !written) {
-        return written;
-      }
-      const std::vector<fat::WriteStep> steps = volume_->take_writes();
-      for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-        if (step->kind == fat::StepKind::metadata) {
-          change.undo_writes.push_back(*step);
-        }
-      }
-      pending_.insert(pending_.end(), steps.begin(), steps.end());
-      change.before = std::move(before);
+  if (name.empty()) {
+    if (!place.chain.empty()) {
+      place.target = place.chain.back();
+    } else {
+      place.target = {.kind = Found::folder, .key = {}, .id = 0};
     }
-    last_list_change_ = std::move(change);
-    return {};
+    return place;
   }
-  const std::string list_end = text.empty() ? std::string() : std::string(1, text.back());
-  const std::string line = description_line(entry, list_end);
-  Result<fat::AppendUndo> appended =
-      volume_->append(*folder, description_list_name, as_bytes(line), time);
-  if (!appended) {
-    return fail(appended.error());
+  const std::optional<fat::Folder> holder = folder_of(folder);
+  if (!holder) {
+    place.target.key = {no_disk_folder, name_key(name)};
+    return place;
   }
-  change.appended = *appended;
-  last_list_change_ = std::move(change);
-  return {};
+  const std::uint32_t cluster = volume_->start_cluster(*holder);
+  const Result<fat::Lookup> found = volume_->look_up(*holder, name);
+  if (!found) {
+    place.target.key = {cluster, name_key(name)};
+    return place;
+  }
+  lookup_ = *found;
+  place.target.key = {cluster, found->key()};
+  switch (found->kind()) {
+    case fat::Lookup::Kind::nothing:
+      break;
+    case fat::Lookup::Kind::file:
+      place.target.kind = Found::file;
+      place.target.protected_file = found->protected_file();
+      break;
+    case fat::Lookup::Kind::folder:
+      place.target.kind = Found::folder;
+      if (const Result<fat::Folder> below = volume_->make_folder(*found, {})) {
+        place.target.id = volume_->start_cluster(*below);
+      }
+      break;
+  }
+  return place;
 }
 
-Status FatDisk::take_back_list_line() {
-  if (const Status ready = usable(); !ready) {
-    return ready;
+DiskOutcome FatDisk::make_folders(Place& place, std::vector<std::uint32_t>& made) {
+  if (const std::optional<DiskOutcome> lost = loss()) {
+    return *lost;
   }
-  if (!last_list_change_) {
-    return fail(ENOENT);
-  }
-  ListChange change = std::move(*last_list_change_);
-  last_list_change_.reset();
-  if (change.appended) {
-    const Result<fat::Folder> folder = folder_of(change.folder);
-    if (!folder) {
-      return fail(folder.error());
-    }
-    return volume_->take_back(*folder, description_list_name, *change.appended);
-  }
-  if (!change.before.empty()) {
-    restore(change.before);
-    pending_.insert(pending_.end(), change.undo_writes.begin(), change.undo_writes.end());
-  }
-  return usable();
-}
-
-Status FatDisk::may_replace(const DiskPath& path) const {
-  const Result<fat::Folder> folder = folder_of(path);
-  if (!folder || path.name.empty()) {
-    return {};
-  }
-  const Result<fat::Lookup> found = volume_->look_up(*folder, path.name);
-  return found && found->protected_file() ? Status(fail(EACCES)) : Status();
-}
-
-Result<std::size_t> FatDisk::make_next_folder(
-    const DiskPath& path, const std::function<fat::LocalTime(std::size_t)>& time_of) {
-  if (const Status ready = usable(); !ready) {
-    return fail(ready.error());
-  }
+  const std::vector<std::uint32_t> chain = chart_chain(chart_, place.folder);
   fat::Folder at;
-  for (std::size_t i = 0; i < path.folders.size(); ++i) {
-    std::string text = folder_text(path, i + 1);
-    if (const auto known = folders_found_.find(text); known != folders_found_.end()) {
-      at = known->second;
+  bool made_any = false;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const std::uint32_t folder = chain[i];
+    if (folders_[folder]) {
+      at = *folders_[folder];
       continue;
     }
-    const Result<fat::Lookup> found = volume_->look_up(at, path.folders[i].name);
+    const Result<fat::Lookup> found = volume_->look_up(at, chart_[folder].name);
     if (!found) {
-      return fail(found.error());
+      return {.kind = DiskOutcome::failed, .error = found.error()};
     }
     if (found->kind() == fat::Lookup::Kind::file) {
-      return fail(ENOTDIR);
+      return {.kind = DiskOutcome::failed, .error = ENOTDIR};
     }
-    const Result<fat::Folder> next = volume_->make_folder(*found, time_of(i));
+    const std::uint32_t holder = volume_->start_cluster(at);
+    const std::string key = found->written_key();
+    const Result<fat::Folder> next = volume_->make_folder(*found, time_of(chart_[folder].modified));
     if (!next) {
-      return fail(next.error());
+      return volume_outcome(next.error());
     }
-    folders_found_.emplace(std::move(text), *next);
-    if (found->kind() == fat::Lookup::Kind::nothing) {
-      return i;
-    }
+    folders_[folder] = *next;
+    place.chain[i] = {
+        .kind = Found::folder, .key = {holder, key}, .id = volume_->start_cluster(*next)};
     at = *next;
+    if (found->kind() == fat::Lookup::Kind::nothing) {
+      made.push_back(folder);
+      made_any = true;
+      // One folder a change, each written back before the next is made in it.
+      if (const DiskOutcome written = write_back(); !written.ok()) {
+        return written;
+      }
+    }
   }
-  return path.folders.size();
-}
-
-Result<std::vector<fat::WriteStep>> FatDisk::place_file(const DiskPath& path, std::uint64_t size,
-                                                        const fat::LocalTime& time) {
-  const Result<fat::Folder> folder = folder_of(path);
-  if (!folder) {
-    return fail(folder.error());
+  if (place.name.empty()) {
+    if (!place.chain.empty()) {
+      place.target = place.chain.back();
+    }
+  } else if (made_any) {
+    // The holder is new: its name is found there now, the once it is looked up.
+    const Result<fat::Lookup> found = volume_->look_up(at, place.name);
+    lookup_ = found ? std::optional<fat::Lookup>(*found) : std::nullopt;
+    place.target = {
+        .kind = Found::nothing,
+        .key = {volume_->start_cluster(at), found ? found->key() : name_key(place.name)}};
   }
-  // A file that grew past the room left cannot go on.
-  const std::uint64_t room = std::uint64_t{volume_->free_clusters()} * volume_->cluster_bytes();
-  if (size > room) {
-    return fail(ENOSPC);
-  }
-  const Result<fat::Lookup> at = volume_->look_up(*folder, path.name);
-  if (!at) {
-    return fail(at.error());
-  }
-  // A plan writes no data anywhere, and never takes a placement back.
-  if (writes_ == Writes::recorded) {
-    before_placement_ = snapshot(*folder);
-  }
-  const Result<std::span<const fat::WriteStep>> runs =
-      volume_->write_file(*at, static_cast<std::uint32_t>(size), {}, time);
-  if (!runs) {
-    return fail(runs.error());
-  }
-  if (writes_ == Writes::planned_only) {
-    return std::vector<fat::WriteStep>();
-  }
-  return std::vector<fat::WriteStep>(runs->begin(), runs->end());
-}
-
-void FatDisk::undo_placement() {
-  if (volume_ && !before_placement_.empty()) {
-    restore(before_placement_);
-    before_placement_.clear();
-  }
-}
-
-std::vector<fat::WriteStep> FatDisk::take_writes() {
-  std::vector<fat::WriteStep> steps = std::move(pending_);
-  pending_.clear();
-  if (volume_) {
-    const std::vector<fat::WriteStep> more = volume_->take_writes();
-    steps.insert(steps.end(), more.begin(), more.end());
-  }
-  return steps;
+  return {};
 }
 
 FatDisk::Snapshot FatDisk::snapshot(fat::Folder folder) const {
@@ -335,16 +292,32 @@ void FatDisk::restore(const Snapshot& saved) {
   }
   // The volume keeps what it read of the FAT and the folders: it reads them again.
   volume_.reset();
-  folders_found_.clear();
+  std::fill(folders_.begin(), folders_.end(), std::nullopt);
+  lookup_.reset();
+  ++ticket_;
   Result<fat::Volume> volume = fat::Volume::open(bytes_);
   if (!volume) {
     lost_ = volume.error();
     return;
   }
   volume_.emplace(std::move(*volume));
-  if (writes_ == Writes::planned_only) {
+  if (planned()) {
     volume_->plan_only();
   }
+}
+
+Status FatDisk::finish() {
+  if (planned()) {
+    return {};
+  }
+  return medium_.image->close();
+}
+
+Status FatDisk::discard() {
+  if (planned()) {
+    return {};
+  }
+  return medium_.image->remove_if_created();
 }
 
 }  // namespace velm

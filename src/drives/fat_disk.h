@@ -1,9 +1,13 @@
-// A FAT disk held in memory: the volume over an image's bytes and what velm
-// keeps for it while it is in the drive. The image drive and the planned
-// drive each own one; they differ only in where the bytes come from and go.
+// A FAT disk held in memory while it is in the drive: the volume over an
+// image's bytes, the folders of the chart found on it, its description lists
+// as they are, and the writes that bring each change back to the image. The
+// image drive, the device drive and the planned drive give such disks; they
+// differ only in where the bytes come from and go.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,75 +15,42 @@
 #include <unordered_map>
 #include <vector>
 
+#include "descriptions/list_text.h"
 #include "drives/drive.h"
+#include "drives/image_file.h"
 #include "fat/volume.h"
 #include "fat/write_log.h"
-#include "packing/folder_tree.h"
-#include "packing/room.h"
-#include "result/result.h"
+#include "os/platform.h"
 
 namespace velm {
 
-// Whether a volume's changes are recorded to be written back.
-enum class Writes { recorded, planned_only };
+// Where a FAT disk's bytes live and how its files get their data.
+struct FatMedium {
+  // The image file the bytes were read from, written back after each change; none for a plan,
+  // whose bytes go nowhere and whose files get no data.
+  std::unique_ptr<ImageFile> image;
+  Platform* platform = nullptr;  // the sources and the clock of an image; none for a plan
+  CopyProgress* progress = nullptr;
+};
 
-class FatDisk {
+class FatDisk final : public Disk {
  public:
-  // The volume over bytes, which must outlive it; errno when they are no FAT12 volume velm fills
-  // (EUCLEAN for one whose FAT or folders are not sound).
-  Status load(std::span<std::uint8_t> bytes, Writes writes);
-  // The disk leaves the drive.
-  void unload();
+  // The disk over bytes, which must outlive it, its folders those of `chart`; errno when they
+  // are no FAT12 volume velm fills (EUCLEAN for one whose FAT or folders are not sound).
+  // `run_format_kb` is the format of the disks the run makes.
+  static Result<std::unique_ptr<FatDisk>> load(std::span<std::uint8_t> bytes,
+                                               const FolderChart& chart, FatMedium medium,
+                                               unsigned run_format_kb);
 
-  // The room left on the disk; ENODEV without a disk, and the errno of a loss after one.
-  Result<Room> room() const;
-  // True when the root held no file or folder when the disk came in.
-  bool was_blank() const { return was_blank_; }
-  // The capacity in KB of the format the disk has, or 0 for one outside the table.
-  unsigned format_kb() const { return volume_ ? volume_->format_kb() : 0; }
-
-  // The keys under which the disk finds the path's folders and name: the key of each name in the
-  // folder that holds it (a name and an alias of one file share it) where that folder is on the
-  // disk, else the name as FAT compares names.
-  PathKeys path_keys(const DiskPath& path) const;
-  // What the disk holds of the path's folders, as the packing rule counts them.
-  FolderRoom folder_room(const DiskPath& folder) const;
-
-  // Puts entry as one line into the description list of the path's folders, made when missing:
-  // in the place of the line of the entry's name (names as FAT compares them), the list
-  // rewritten through the volume, which keeps its names; else after the list's end. errno, and
-  // the list as it was, when that fails.
-  Status put_list_line(const DiskPath& folder, std::string_view entry, const fat::LocalTime& time);
-  // Takes the line put last on this disk back, the list exactly as it was; ENOENT without one.
-  Status take_back_list_line();
-
-  // EACCES when the file at the path is read-only, hidden or system.
-  Status may_replace(const DiskPath& path) const;
-
-  // Makes the first folder of the path that the disk lacks, with the time `time_of(index)`:
-  // its index, or the number of folders when none is missing. ENOTDIR where a file has the name
-  // of a folder, the volume's errors otherwise; the disk as it was on failure.
-  Result<std::size_t> make_next_folder(const DiskPath& path,
-                                       const std::function<fat::LocalTime(std::size_t)>& time_of);
-
-  // Takes the clusters and the entry for a file of `size` bytes at the path, whose folders exist,
-  // replacing a file there: where its data must go, in order (empty for an empty file, and for a
-  // plan). ENOSPC when the room left cannot take it, else the volume's errors; the disk as it
-  // was on failure.
-  Result<std::vector<fat::WriteStep>> place_file(const DiskPath& path, std::uint64_t size,
-                                                 const fat::LocalTime& time);
-  // The volume as it was before the last place_file, none of whose writes is handed out: for a
-  // file whose data did not come whole. Nothing of it may have been written back.
-  void undo_placement();
-
-  // The byte ranges changed since the last call, in the order they must reach the disk.
-  std::vector<fat::WriteStep> take_writes();
-  // What was written could not be made to reach the disk: nothing more goes onto it, and every
-  // call says `error`.
-  void lose(int error) { lost_ = error; }
-
-  // ENODEV without a disk, the errno of a loss after one, else success.
-  Status usable() const;
+  Result<Room> room() override;
+  FolderRoom folder_room(std::uint32_t folder) override;
+  Place place(std::uint32_t folder, std::string_view name) override;
+  DiskOutcome make_folders(Place& place, std::vector<std::uint32_t>& made) override;
+  DiskOutcome put_line(std::uint32_t folder, std::string_view entry) override;
+  DiskOutcome take_back_line() override;
+  DiskOutcome copy_in(Place& place, const SourceFile& source) override;
+  Status finish() override;
+  Status discard() override;
 
  private:
   // Bytes of the image as they were, to be put back.
@@ -89,38 +60,68 @@ class FatDisk {
   };
   using Snapshot = std::vector<Saved>;
 
+  // A folder's description list as the disk holds it now.
+  struct List {
+    bool exists = false;
+    int error = 0;  // of reading it, ENOENT for none
+    ListText text;
+  };
+
   // A list line put on the disk, as far as taking it back needs.
   struct ListChange {
-    DiskPath folder;
+    std::uint32_t folder = 0;   // of the chart
+    std::uint32_t cluster = 0;  // the list's folder on the disk
     std::optional<fat::AppendUndo> appended;
     // A line replaced: the bytes before, and the writes that bring them back to the disk (those
     // of the replace in the reverse order, so that a cut between them loses no file either).
     Snapshot before;
     std::vector<fat::WriteStep> undo_writes;
+    bool made_list = false;
   };
 
-  // The volume's folder of the path's folders: ENOENT when the disk lacks one.
-  Result<fat::Folder> folder_of(const DiskPath& path) const;
-  // The volume's folder of the path's first `count` folders, found once while the disk keeps it.
-  Result<fat::Folder> folder_of(const DiskPath& path, std::size_t count) const;
+  FatDisk(DiskFacts facts, std::span<std::uint8_t> bytes, const FolderChart& chart,
+          FatMedium medium, fat::Volume volume, std::size_t metadata_bytes);
+
+  bool planned() const { return medium_.image == nullptr; }
+  // The disk lost, or the error of its loss as an outcome.
+  std::optional<DiskOutcome> loss() const;
+  DiskOutcome lose(int error);
+  // The outcome of an error of the volume: no room, or a failure of the disk's own.
+  static DiskOutcome volume_outcome(int error);
+  // Writes the disk's changes back to the image; the disk is lost when that fails.
+  DiskOutcome write_back();
+  // The local time of seconds since 1970 (a plan's disks carry none).
+  fat::LocalTime time_of(std::int64_t seconds) const;
+
+  // The volume's folder of a folder of the chart, found once while the disk keeps it; nullopt
+  // when the disk lacks it (or holds a file there).
+  std::optional<fat::Folder> folder_of(std::uint32_t folder);
+  // What the disk holds under the chart folder's name in its parent.
+  Found found_folder(std::uint32_t folder);
+  // The list of a folder of the volume, read once.
+  List& list_of(fat::Folder folder);
   // The boot sector, the FATs, the root and the clusters of the folder as they are now: what a
   // change inside the folder touches.
   Snapshot snapshot(fat::Folder folder) const;
   // Puts the saved bytes back, and the volume over them.
   void restore(const Snapshot& saved);
+  std::vector<fat::WriteStep> take_writes();
 
   std::span<std::uint8_t> bytes_;
-  std::size_t metadata_bytes_ = 0;  // from the boot sector to the data area
+  const FolderChart& chart_;
+  FatMedium medium_;
   std::optional<fat::Volume> volume_;
-  Writes writes_ = Writes::recorded;
-  bool was_blank_ = false;
-  std::optional<ListChange> last_list_change_;
-  Snapshot before_placement_;
-  std::vector<fat::WriteStep> pending_;  // taken from the volume, not yet handed out
+  std::size_t metadata_bytes_ = 0;  // from the boot sector to the data area
   int lost_ = 0;
-  // The folders found so far by their path as spelled ("a/b"): every pick asks for the folders of
-  // its path several times, and a folder stays where it is until the volume is read again.
-  mutable std::unordered_map<std::string, fat::Folder> folders_found_;
+  // Per folder of the chart, the volume's folder once found.
+  std::vector<std::optional<fat::Folder>> folders_;
+  // The lists read, by the first cluster of their folder (0: the root).
+  std::unordered_map<std::uint32_t, List> lists_;
+  std::optional<ListChange> last_line_;
+  std::vector<fat::WriteStep> pending_;  // taken from the volume, not yet written back
+  // The place resolved last and the lookup of its name.
+  std::uint64_t ticket_ = 0;
+  std::optional<fat::Lookup> lookup_;
 };
 
 }  // namespace velm

@@ -11,6 +11,7 @@
 
 #include "drives/new_image.h"
 #include "fat/geometry.h"
+#include "support/disk_calls.h"
 #include "support/fake_platform.h"
 #include "support/volume_testing.h"
 
@@ -102,7 +103,8 @@ TEST_F(ImageDriveTest, NewImageAppearsWhole) {
       platform.failing_block_allocations["/work"] = c.allocation_error;
     }
     ImageDrive drive = series();
-    const Result<Room> room = drive.load_disk(1);
+    Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+    const Result<Room> room = disk ? (*disk)->room() : Result<Room>(fail(disk.error()));
     EXPECT_EQ(room.error(), c.error);
     if (room) {
       EXPECT_EQ(room->free_clusters, c.free_clusters);
@@ -117,7 +119,7 @@ TEST_F(ImageDriveTest, NewImageAppearsWhole) {
       EXPECT_EQ(platform.syncs.size(), 1u);
     }
     EXPECT_FALSE(platform.signals_held);
-    EXPECT_TRUE(drive.finish_disk().ok());
+    EXPECT_TRUE(!disk || (*disk)->finish().ok());
   }
 }
 
@@ -145,21 +147,21 @@ TEST_F(ImageDriveTest, SourceThatChangedIsNotCopied) {
       platform.written_while_copied["/src/A.BIN"] = std::string(3000, 'A');
     }
     ImageDrive drive = series();
-    ASSERT_TRUE(drive.load_disk(1).ok());
+    Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+    ASSERT_TRUE(disk.ok());
     const std::string before = metadata_on_disk();
     const std::size_t writes_before = platform.writes.size();
     const std::string a = "/src/A.BIN";
-    EXPECT_EQ(drive.copy_in({a, 3000, {}, 1'700'000'000'000'000'000}, in_root("A.BIN")).error(),
-              source_changed);
+    EXPECT_EQ(copy_in(**disk, {a, 3000, {}, 1'700'000'000'000'000'000}, "A.BIN").error(), ESTALE);
     EXPECT_EQ(metadata_on_disk(), before);
     for (std::size_t i = writes_before; i < platform.writes.size(); ++i) {
       EXPECT_GE(platform.writes[i].offset, metadata_bytes());
     }
-    EXPECT_TRUE(drive.disk_usable().ok());
-    EXPECT_EQ(drive.query_room()->free_clusters, 2847);
+    EXPECT_TRUE((*disk)->room().ok());
+    EXPECT_EQ((*disk)->room()->free_clusters, 2847);
     const std::string b = "/src/B.BIN";
-    EXPECT_TRUE(drive.copy_in({b, 700}, in_root("B.BIN")).ok());
-    EXPECT_TRUE(drive.finish_disk().ok());
+    EXPECT_TRUE(copy_in(**disk, {b, 700}, "B.BIN").ok());
+    EXPECT_TRUE((*disk)->finish().ok());
     std::string image = *platform.contents(first_image);
     const fat::Volume volume = fat::testing::open_volume(
         std::span(reinterpret_cast<std::uint8_t*>(image.data()), image.size()));
@@ -174,13 +176,16 @@ TEST_F(ImageDriveTest, SourceThatChangedIsNotCopied) {
 TEST_F(ImageDriveTest, FullFileSystemUnderTheImage) {
   platform.add_file("/src/A.BIN", std::string(3000, 'a'));
   ImageDrive drive = series();
-  ASSERT_TRUE(drive.load_disk(1).ok());
+  Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+  ASSERT_TRUE(disk.ok());
   const std::string before = metadata_on_disk();
   platform.failing_writes[first_image] = ENOSPC;
   const std::string a = "/src/A.BIN";
-  EXPECT_EQ(drive.copy_in({a, 3000}, in_root("A.BIN")).error(), ENOSPC);
-  EXPECT_EQ(drive.disk_usable().error(), ENOSPC);
-  EXPECT_EQ(drive.query_room().error(), ENOSPC);
+  Place place = (*disk)->place(0, "A.BIN");
+  const DiskOutcome copied = (*disk)->copy_in(place, {a, 3000});
+  EXPECT_EQ(copied.error, ENOSPC);
+  EXPECT_EQ(copied.kind, DiskOutcome::disk_lost);
+  EXPECT_EQ((*disk)->room().error(), ENOSPC);
   EXPECT_EQ(metadata_on_disk(), before);
 }
 
@@ -190,26 +195,30 @@ TEST_F(ImageDriveTest, FullFileSystemUnderTheImage) {
 TEST_F(ImageDriveTest, ListLineReplacedAndTakenBack) {
   ImageDrive drive(platform, "floppy.img", ImageName::single("/work/floppy.img"),
                    ImageMedium::files, format_kb);
-  ASSERT_TRUE(drive.load_disk(1).ok());
-  ASSERT_TRUE(drive.append_entry({}, "B.C b").ok());
-  ASSERT_TRUE(drive.append_entry({}, "A.C old").ok());
-  ASSERT_TRUE(drive.finish_disk().ok());
+  {
+    Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+    ASSERT_TRUE(disk.ok());
+    ASSERT_TRUE(put_line(**disk, "B.C b").ok());
+    ASSERT_TRUE(put_line(**disk, "A.C old").ok());
+    ASSERT_TRUE((*disk)->finish().ok());
+  }
   const std::string before = *platform.contents("/work/floppy.img");
 
-  ASSERT_TRUE(drive.load_disk(2).ok());
-  ASSERT_TRUE(drive.append_entry({}, "a.c new").ok());
+  Result<std::unique_ptr<Disk>> disk = load_disk(drive, 2);
+  ASSERT_TRUE(disk.ok());
+  ASSERT_TRUE(put_line(**disk, "a.c new").ok());
   std::string image = *platform.contents("/work/floppy.img");
   {
     const fat::Volume volume = fat::testing::open_volume(
         std::span(reinterpret_cast<std::uint8_t*>(image.data()), image.size()));
     EXPECT_EQ(fat::testing::read(volume, "DESCRIPT.ION"), "B.C b\r\na.c new\r\n");
   }
-  ASSERT_TRUE(drive.take_back_entry().ok());
+  ASSERT_TRUE(take_back_line(**disk).ok());
   EXPECT_EQ(platform.contents("/work/floppy.img")->substr(0, metadata_bytes()),
             before.substr(0, metadata_bytes()));
   // The volume in memory is the one on the image: the next line goes on from there.
-  ASSERT_TRUE(drive.append_entry({}, "C.C c").ok());
-  ASSERT_TRUE(drive.finish_disk().ok());
+  ASSERT_TRUE(put_line(**disk, "C.C c").ok());
+  ASSERT_TRUE((*disk)->finish().ok());
   image = *platform.contents("/work/floppy.img");
   const fat::Volume volume = fat::testing::open_volume(
       std::span(reinterpret_cast<std::uint8_t*>(image.data()), image.size()));
@@ -242,9 +251,10 @@ TEST_F(ImageDriveTest, FilesThatMustNotBeReplaced) {
     SetUp();
     platform.add_file(first_image, text_of(bytes));
     ImageDrive drive = series();
-    ASSERT_TRUE(drive.load_disk(1).ok());
-    EXPECT_EQ(drive.may_replace(in_root("old.txt")).error(), c.error);
-    EXPECT_TRUE(drive.may_replace(in_root("NEW.TXT")).ok());
+    Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+    ASSERT_TRUE(disk.ok());
+    EXPECT_EQ(may_replace(**disk, "old.txt").error(), c.error);
+    EXPECT_TRUE(may_replace(**disk, "NEW.TXT").ok());
   }
 }
 

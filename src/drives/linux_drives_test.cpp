@@ -15,6 +15,7 @@
 #include "drives/drive_mapping.h"
 #include "drives/mounted_drive.h"
 #include "os/linux_platform.h"
+#include "support/disk_calls.h"
 #include "support/process_environment.h"
 #include "support/scratch_directory.h"
 
@@ -28,10 +29,11 @@ TEST(LinuxDrives, DriveMappedToDirectory) {
   EXPECT_EQ(resolve_mapping(platform, drive_mapping(platform, 'a')).value_or(""), scratch.path());
   scratch.write("source", "data");
   MountedDrive mounted(platform, platform, 'A');
-  EXPECT_TRUE(mounted.load_disk(1).ok());
+  Result<std::unique_ptr<Disk>> disk = load_disk(mounted, 1);
+  ASSERT_TRUE(disk.ok());
   const std::string source = scratch / "source";
   const FileStatus measured = platform.stat_path(source);
-  EXPECT_TRUE(mounted.copy_in({source, 4, {}, measured.modified_ns}, in_root("FILE.TXT")).ok());
+  EXPECT_TRUE(copy_in(**disk, {source, 4, {}, measured.modified_ns}, "FILE.TXT").ok());
   EXPECT_EQ(file_text(scratch / "FILE.TXT"), "data");
 }
 
@@ -104,7 +106,10 @@ TEST(LinuxDrives, DriveMappedToAMountedBlockDevice) {
     const EnvironmentVariable drive("VELM_DRIVE_B", c.mapping);
     EXPECT_EQ(resolve_mapping(platform, drive_mapping(platform, 'B')).value_or(""),
               mounted.mount_point);
-    EXPECT_TRUE(MountedDrive(platform, platform, 'b').query_room().ok());
+    MountedDrive mounted_drive(platform, platform, 'b');
+    Result<std::unique_ptr<Disk>> disk = load_disk(mounted_drive, 1);
+    ASSERT_TRUE(disk.ok());
+    EXPECT_TRUE((*disk)->room().ok());
   }
 }
 

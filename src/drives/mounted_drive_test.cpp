@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/disk_calls.h"
 #include "support/fake_platform.h"
 
 namespace velm {
@@ -28,10 +29,11 @@ TEST(MountedDrive, FilesAndEntriesGoIntoTheDriveDirectory) {
     platform.env[std::string("VELM_DRIVE_") + static_cast<char>(c.letter & ~0x20)] = c.mapping;
     MountedDrive drive(platform, platform, c.letter);
     EXPECT_EQ(drive.arrival(1).kind, DiskArrival::inserted_by_user);
-    ASSERT_TRUE(drive.load_disk(1).ok());
-    EXPECT_TRUE(drive.append_entry({}, "MAIN.C the program").ok());
-    EXPECT_TRUE(drive.copy_in({"/src/MAIN.C", 4}, in_root("MAIN.C")).ok());
-    EXPECT_TRUE(drive.finish_disk().ok());
+    Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+    ASSERT_TRUE(disk.ok());
+    EXPECT_TRUE(put_line(**disk, "MAIN.C the program").ok());
+    EXPECT_TRUE(copy_in(**disk, {"/src/MAIN.C", 4}, "MAIN.C").ok());
+    EXPECT_TRUE((*disk)->finish().ok());
     const std::string root = platform.absolute(c.mapping);
     EXPECT_EQ(platform.files_in(root), (std::vector<std::string>{"DESCRIPT.ION", "MAIN.C"}));
     EXPECT_EQ(platform.contents(root + "/DESCRIPT.ION"), "MAIN.C the program\r\n");
@@ -40,7 +42,8 @@ TEST(MountedDrive, FilesAndEntriesGoIntoTheDriveDirectory) {
 }
 
 // Every operation looks at the mapping again: a drive that maps to nothing
-// refuses them all, and nothing is written anywhere.
+// gives no disk, and a device unmounted after its disk loaded refuses every
+// operation; nothing is written anywhere.
 TEST(MountedDrive, DriveThatMapsToNothing) {
   FakePlatform platform;
   platform.add_file("/src/MAIN.C", "main");
@@ -48,10 +51,16 @@ TEST(MountedDrive, DriveThatMapsToNothing) {
   platform.block_devices["/dev/fd1"] = 0x0201;
   MountedDrive drive(platform, platform, 'B');
   EXPECT_EQ(drive.mapping(), "/dev/fd1");
-  EXPECT_EQ(drive.load_disk(1).error(), ENODEV);
-  EXPECT_EQ(drive.append_entry({}, "MAIN.C x").error(), ENODEV);
-  EXPECT_EQ(drive.copy_in({"/src/MAIN.C", 4}, in_root("MAIN.C")).error(), ENODEV);
-  EXPECT_EQ(drive.query_room().error(), ENODEV);
+  EXPECT_EQ(load_disk(drive, 1).error(), ENODEV);
+  platform.add_directory("/media/fd1");
+  platform.mounts = mountinfo_line(36, 0x0201, "/media/fd1", "/dev/fd1");
+  platform.mount_devices["/media/fd1"] = 0x0201;
+  Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+  ASSERT_TRUE(disk.ok());
+  platform.mounts.clear();
+  EXPECT_EQ(put_line(**disk, "MAIN.C x").error(), ENODEV);
+  EXPECT_EQ(copy_in(**disk, {"/src/MAIN.C", 4}, "MAIN.C").error(), ENODEV);
+  EXPECT_EQ((*disk)->room().error(), ENODEV);
   EXPECT_EQ(platform.files.size(), 1u);
 }
 
@@ -60,7 +69,9 @@ TEST(MountedDrive, RoomOfTheMountedDisk) {
   platform.add_floppy('A', "/mnt/a", 1024, 713);
   platform.add_file("/mnt/a/OLD.DAT", std::string(3000, 'o'));
   MountedDrive drive(platform, platform, 'A');
-  const Result<Room> room = drive.load_disk(1);
+  Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+  ASSERT_TRUE(disk.ok());
+  const Result<Room> room = (*disk)->room();
   ASSERT_TRUE(room.ok());
   EXPECT_EQ(room->unit, 1024u);
   EXPECT_EQ(room->free_clusters, 710);
@@ -73,9 +84,10 @@ TEST(MountedDrive, SourceThatIsTheTarget) {
   platform.env["VELM_DRIVE_A"] = "/disk";
   platform.failing_copies["/disk/MAIN.C"] = EIO;  // a copy onto itself would fail
   MountedDrive drive(platform, platform, 'A');
-  ASSERT_TRUE(drive.load_disk(1).ok());
-  EXPECT_TRUE(drive.copy_in({"/disk/MAIN.C", 4}, in_root("MAIN.C")).ok());
-  EXPECT_TRUE(drive.copy_in({"/disk/./MAIN.C", 4}, in_root("MAIN.C")).ok());
+  Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
+  ASSERT_TRUE(disk.ok());
+  EXPECT_TRUE(copy_in(**disk, {"/disk/MAIN.C", 4}, "MAIN.C").ok());
+  EXPECT_TRUE(copy_in(**disk, {"/disk/./MAIN.C", 4}, "MAIN.C").ok());
   EXPECT_EQ(platform.contents("/disk/MAIN.C"), "main");
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "drives/drive.h"
-#include "drives/fat_disk.h"
 #include "drives/image_name.h"
 
 namespace velm {
@@ -18,28 +18,16 @@ class PlannedDrive : public Drive {
   explicit PlannedDrive(unsigned format_kb, const std::optional<ImageName>& label = std::nullopt);
 
   DiskArrival arrival(std::int64_t number) override;
-  Result<Room> load_disk(std::int64_t number) override;
-  DiskFacts facts() override;
-  Status append_entry(const DiskPath& folder, std::string_view entry) override;
-  Status take_back_entry() override;
-  Status may_replace(const DiskPath& path) override;
-  Result<std::size_t> make_folders(const DiskPath& path) override;
-  Status copy_in(const SourceFile& source, const DiskPath& path) override;
-  void report_copies_to(CopyProgress& progress) override;
-  Status disk_usable() override;
-  Result<Room> query_room() override;
-  FolderRoom folder_room(const DiskPath& folder) override;
-  PathKeys path_keys(const DiskPath& path) override;
-  Status finish_disk() override;
-  Status discard_disk() override;
-  std::string mapping() override;
+  Result<std::unique_ptr<Disk>> load(std::int64_t number, const FolderChart& chart) override;
+  // A planned copy copies nothing: there is nothing to tell.
+  void report_copies_to(CopyProgress&) override {}
+  std::string mapping() override { return {}; }
 
  private:
   unsigned format_kb_;
   std::vector<std::uint8_t> bytes_;  // the disk being planned
   // Boot sector, FATs and root of a blank floppy of the format: all a plan changes.
   std::vector<std::uint8_t> blank_metadata_;
-  FatDisk disk_;
 };
 
 }  // namespace velm

@@ -244,6 +244,7 @@ void Directory::grow(std::span<const std::uint32_t> clusters) {
   free_ += added;
   first_of_.resize(slots_, no_file);
   ++changes_;
+  ++entry_set_changes_;
 }
 
 void Directory::add(std::uint32_t first, std::u16string_view long_name, std::string_view long_key,
@@ -270,6 +271,7 @@ void Directory::add(std::uint32_t first, std::u16string_view long_name, std::str
     ++first_free_;
   }
   ++changes_;
+  ++entry_set_changes_;
   index_file(file, long_name, long_key);
 }
 
@@ -282,6 +284,7 @@ void Directory::remove(const EntryRun& file, WriteLog& log_to) {
   log(file.slot, 1, log_to);
   log(file.first, file.slot - file.first, log_to);
   ++changes_;
+  ++entry_set_changes_;
   index();
 }
 

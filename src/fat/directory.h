@@ -56,8 +56,11 @@ class Directory {
   // when an entry past its end mark holds something (fsck.fat reads on past
   // it, other programs do not).
   bool malformed() const { return malformed_; }
-  // Counts every change of its entries: a lookup made before one is stale.
+  // Counts every change of its entries; and the changes of which entries it has (one added,
+  // removed, or more clusters for them), after which a lookup made before is stale. A change
+  // of one entry in its place (mark_changed) moves no other name.
   std::uint64_t changes() const { return changes_; }
+  std::uint64_t entry_set_changes() const { return entry_set_changes_; }
   void mark_changed() { ++changes_; }
 
   // The file a lookup finds by these keys (long_name_key, short_name_key of
@@ -127,6 +130,7 @@ class Directory {
   std::uint32_t first_free_ = 0;  // no entry before it is free
   bool malformed_ = false;
   std::uint64_t changes_ = 0;
+  std::uint64_t entry_set_changes_ = 0;
   NameIndex by_long_name_;               // folded name -> short entry
   NameIndex by_short_name_;              // short name text -> short entry
   std::vector<std::uint32_t> first_of_;  // for a short entry, the first entry of its file

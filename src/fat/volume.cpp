@@ -23,6 +23,16 @@ std::string Lookup::key() const {
   return long_name_key(name_);
 }
 
+std::string Lookup::written_key() const {
+  if (kind_ != Kind::nothing || !placement_) {
+    return key();
+  }
+  // The short entry ends the new entries.
+  std::string key = std::to_string(placement_->first + entries_ - 1);
+  key.insert(key.begin(), ':');
+  return key;
+}
+
 std::optional<std::uint32_t> Lookup::growth() const {
   if (!placement_) {
     return std::nullopt;
@@ -84,6 +94,7 @@ Result<Lookup> Volume::look_up(Folder folder, std::string_view name) const {
   at.folder_ = folder;
   at.name_ = name;
   at.changes_ = dir.changes();
+  at.entry_set_changes_ = dir.entry_set_changes();
   if (const std::optional<EntryRun> found = dir.find(long_key_, short_key_)) {
     const entry::ConstBytes bytes = dir.bytes(found->slot);
     at.attributes_ = bytes[entry::attributes];
@@ -100,15 +111,29 @@ Result<Lookup> Volume::look_up(Folder folder, std::string_view name) const {
   return at;
 }
 
-Result<Directory*> Volume::current(const Lookup& at) const {
+Result<Directory*> Volume::current(const Lookup& at, Lookup& now) const {
   if (!owns(at.folder_)) {
     return fail(EINVAL);
   }
   Directory& dir = directory(at.folder_);
-  if (dir.changes() != at.changes_) {
+  if (dir.entry_set_changes() != at.entry_set_changes_) {
     return fail(ESTALE);
   }
+  // Another entry changed in its place: what was found is as it was, unless it is the entry.
+  if (dir.changes() != at.changes_ && at.kind_ != Lookup::Kind::nothing) {
+    const entry::ConstBytes bytes = dir.bytes(at.run_.slot);
+    if (bytes[entry::attributes] != at.attributes_ ||
+        get16(bytes, entry::first_cluster) != at.start_ || get32(bytes, entry::size) != at.size_) {
+      return fail(ESTALE);
+    }
+  }
+  now = at;
+  now.changes_ = dir.changes();
   return &dir;
+}
+
+std::uint32_t Volume::start_cluster(Folder folder) const {
+  return owns(folder) ? directory(folder).first_cluster() : 0;
 }
 
 Result<Folder> Volume::find_folder(std::string_view path) const {

@@ -97,6 +97,8 @@ class Lookup {
   // root has no room for them.
   std::uint32_t entries() const { return entries_; }
   std::optional<std::uint32_t> growth() const;
+  // The key the name has once a write_file of this lookup has made or replaced its file.
+  std::string written_key() const;
 
  private:
   friend class Volume;
@@ -111,6 +113,7 @@ class Lookup {
   std::uint32_t entries_ = 0;
   std::optional<Placement> placement_;  // of a new file
   std::uint64_t changes_ = 0;           // the folder's, when looked up
+  std::uint64_t entry_set_changes_ = 0;
 };
 
 class Volume {
@@ -144,10 +147,12 @@ class Volume {
   // ENOTDIR, ENOSPC. Changes nothing on failure.
   Result<Folder> make_folder(std::string_view path, const LocalTime& time);
   // The folder the lookup found, or a new one of its name; ENOTDIR for a
-  // file, ENOSPC, ESTALE when the folder has changed since the lookup.
+  // file, ENOSPC, ESTALE when the folder's entries have changed since the lookup.
   Result<Folder> make_folder(const Lookup& at, const LocalTime& time);
   // The room for new entries in the folder.
   FolderRoom room(Folder folder) const;
+  // The folder's first cluster, which names it as long as it stands: 0 for the root.
+  std::uint32_t start_cluster(Folder folder) const;
   // Where the folder's entries lie in the image: its clusters as byte ranges, adjacent ones
   // joined; the root's fixed entries for the root.
   std::vector<WriteStep> folder_runs(Folder folder) const;
@@ -163,7 +168,8 @@ class Volume {
   // nothing on failure: EINVAL when data is neither empty nor `size` bytes;
   // ENOSPC without the entries or clusters (a replace needs room while the
   // old file stands); EISDIR for a folder; EACCES for a protected file;
-  // ESTALE when the folder has changed since the lookup. `time` is the
+  // ESTALE when the folder's entries have changed since the lookup (another
+  // entry changed in its place, as an append changes it, leaves it good). `time` is the
   // modification time; a new file takes it as its creation time too, and
   // every write sets the access date to its date.
   Result<std::span<const WriteStep>> write_file(const Lookup& at, std::uint32_t size,
@@ -236,8 +242,9 @@ class Volume {
   Folder folder_at(std::uint32_t first) const;
   // A folder of this chain, read and indexed now.
   Folder add_folder(std::vector<std::uint32_t> chain) const;
-  // The file or folder the lookup found, its directory unchanged since.
-  Result<Directory*> current(const Lookup& at) const;
+  // The directory of the lookup, whose entries must be those it had then, what it found
+  // unchanged (ESTALE otherwise); and the lookup as it is now.
+  Result<Directory*> current(const Lookup& at, Lookup& now) const;
   // The file of that name: look_up's errors, ENOENT, EISDIR for a folder.
   Result<Lookup> find_file(Folder folder, std::string_view name) const;
   // The short entry of a new entry of that name in the directory, and its

@@ -25,22 +25,23 @@ PathPart part_at(std::string_view path, std::size_t from) {
 }  // namespace
 
 Result<Folder> Volume::make_folder(const Lookup& at, const LocalTime& time) {
-  const Result<Directory*> dir = current(at);
+  Lookup now;
+  const Result<Directory*> dir = current(at, now);
   if (!dir.ok()) {
     return fail(dir.error());
   }
-  switch (at.kind()) {
+  switch (now.kind()) {
     case Lookup::Kind::file:
       return fail(ENOTDIR);
     case Lookup::Kind::folder:
-      if (!fat_.data_cluster(at.start_)) {
+      if (!fat_.data_cluster(now.start_)) {
         return fail(EIO);
       }
-      return folder_at(at.start_);
+      return folder_at(now.start_);
     case Lookup::Kind::nothing:
       break;
   }
-  return create_folders(**dir, at, {}, time);
+  return create_folders(**dir, now, {}, time);
 }
 
 Result<Folder> Volume::make_folder(std::string_view path, const LocalTime& time) {

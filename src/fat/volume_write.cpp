@@ -14,19 +14,20 @@ Result<std::span<const WriteStep>> Volume::write_file(const Lookup& at, std::uin
   if (!data.empty() && data.size() != size) {
     return fail(EINVAL);
   }
-  const Result<Directory*> dir = current(at);
+  Lookup now;
+  const Result<Directory*> dir = current(at, now);
   if (!dir.ok()) {
     return fail(dir.error());
   }
   Status written;
-  switch (at.kind()) {
+  switch (now.kind()) {
     case Lookup::Kind::folder:
       return fail(EISDIR);
     case Lookup::Kind::file:
-      written = replace(**dir, at, size, data, time);
+      written = replace(**dir, now, size, data, time);
       break;
     case Lookup::Kind::nothing:
-      written = create(**dir, at, size, data, time);
+      written = create(**dir, now, size, data, time);
       break;
   }
   if (!written.ok()) {

@@ -7,11 +7,6 @@ namespace velm {
 
 namespace {
 
-// A disk that has no room for a file, or cannot be written at all, refuses
-// it whole: the file waits for the next disk.
-bool no_room(int error) { return error == ENOSPC || error == EDQUOT; }
-bool refuses(int error) { return no_room(error) || error == EROFS; }
-
 // One copy as the user sees it go, from its start to its end, whatever the outcome.
 class WatchedCopy {
  public:
@@ -28,103 +23,112 @@ class WatchedCopy {
 
 }  // namespace
 
-FilledDisk DiskFill::fill(std::int64_t number, Room room) {
-  facts_ = drive_.facts();
-  disk_ = FilledDisk{};
+FilledDisk DiskFill::fill(std::int64_t number, Disk& disk, Room room) {
+  disk_ = &disk;
+  filled_ = FilledDisk{};
   files_here_.clear();  // keeps its buckets for the next disk
   folders_here_.clear();
   picker_.start_disk();
   if (picker_.counts_folders()) {
     forget_folders();
-    tell_folders(DiskPath{}, 0);
-    if (!facts_.was_blank) {
+    tell_folders(root_folder, 0);
+    if (!disk.facts().was_blank) {
       tell_existing_folders();
     }
   }
   while (const std::optional<std::size_t> row = picker_.next(room)) {
-    const DiskPath path = sources_.disk_path(*row);
+    Place place = disk.place(sources_.disk_folder(*row), sources_.disk_name(*row));
     const std::string source = sources_.source_path(*row);
-    const Outcome outcome = put_file(*row, path, source, number, room);
-    if (!settle(*row, outcome, path, source)) {
+    const Outcome outcome = put_file(*row, place, source, number, room);
+    if (!settle(*row, outcome, place, source)) {
       break;
     }
     const bool disk_unchanged =
         outcome.fate == Fate::passed_over || outcome.fate == Fate::not_replaced;
-    if (!disk_unchanged && !refresh(room, path)) {
+    if (!disk_unchanged && !refresh(room, place.folder)) {
       break;
     }
   }
-  disk_.unused = unused_bytes(room);
-  return disk_;
+  filled_.unused = unused_bytes(room);
+  disk_ = nullptr;
+  return filled_;
 }
 
-bool DiskFill::clashes(std::size_t row, const PathKeys& keys, bool& copied_before) const {
-  // A folder's key ends in '/', which keeps it apart from the key of a file
-  // of the same name; the clash is between the two.
-  for (const std::string& folder : keys.folders) {
-    if (files_here_.count(folder.substr(0, folder.size() - 1)) != 0) {
+DiskFill::Outcome DiskFill::fate_of(const DiskOutcome& outcome, bool may_refuse,
+                                    const std::string& name) {
+  switch (outcome.kind) {
+    case DiskOutcome::done:
+      return {.fate = Fate::copied, .name = name};
+    case DiskOutcome::disk_lost:
+      return {.fate = Fate::disk_lost, .error = outcome.error};
+    case DiskOutcome::not_replaceable:
+      return {.fate = Fate::not_replaced, .error = outcome.error};
+    case DiskOutcome::no_room:
+    case DiskOutcome::write_protected:
+      // Only a disk that has taken something, or had something on it, can be
+      // too full: a blank disk that refuses a file fails the copy as before, so
+      // a file that can never be copied cannot keep a run going.
+      if (may_refuse) {
+        return {.fate = Fate::no_room, .error = outcome.error};
+      }
+      break;
+    case DiskOutcome::source_changed:
+      return {.fate = Fate::changed, .error = outcome.error, .name = name};
+    case DiskOutcome::failed:
+      break;
+  }
+  return {.fate = Fate::copy_failed, .error = outcome.error, .name = name};
+}
+
+bool DiskFill::clashes(std::size_t row, const Place& place, bool& copied_before) const {
+  for (const Found& folder : place.chain) {
+    if (folder.kind == Found::file && files_here_.count(folder.key) != 0) {
       return true;  // a folder of its path where this run put a file
     }
   }
-  if (keys.name.empty()) {
+  if (place.name.empty()) {
     return false;
   }
-  if (folders_here_.count(keys.name + '/') != 0) {
+  if (place.target.kind == Found::folder && folders_here_.count(place.target.id) != 0) {
     return true;  // a file where this run put a folder
   }
-  const auto copied = files_here_.find(keys.name);
+  const auto copied = files_here_.find(place.target.key);
   copied_before = copied != files_here_.end();
   return copied_before && !(copied->second == table_.identities[row]);
 }
 
-DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPath& path,
-                                     const std::string& source, std::int64_t number, Room& room) {
+DiskFill::Outcome DiskFill::put_file(std::size_t row, Place& place, const std::string& source,
+                                     std::int64_t number, Room& room) {
   const Status named = sources_.named(row);
   first_made_ = 0;
   bool copied_before = false;
   // Another file of this run at the same path on this disk would be replaced
   // by it: this one waits for a later disk.
-  if (named && clashes(row, drive_.path_keys(path), copied_before)) {
+  if (named && clashes(row, place, copied_before)) {
     return {.fate = Fate::passed_over};
   }
   // The disk's records begin with the first file it is asked to take.
-  if (!disk_.header_written) {
+  if (!filled_.header_written) {
     report_.log_disk_header(number);
-    disk_.header_written = true;
+    filled_.header_written = true;
   }
   report_.copying(source, letter_);
   const std::string name = sources_.log_name(row);
   // A file that was on the disk before and must not be replaced stays; this
   // one waits for a later disk.
-  if (named && !copied_before) {
-    if (const Status may = drive_.may_replace(path); !may) {
-      return {.fate = Fate::not_replaced, .error = may.error()};
-    }
+  if (named && !copied_before && place.target.protected_file) {
+    return {.fate = Fate::not_replaced, .error = EACCES};
   }
-  // Only a disk that has taken something, or had something on it, can be
-  // too full: a blank disk that refuses a file fails the copy as before, so
-  // a file that can never be copied cannot keep a run going.
-  const bool may_refuse = !facts_.was_blank || disk_.took_files;
-  const auto failed = [&](int error) {
-    if (const Status usable = drive_.disk_usable(); !usable) {
-      return Outcome{.fate = Fate::disk_lost, .error = usable.error()};
+  const bool may_refuse = !disk_->facts().was_blank || filled_.took_files;
+  if (!place.chain.empty()) {
+    std::vector<std::uint32_t> made;
+    if (const DiskOutcome folders = disk_->make_folders(place, made); !folders.ok()) {
+      return fate_of(folders, may_refuse, name);
     }
-    if (may_refuse && refuses(error)) {
-      return Outcome{.fate = Fate::no_room, .error = error};
-    }
-    return Outcome{.fate = error == source_changed ? Fate::changed : Fate::copy_failed,
-                   .error = error,
-                   .name = name};
-  };
-  if (!path.folders.empty()) {
-    const Result<std::size_t> made = drive_.make_folders(path);
-    if (!made) {
-      return failed(made.error());
-    }
-    first_made_ = *made;
-    put_folder_lines(path, *made, room);
-    if (const Status usable = drive_.disk_usable(); !usable) {
-      return {.fate = Fate::disk_lost, .error = usable.error()};
+    // Once one folder of the path is missing, so is every folder below it.
+    first_made_ = place.chain.size() - made.size();
+    if (DiskOutcome lost; !put_folder_lines(made, room, lost)) {
+      return fate_of(lost, may_refuse, name);
     }
   }
   if (sources_.is_folder(row)) {
@@ -132,66 +136,67 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, const DiskPath& path,
   }
   const Description& description = table_.descriptions[row];
   bool appended = false;
-  int refusal = 0;
+  std::optional<DiskOutcome> refusal;
   int description_error = 0;
   if (description.description_length != 0) {
     // Counted whether or not the entry is taken.
     room.description_bytes += description.description_length;
-    const Status append = drive_.append_entry(path.holder(), description.description);
-    appended = append.ok();
-    if (const Status usable = drive_.disk_usable(); !usable) {
-      return {.fate = Fate::disk_lost, .error = usable.error()};
+    const DiskOutcome put = disk_->put_line(place.folder, description.description);
+    appended = put.ok();
+    if (put.kind == DiskOutcome::disk_lost) {
+      return fate_of(put, may_refuse, name);
     }
-    if (!append && may_refuse && no_room(append.error())) {
-      refusal = append.error();
-    } else if (!append) {
-      description_error = append.error();
+    if (put.kind == DiskOutcome::no_room && may_refuse) {
+      refusal = put;
+    } else if (!put.ok()) {
+      description_error = put.error;
     }
   }
-  Status copied = refusal != 0 ? Status(fail(refusal)) : named;
-  if (copied && refusal == 0) {
-    const WatchedCopy watched(report_, path.name, table_.bytes[row]);
+  DiskOutcome copied = refusal.value_or(
+      named ? DiskOutcome{} : DiskOutcome{.kind = DiskOutcome::failed, .error = named.error()});
+  if (copied.ok()) {
+    const WatchedCopy watched(report_, place.name, table_.bytes[row]);
     SourceFile file{source, table_.bytes[row], table_.identities[row], table_.modified[row]};
     if (const RowPiece* piece = sources_.piece(row)) {
       file.bytes = piece->file_bytes;
       file.offset = piece->offset;
       file.piece_bytes = piece->bytes;
     }
-    copied = drive_.copy_in(file, path);
+    copied = disk_->copy_in(place, file);
   }
-  if (!copied) {
-    const Outcome outcome = failed(copied.error());
+  if (!copied.ok()) {
+    const Outcome outcome = fate_of(copied, may_refuse, name);
     // Nothing of a file that is not on the disk stays there, its entry
     // neither; only a copy that failed for good leaves its entry.
     if (appended && outcome.fate != Fate::copy_failed && outcome.fate != Fate::disk_lost) {
-      (void)drive_.take_back_entry();
+      (void)disk_->take_back_line();
     }
     return outcome;
   }
   return {.fate = Fate::copied, .name = name, .description_error = description_error};
 }
 
-void DiskFill::put_folder_lines(const DiskPath& path, std::size_t first_made, Room& room) {
-  for (std::size_t i = first_made; i < path.folders.size(); ++i) {
-    const std::string_view line = sources_.folder_line(path.folders[i].tree_folder);
+bool DiskFill::put_folder_lines(const std::vector<std::uint32_t>& made, Room& room,
+                                DiskOutcome& lost) {
+  for (const std::uint32_t folder : made) {
+    const std::string_view line = sources_.folder_line(folder);
     if (line.empty()) {
       continue;
     }
     room.description_bytes += static_cast<std::int64_t>(line.size()) + 1;
-    const DiskPath parent{
-        {path.folders.begin(), path.folders.begin() + static_cast<std::ptrdiff_t>(i)}, {}};
-    if (const Status put = drive_.append_entry(parent, line); !put) {
-      if (!drive_.disk_usable()) {
-        return;
+    if (const DiskOutcome put = disk_->put_line(sources_.chart[folder].parent, line); !put.ok()) {
+      if (put.kind == DiskOutcome::disk_lost) {
+        lost = put;
+        return false;
       }
-      report_.description_not_written(sources_.folder_source_path(path.folders[i].tree_folder),
-                                      put.error());
+      report_.description_not_written(sources_.folder_source_path(folder), put.error);
       ++counts_.descriptions_lost;
     }
   }
+  return true;
 }
 
-bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPath& path,
+bool DiskFill::settle(std::size_t row, const Outcome& outcome, const Place& place,
                       const std::string& source) {
   switch (outcome.fate) {
     case Fate::passed_over:
@@ -212,7 +217,7 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPath& p
       return false;
     case Fate::disk_lost:
       report_.not_ready(letter_, drive_name_, outcome.error);
-      disk_.lost = true;
+      filled_.lost = true;
       return false;
     case Fate::changed:
       picker_.place(row);
@@ -233,46 +238,43 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const DiskPath& p
     ++counts_.descriptions_lost;
   }
   report_.copied(source, outcome.name);
-  disk_.took_files = true;
-  ++disk_.copies;
+  filled_.took_files = true;
+  ++filled_.copies;
   if (sources_.named(row)) {
     // A FAT disk keys a file by its entry, which an alias of it finds too.
-    const PathKeys keys = drive_.path_keys(path);
-    folders_here_.insert(keys.folders.begin(), keys.folders.end());
-    if (!keys.name.empty()) {
-      files_here_[keys.name] = table_.identities[row];
+    for (const Found& folder : place.chain) {
+      folders_here_.insert(folder.id);
+    }
+    if (!place.name.empty()) {
+      files_here_[place.target.key] = table_.identities[row];
     }
   }
   return true;
 }
 
-bool DiskFill::refresh(Room& room, const DiskPath& path) {
-  const Result<Room> after = drive_.query_room();
+bool DiskFill::refresh(Room& room, std::uint32_t folder) {
+  const Result<Room> after = disk_->room();
   if (!after) {
     // Nothing more goes onto a disk that cannot be queried.
-    report_.not_ready(letter_, drive_.mapping(), after.error());
+    report_.not_ready(letter_, drive_name_, after.error());
     return false;
   }
   room.free_clusters = after->free_clusters;
   if (picker_.counts_folders()) {
     // A placement changes the folders it made and the parent of the first
     // (when it made none, the folder that holds it); nothing above.
-    tell_folders(path, first_made_);
+    tell_folders(folder, first_made_);
   }
   return true;
 }
 
-void DiskFill::tell_folders(const DiskPath& path, std::size_t from) {
-  DiskPath folder;
+void DiskFill::tell_folders(std::uint32_t folder, std::size_t from) {
   if (from == 0) {
-    picker_.set_folder(root_folder, drive_.folder_room(folder));
+    picker_.set_folder(root_folder, disk_->folder_room(root_folder));
   }
-  const std::size_t first = from == 0 ? 0 : from - 1;
-  folder.folders.assign(path.folders.begin(),
-                        path.folders.begin() + static_cast<std::ptrdiff_t>(first));
-  for (std::size_t i = first; i < path.folders.size(); ++i) {
-    folder.folders.push_back(path.folders[i]);
-    tell_folder(path.folders[i].tree_folder, drive_.folder_room(folder));
+  const std::vector<std::uint32_t> chain = chart_chain(sources_.chart, folder);
+  for (std::size_t i = from == 0 ? 0 : from - 1; i < chain.size(); ++i) {
+    tell_folder(chain[i], disk_->folder_room(chain[i]));
   }
 }
 
@@ -295,7 +297,7 @@ void DiskFill::forget_folders() {
 void DiskFill::tell_existing_folders() {
   // Parents first: a folder can stand on the disk only where its parent does.
   for (std::uint32_t folder = 1; folder < sources_.chart.size(); ++folder) {
-    const FolderRoom room = drive_.folder_room(sources_.folder_path(folder));
+    const FolderRoom room = disk_->folder_room(folder);
     if (room.exists) {
       tell_folder(folder, room);
     }

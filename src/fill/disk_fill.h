@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "drives/drive.h"
 #include "fill/picker.h"
@@ -34,18 +35,16 @@ struct FilledDisk {
 
 class DiskFill {
  public:
-  DiskFill(Sources& sources, Picker& picker, Drive& drive, char letter, Report& report,
-           RunCounts& counts)
+  DiskFill(Sources& sources, Picker& picker, char letter, Report& report, RunCounts& counts)
       : table_(sources.table),
         sources_(sources),
         picker_(picker),
-        drive_(drive),
         letter_(letter),
         report_(report),
         counts_(counts) {}
 
   // Fills disk `number`, loaded with `room` left, until nothing more goes on it.
-  FilledDisk fill(std::int64_t number, Room room);
+  FilledDisk fill(std::int64_t number, Disk& disk, Room room);
 
   // What the not-ready line names for the disk in the drive.
   void set_drive_name(std::string name) { drive_name_ = std::move(name); }
@@ -70,23 +69,27 @@ class DiskFill {
   };
 
   // Does what the rule decided for the row: its folders, the entries, its copy.
-  Outcome put_file(std::size_t row, const DiskPath& path, const std::string& source,
-                   std::int64_t number, Room& room);
+  Outcome put_file(std::size_t row, Place& place, const std::string& source, std::int64_t number,
+                   Room& room);
+  // What a change the disk refused or failed means for the file, the one place the disk's
+  // outcomes are read: `may_refuse` when the disk may be too full for it.
+  static Outcome fate_of(const DiskOutcome& outcome, bool may_refuse, const std::string& name);
   // The same-name rule: another file of this run has the path on this disk,
   // or a folder stands where a file would, or the other way round.
-  bool clashes(std::size_t row, const PathKeys& keys, bool& copied_before) const;
-  // Puts the lines of the folders this placement made into their parents' lists.
-  void put_folder_lines(const DiskPath& path, std::size_t first_made, Room& room);
+  bool clashes(std::size_t row, const Place& place, bool& copied_before) const;
+  // Puts the lines of the folders this placement made into their parents' lists; false when
+  // the disk was lost meanwhile, with its outcome in `lost`.
+  bool put_folder_lines(const std::vector<std::uint32_t>& made, Room& room, DiskOutcome& lost);
   // Reports what became of the row and counts it; false when the disk takes
   // nothing more.
-  bool settle(std::size_t row, const Outcome& outcome, const DiskPath& path,
+  bool settle(std::size_t row, const Outcome& outcome, const Place& place,
               const std::string& source);
   // The free clusters after a change, and what the folders of the path that
   // the change touched hold now; false when the disk cannot be queried.
-  bool refresh(Room& room, const DiskPath& path);
-  // Tells the rule what the disk holds of the path's folders from the
-  // `from`th on, counting the root as the 0th and the path's first as the 1st.
-  void tell_folders(const DiskPath& path, std::size_t from);
+  bool refresh(Room& room, std::uint32_t folder);
+  // Tells the rule what the disk holds of the folders of the chain to `folder` from the
+  // `from`th on, counting the root as the 0th and the chain's first as the 1st.
+  void tell_folders(std::uint32_t folder, std::size_t from);
   // Tells the rule what a disk that held files before holds of the tree's folders.
   void tell_existing_folders();
   // Tells the rule what the disk holds of one folder of the tree.
@@ -97,21 +100,20 @@ class DiskFill {
   FileTable& table_;
   const Sources& sources_;
   Picker& picker_;
-  Drive& drive_;
   char letter_;
   Report& report_;
   RunCounts& counts_;
   std::string drive_name_;
 
   // The disk in the drive.
-  DiskFacts facts_;
-  FilledDisk disk_;
-  // The files this run copied onto the disk, by the key the disk finds their
-  // path under, and the folders its files and folders stand in.
-  std::unordered_map<std::string, FileIdentity> files_here_;
-  std::unordered_set<std::string> folders_here_;
-  // The index in its path of the first folder the last placement made, the
-  // path's length when it made none; 0 until its folders are known to be
+  Disk* disk_ = nullptr;
+  FilledDisk filled_;
+  // The files this run copied onto the disk, by the key the disk finds them
+  // under, and the folders (by the disk's number) its files and folders stand in.
+  std::unordered_map<NameKey, FileIdentity, NameKeyHash> files_here_;
+  std::unordered_set<std::uint32_t> folders_here_;
+  // The index in its chain of the first folder the last placement made, the
+  // chain's length when it made none; 0 until its folders are known to be
   // there. The folder before it (the root for 0) changed too.
   std::size_t first_made_ = 0;
   // The tree's folders told as being on the disk in the drive.

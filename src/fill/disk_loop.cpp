@@ -1,5 +1,6 @@
 #include "fill/disk_loop.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,11 +26,13 @@ class DiskLoop {
         settings_(settings),
         keys_(keys),
         report_(report),
-        fill_(sources, picker_, drive, settings.letter, report, counts_) {}
+        fill_(sources, picker_, settings.letter, report, counts_) {}
 
   int run();
 
  private:
+  // Disk `number` loaded and its room, or the errno of a drive that is not ready.
+  Result<Room> load(std::int64_t number);
   // The disk `number` in the drive and ready, or nullopt when the run stops
   // at its prompt.
   std::optional<Room> wait_for_disk(std::int64_t number);
@@ -60,6 +63,7 @@ class DiskLoop {
   bool series_ended_ = false;
   bool last_disk_loaded_ = true;  // false when the run ends at a disk that never loaded
   DiskArrival arrival_;
+  std::unique_ptr<Disk> disk_;  // the disk in the drive
 };
 
 int DiskLoop::run() {
@@ -80,7 +84,7 @@ int DiskLoop::run() {
       }
     } else {
       report_.disk_named(number, arrival_);
-      Result<Room> loaded = drive_.load_disk(number);
+      Result<Room> loaded = load(number);
       if (!loaded) {
         report_.not_ready(settings_.letter, drive_name(), loaded.error());
         last_disk_loaded_ = false;
@@ -89,8 +93,8 @@ int DiskLoop::run() {
       ready = *loaded;
     }
     fill_.set_drive_name(drive_name());
-    const FilledDisk disk = fill_.fill(number, *ready);
-    const DiskFacts facts = drive_.facts();
+    const FilledDisk disk = fill_.fill(number, *disk_, *ready);
+    const DiskFacts facts = disk_->facts();
     // A blank disk of the run's own format on which nothing was even tried:
     // the files left fit on no disk of the series.
     if (!disk.header_written && arrival_.kind != DiskArrival::inserted_by_user && facts.was_blank &&
@@ -103,8 +107,8 @@ int DiskLoop::run() {
     disk_done(disk.unused);
     disks_taking_files_ += disk.took_files ? 1 : 0;
     // A disk whose image failed before it took anything is given up like one made for nothing.
-    const Status finished =
-        disk.lost && !disk.took_files ? drive_.discard_disk() : drive_.finish_disk();
+    const Status finished = disk.lost && !disk.took_files ? disk_->discard() : disk_->finish();
+    disk_.reset();
     if (!finished) {
       // The copies may not have reached the disk: none of them counts as done.
       report_.not_ready(settings_.letter, drive_name(), finished.error());
@@ -134,12 +138,25 @@ std::optional<Room> DiskLoop::wait_for_disk(std::int64_t number) {
       report_.stopped_by_user();
       return std::nullopt;
     }
-    Result<Room> room = drive_.load_disk(number);
+    Result<Room> room = load(number);
     if (room) {
       return *room;
     }
     report_.not_ready(settings_.letter, drive_name(), room.error());
   }
+}
+
+Result<Room> DiskLoop::load(std::int64_t number) {
+  disk_.reset();
+  Result<std::unique_ptr<Disk>> loaded = drive_.load(number, sources_.chart);
+  if (!loaded) {
+    return fail(loaded.error());
+  }
+  Result<Room> room = (*loaded)->room();
+  if (room) {
+    disk_ = std::move(*loaded);
+  }
+  return room;
 }
 
 void DiskLoop::disk_done(std::uint64_t unused) {
@@ -157,7 +174,10 @@ int DiskLoop::end_series(bool fits_on_no_disk) {
   }
   // A disk that takes nothing is given up; the drive says itself when that
   // fails, and the run fails anyway.
-  (void)drive_.discard_disk();
+  if (disk_) {
+    (void)disk_->discard();
+    disk_.reset();
+  }
   counts_.failed_copies += picker_.waiting();
   series_ended_ = true;
   return finish_run();

@@ -274,6 +274,25 @@ TEST_F(DiskLoop, FunctionKeyAtAPrompt) {
   }
 }
 
+// A disk's list is read once while the disk is in the drive: every line goes
+// in from what velm holds of it, lines of names it holds in their place.
+TEST_F(DiskLoop, TheDiskListIsReadOnce) {
+  std::vector<FileRow> rows;
+  std::string expected = "F00.TXT new 0\r\nKEEP.TXT kept\r\n";
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = (i < 10 ? "F0" : "F") + std::to_string(i) + ".TXT";
+    rows.push_back({"/src/" + name, (30 - i) * 512, name + " new " + std::to_string(i)});
+    if (i > 0) {
+      expected += name + " new " + std::to_string(i) + "\r\n";
+    }
+  }
+  prepare(rows, 512, 2847, {' '});
+  platform.add_file("/mnt/a/DESCRIPT.ION", "F00.TXT old\r\nKEEP.TXT kept\r\n");
+  EXPECT_EQ(run_loop(), 0);
+  EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), expected);
+  EXPECT_EQ(platform.whole_reads["/mnt/a/DESCRIPT.ION"], 1);
+}
+
 // C:\SRC\MAIN.C of 3,000 bytes with a 20-character entry, onto B: with
 // 512-byte clusters: charged 6 + 1 clusters.
 TEST_F(DiskLoop, TheRoadOfOneFile) {

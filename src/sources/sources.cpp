@@ -50,12 +50,12 @@ Status Sources::named(std::size_t row) const {
 
 std::string Sources::log_name(std::size_t row) const {
   std::string name;
-  const DiskPath path = disk_path(row);
-  for (const DiskFolder& folder : path.folders) {
-    name += folder.name;
+  for (const std::uint32_t folder : chart_chain(chart, disk_folder(row))) {
+    name += chart[folder].name;
     name += '/';
   }
-  return name + path.name;
+  name += disk_name(row);
+  return name;
 }
 
 std::string_view Sources::folder_line(std::uint32_t folder) const {
@@ -64,22 +64,6 @@ std::string_view Sources::folder_line(std::uint32_t folder) const {
 
 std::string Sources::folder_source_path(std::uint32_t folder) const {
   return tree.folder_source_path(walked_folders[folder]);
-}
-
-DiskPath Sources::folder_path(std::uint32_t folder) const {
-  DiskPath path;
-  for (std::uint32_t at = folder; at != root_folder; at = chart[at].parent) {
-    path.folders.push_back(
-        DiskFolder{.name = chart[at].name, .modified = chart[at].modified, .tree_folder = at});
-  }
-  std::reverse(path.folders.begin(), path.folders.end());
-  return path;
-}
-
-DiskPath Sources::disk_path(std::size_t row) const {
-  DiskPath path = folder_path(disk_folder(row));
-  path.name = std::string(disk_name(row));
-  return path;
 }
 
 std::vector<TreeRow> rows_of(const SourceTree& tree) {

@@ -92,10 +92,6 @@ struct Sources {
   // source as the console names it.
   std::string_view folder_line(std::uint32_t folder) const;
   std::string folder_source_path(std::uint32_t folder) const;
-  // The path on the disk of a folder of the chart, as DiskPath gives it.
-  DiskPath folder_path(std::uint32_t folder) const;
-  // Where the row goes on the disk, as DiskPath gives it.
-  DiskPath disk_path(std::size_t row) const;
 };
 
 // The rows of the tree in the walk's order: in each folder, the folder

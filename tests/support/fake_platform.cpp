@@ -337,6 +337,7 @@ Result<const std::string*> FakePlatform::regular_file(const std::string& path) c
 }
 
 Status FakePlatform::read_pieces(const std::string& path, const PieceReader& read) {
+  ++whole_reads[absolute(path)];
   const Result<const std::string*> file = regular_file(path);
   if (!file) {
     return fail(file.error());

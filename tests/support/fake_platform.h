@@ -126,6 +126,7 @@ class FakePlatform : public Platform {
   bool signals_held = false;
   std::map<std::string, int> directory_opens;  // directory (links resolved) -> times opened
   std::map<std::string, int> entry_stats;      // path -> stat_entry calls
+  std::map<std::string, int> whole_reads;      // path -> read_pieces calls
   int open_directories = 0;                    // directories open now
   int most_open_directories = 0;               // the most open at once
 
