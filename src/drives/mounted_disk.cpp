@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "costs/folder_costs.h"
 #include "descriptions/list_file.h"
 #include "fat/folder_room.h"
 #include "names/letter_case.h"
@@ -12,7 +13,7 @@ namespace velm {
 
 namespace {
 
-constexpr std::int64_t entry_bytes = 32;
+constexpr std::int64_t entry_bytes = costs::directory_entry_bytes;
 constexpr std::int64_t unbounded = std::int64_t{1} << 40;
 
 // Which file the status names; {} for none.

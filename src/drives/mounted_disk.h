@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "costs/folder_costs.h"
 #include "descriptions/description_append.h"
 #include "drives/drive.h"
 #include "os/platform.h"

@@ -1,16 +1,19 @@
-// What adding directory entries costs: the entries a name takes, and the
-// clusters by which a folder grows to take them. The writer places entries
-// by these rules, so that what they say is what a write then allocates.
+// What adding directory entries costs on this volume: the entries a name
+// takes, and the clusters by which a folder grows to take them, by the rules
+// of costs/folder_costs.h. The writer places entries by these rules, so that
+// what they say is what a write then allocates.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "costs/folder_costs.h"
+
 namespace velm::fat {
 
 // The entries '.' and '..' that begin every folder but the root.
-inline constexpr std::uint32_t dot_entries = 2;
+inline constexpr std::uint32_t dot_entries = static_cast<std::uint32_t>(costs::dot_entries);
 
 // The directory entries a file or folder of this name takes (a name
 // check_name accepts): 1 for a name that one short entry holds (8.3, each
@@ -18,17 +21,10 @@ inline constexpr std::uint32_t dot_entries = 2;
 // entry per 13 UTF-16 units.
 std::uint32_t entries_for_name(std::string_view name);
 
-// Clusters of `per_cluster` entries that a run of `entries` needs beyond the
-// `tail` free entries it begins with.
-constexpr std::uint32_t clusters_beyond(std::uint32_t entries, std::uint32_t tail,
-                                        std::uint32_t per_cluster) {
-  return entries <= tail ? 0 : (entries - tail + per_cluster - 1) / per_cluster;
-}
-
 // The clusters of a new folder that holds `entries` entries beside '.' and
-// '..'.
+// '..', as costs::new_folder_clusters counts them.
 constexpr std::uint32_t new_folder_clusters(std::uint32_t entries, std::uint32_t per_cluster) {
-  return clusters_beyond(dot_entries + entries, 0, per_cluster);
+  return static_cast<std::uint32_t>(costs::new_folder_clusters(entries, per_cluster));
 }
 
 // The room for new entries in a folder as it is. A new run of k entries
@@ -45,13 +41,12 @@ struct FolderRoom {
   // The clusters the folder grows by to take a new run of k entries;
   // nothing when it is the root and has no such run.
   std::optional<std::uint32_t> growth(std::uint32_t entries) const {
-    if (entries <= longest_run) {
-      return 0;
-    }
-    if (root) {
+    const std::optional<std::int64_t> clusters =
+        costs::growth_clusters(longest_run, tail, entries_per_cluster, root, entries);
+    if (!clusters) {
       return std::nullopt;
     }
-    return clusters_beyond(entries, tail, entries_per_cluster);
+    return static_cast<std::uint32_t>(*clusters);
   }
 };
 

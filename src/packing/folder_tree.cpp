@@ -39,14 +39,14 @@ std::optional<std::int64_t> path_clusters(const FolderTree& tree, std::span<cons
                                           std::int64_t entries, bool listed) {
   std::int64_t clusters = 0;
   while (folder != root_folder && !disk[folder].exists) {
-    clusters += new_folder_clusters(entries + (listed ? 1 : 0), per_cluster);
+    clusters += new_folder_clusters(entries_with_list(entries, listed), per_cluster);
     entries = tree.folders[folder].name_entries;
     listed = tree.folders[folder].has_description;
     folder = tree.folders[folder].parent;
   }
   const FolderRoom& holder = disk[folder];
   const std::optional<std::int64_t> growth =
-      growth_clusters(holder, entries + (listed && !holder.has_list ? 1 : 0));
+      growth_clusters(holder, entries_with_list(entries, listed && !holder.has_list));
   if (!growth) {
     return std::nullopt;
   }

@@ -13,12 +13,13 @@
 #include <span>
 #include <vector>
 
+#include "costs/folder_costs.h"
+
 namespace velm {
 
 inline constexpr std::uint32_t root_folder = 0;
-// A new folder's own '.' and '..' entries.
-inline constexpr std::int64_t dot_entries = 2;
-inline constexpr std::int64_t directory_entry_bytes = 32;
+using costs::directory_entry_bytes;
+using costs::dot_entries;
 
 struct TreeFolder {
   std::uint32_t parent = root_folder;  // the root's is ignored
@@ -61,23 +62,12 @@ std::vector<FolderRoom> blank_disk(std::size_t folders, std::int64_t root_entrie
 // entries; nullopt when it must grow and cannot.
 constexpr std::optional<std::int64_t> growth_clusters(const FolderRoom& room,
                                                       std::int64_t entries) {
-  if (room.longest_free_run >= entries) {
-    return 0;
-  }
-  if (room.fixed_size) {
-    return std::nullopt;
-  }
-  const std::int64_t per_cluster = room.entries_per_cluster > 0 ? room.entries_per_cluster : 1;
-  const std::int64_t short_by = entries > room.free_at_end ? entries - room.free_at_end : 0;
-  return (short_by + per_cluster - 1) / per_cluster;
+  return costs::growth_clusters(room.longest_free_run, room.free_at_end, room.entries_per_cluster,
+                                room.fixed_size, entries);
 }
 
-// Clusters of a folder made anew that takes `entries` (>= 0) beside its
-// own two.
-constexpr std::int64_t new_folder_clusters(std::int64_t entries, std::int64_t entries_per_cluster) {
-  const std::int64_t per_cluster = entries_per_cluster > 0 ? entries_per_cluster : 1;
-  return (dot_entries + entries + per_cluster - 1) / per_cluster;
-}
+using costs::entries_with_list;
+using costs::new_folder_clusters;
 
 // The folders term of a row of `entries` name entries (`listed`: and a
 // line of its own in its folder's list) in `folder` on a disk whose folders

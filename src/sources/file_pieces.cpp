@@ -20,10 +20,10 @@ std::int64_t folders_on_blank(const FolderTree& tree, std::uint32_t folder,
                               std::uint32_t own_entries, bool own_line,
                               std::int64_t entries_per_cluster) {
   std::int64_t cost = 0;
-  std::int64_t entries = own_entries + (own_line ? 1 : 0);
+  std::int64_t entries = entries_with_list(own_entries, own_line);
   for (std::uint32_t at = folder; at != root_folder; at = tree.folders[at].parent) {
     cost += new_folder_clusters(entries, entries_per_cluster);
-    entries = tree.folders[at].name_entries + (tree.folders[at].has_description ? 1 : 0);
+    entries = entries_with_list(tree.folders[at].name_entries, tree.folders[at].has_description);
   }
   return cost;
 }
@@ -46,7 +46,8 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
   const FileTable& table = sources.table;
   const std::int64_t unit = static_cast<std::int64_t>(packing_unit(blank.cluster_bytes));
   const std::int64_t clusters = static_cast<std::int64_t>(blank.clusters);
-  const std::int64_t per_cluster = static_cast<std::int64_t>(blank.cluster_bytes / 32);
+  const std::int64_t per_cluster =
+      static_cast<std::int64_t>(blank.cluster_bytes) / costs::directory_entry_bytes;
   const auto units_of = [&](std::uint64_t bytes) {
     return static_cast<std::int64_t>(round_up(bytes, static_cast<std::uint64_t>(unit)));
   };

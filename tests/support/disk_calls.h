@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "drives/drive.h"
 
@@ -31,6 +33,17 @@ inline Status copy_in(Disk& disk, const SourceFile& source, std::string_view nam
                       std::uint32_t folder = 0) {
   Place place = disk.place(folder, name);
   return status_of(disk.copy_in(place, source));
+}
+
+// An empty file of `source` copied to `name` in the chart folder, its folders made first.
+inline Status copy_in_made(Disk& disk, std::uint32_t folder, std::string_view name,
+                           const std::string& source) {
+  Place place = disk.place(folder, name);
+  std::vector<std::uint32_t> made;
+  if (const DiskOutcome folders = disk.make_folders(place, made); !folders.ok()) {
+    return status_of(folders);
+  }
+  return status_of(disk.copy_in(place, {source, 0}));
 }
 
 inline Status put_line(Disk& disk, std::string_view entry, std::uint32_t folder = 0) {

@@ -1,0 +1,53 @@
+// What a FAT disk charges for directory entries and description lists: the
+// one home of these rules, which the packing rule counts with, the FAT model
+// allocates by, and the pieces of --split are sized by. Pure and constexpr.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace velm::costs {
+
+inline constexpr std::int64_t directory_entry_bytes = 32;
+// The entries '.' and '..' that begin every folder but the root.
+inline constexpr std::int64_t dot_entries = 2;
+// The entry a folder's description list takes in it.
+inline constexpr std::int64_t list_entry = 1;
+
+// The entries a name takes in a folder: its own, and the list's entry when the name's
+// description line is the first of the folder's list.
+constexpr std::int64_t entries_with_list(std::int64_t name_entries, bool brings_the_list) {
+  return name_entries + (brings_the_list ? list_entry : 0);
+}
+
+// Clusters of `per_cluster` entries that a run of `entries` needs beyond the `tail` free
+// entries it begins with.
+constexpr std::int64_t clusters_beyond(std::int64_t entries, std::int64_t tail,
+                                       std::int64_t per_cluster) {
+  const std::int64_t per = per_cluster > 0 ? per_cluster : 1;
+  return entries <= tail ? 0 : (entries - tail + per - 1) / per;
+}
+
+// The clusters of a new folder that holds `entries` entries beside '.' and '..'.
+constexpr std::int64_t new_folder_clusters(std::int64_t entries, std::int64_t per_cluster) {
+  return clusters_beyond(dot_entries + entries, 0, per_cluster);
+}
+
+// The clusters a folder grows by to take a new run of `entries` entries: none when its longest
+// run of free entries holds them; else the run begins the free entries that end the folder
+// (`free_at_end`) and goes on into new clusters. Nothing when it must grow and cannot (the
+// root has a fixed number of entries).
+constexpr std::optional<std::int64_t> growth_clusters(std::int64_t longest_free_run,
+                                                      std::int64_t free_at_end,
+                                                      std::int64_t per_cluster, bool fixed_size,
+                                                      std::int64_t entries) {
+  if (entries <= longest_free_run) {
+    return 0;
+  }
+  if (fixed_size) {
+    return std::nullopt;
+  }
+  return clusters_beyond(entries, free_at_end, per_cluster);
+}
+
+}  // namespace velm::costs
