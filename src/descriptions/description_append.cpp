@@ -49,7 +49,8 @@ Result<ListAppend> FolderList::put(Files& files, std::string_view entry) {
     text_.apply(change);
     return append;
   }
-  Result<Appended> appended = append_text_line(files, path_, entry);
+  // The list's last byte is the one in memory: the line goes on as it was formed.
+  Result<Appended> appended = files.append_file(path_, change.bytes);
   if (!appended) {
     return fail(appended.error());
   }

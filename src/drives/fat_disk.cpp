@@ -285,6 +285,20 @@ FatDisk::Snapshot FatDisk::snapshot(fat::Folder folder) const {
   return saved;
 }
 
+FatDisk::Snapshot FatDisk::snapshot(fat::Folder folder, const fat::Lookup& at) const {
+  Snapshot saved;
+  const auto save = [&](std::uint64_t offset, std::uint64_t length) {
+    const auto from = bytes_.begin() + static_cast<std::ptrdiff_t>(offset);
+    saved.push_back({offset, {from, from + static_cast<std::ptrdiff_t>(length)}});
+  };
+  save(0, metadata_bytes_);
+  for (const fat::WriteStep& run :
+       volume_->entry_ranges(folder, at.first_changed_entry(), at.changed_entries())) {
+    save(run.offset, run.length);
+  }
+  return saved;
+}
+
 void FatDisk::restore(const Snapshot& saved) {
   for (const Saved& part : saved) {
     std::copy(part.bytes.begin(), part.bytes.end(),

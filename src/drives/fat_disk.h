@@ -103,6 +103,9 @@ class FatDisk final : public Disk {
   // The boot sector, the FATs, the root and the clusters of the folder as they are now: what a
   // change inside the folder touches.
   Snapshot snapshot(fat::Folder folder) const;
+  // The same with only the folder's clusters that hold the entries a write of the lookup
+  // changes: what placing a file there touches.
+  Snapshot snapshot(fat::Folder folder, const fat::Lookup& at) const;
   // Puts the saved bytes back, and the volume over them.
   void restore(const Snapshot& saved);
   std::vector<fat::WriteStep> take_writes();

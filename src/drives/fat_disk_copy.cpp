@@ -65,15 +65,16 @@ DiskOutcome FatDisk::copy_in(Place& place, const SourceFile& file) {
     }
     lookup_ = *found;
   }
-  // A plan writes no data anywhere, and never takes a placement back.
-  const Snapshot before = planned() ? Snapshot() : snapshot(*holder);
   const fat::LocalTime time = time_of(seconds_of(file.modified_ns));
+  // A plan writes no data anywhere, and never takes a placement back.
+  Snapshot before = planned() ? Snapshot() : snapshot(*holder, *lookup_);
   Result<std::span<const fat::WriteStep>> runs =
       volume_->write_file(*lookup_, static_cast<std::uint32_t>(size), {}, time);
   if (!runs && runs.error() == ESTALE) {
     // The folder's entries changed since the name was found (a list made beside it).
     if (Result<fat::Lookup> again = volume_->look_up(*holder, place.name)) {
       lookup_ = *again;
+      before = planned() ? Snapshot() : snapshot(*holder, *lookup_);
       runs = volume_->write_file(*lookup_, static_cast<std::uint32_t>(size), {}, time);
     }
   }

@@ -101,6 +101,7 @@ MountedDisk::Folder* MountedDisk::known_folder(std::uint32_t folder) {
   Folder known{.id = folder_id(path)};
   for (const DirectoryEntry& entry : files_.list_directory(directory)) {
     known.entries += fat::entries_for_name(entry.name);
+    known.has_list = known.has_list || is_description_list(entry.name);
   }
   folders_[folder] = known;
   return &*folders_[folder];
@@ -127,9 +128,7 @@ FolderRoom MountedDisk::folder_room(std::uint32_t folder) {
       allocation ? static_cast<std::int64_t>(allocation->bytes_per_cluster) : entry_bytes;
   const auto list = lists_.find(known->id);
   FolderRoom room{.exists = true,
-                  .has_list = list != lists_.end()
-                                  ? list->second.exists()
-                                  : find_description_list(files_, directory).has_value(),
+                  .has_list = list != lists_.end() ? list->second.exists() : known->has_list,
                   .entries_per_cluster = std::max<std::int64_t>(cluster_bytes / entry_bytes, 1)};
   if (folder == root_folder) {
     room.longest_free_run = unbounded;
@@ -204,7 +203,7 @@ DiskOutcome MountedDisk::make_folders(Place& place, std::vector<std::uint32_t>& 
     if (parent != nullptr) {
       parent->entries += fat::entries_for_name(folder.name);
     }
-    folders_[chain[i]] = Folder{.id = folder_id(path)};
+    folders_[chain[i]] = Folder{.id = folder_id(path), .has_list = false};
     place.chain[i] = {.kind = Found::folder,
                       .key = {holder, ascii_lower_case(folder.name)},
                       .id = folder_id(path)};
@@ -271,16 +270,18 @@ DiskOutcome MountedDisk::copy_in(Place& place, const SourceFile& source) {
   const std::string path = relative(place.folder);
   const std::string target = join_path(path.empty() ? *root : join_path(*root, path), place.name);
   // The drive's directory may be the source's own: the file is there
-  // already. Only a source on the drive's file system can be.
-  FileIdentity from = source.identity;
-  if (from.device == 0) {
-    from = identity_of(files_.stat_path(source.path));
-  }
-  const FileStatus root_status = files_.stat_path(*root);
-  if (from.device == root_status.device && from == identity_of(files_.stat_path(target)) &&
-      from != FileIdentity{}) {
-    place.target.kind = Found::file;
-    return {};
+  // already. Only a source on the drive's file system can be, and only where
+  // the disk holds a file of its name.
+  if (place.target.kind == Found::file) {
+    FileIdentity from = source.identity;
+    if (from.device == 0) {
+      from = identity_of(files_.stat_path(source.path));
+    }
+    const FileStatus root_status = files_.stat_path(*root);
+    if (from.device == root_status.device && from == identity_of(files_.stat_path(target)) &&
+        from != FileIdentity{}) {
+      return {};
+    }
   }
   // Pieces go onto images only, whose format is known.
   if (source.piece_bytes) {

@@ -42,8 +42,9 @@ class MountedDisk final : public Disk {
  private:
   // What the disk holds of a folder of the chart, as far as velm has looked.
   struct Folder {
-    std::uint32_t id = 0;      // its number on this disk
-    std::int64_t entries = 2;  // taken: '.', '..' and its names
+    std::uint32_t id = 0;                       // its number on this disk
+    std::int64_t entries = costs::dot_entries;  // taken: '.', '..' and its names
+    bool has_list = false;                      // a description list in any letter case
   };
 
   // The path below the disk's directory of a folder of the chart ("" for the root).

@@ -33,6 +33,20 @@ std::string Lookup::written_key() const {
   return key;
 }
 
+std::uint32_t Lookup::first_changed_entry() const {
+  if (kind_ != Kind::nothing) {
+    return run_.first;
+  }
+  return placement_ ? placement_->first : 0;
+}
+
+std::uint32_t Lookup::changed_entries() const {
+  if (kind_ != Kind::nothing) {
+    return run_.slot - run_.first + 1;
+  }
+  return placement_ ? entries_ + 1 : 0;
+}
+
 std::optional<std::uint32_t> Lookup::growth() const {
   if (!placement_) {
     return std::nullopt;
@@ -160,6 +174,26 @@ Result<Folder> Volume::find_folder(std::string_view path) const {
 
 FolderRoom Volume::room(Folder folder) const {
   return owns(folder) ? directory(folder).room() : FolderRoom{};
+}
+
+std::vector<WriteStep> Volume::entry_ranges(Folder folder, std::uint32_t first,
+                                            std::uint32_t count) const {
+  std::vector<WriteStep> ranges;
+  if (!owns(folder) || count == 0) {
+    return ranges;
+  }
+  const Directory& found = directory(folder);
+  if (found.is_root()) {
+    return ranges;
+  }
+  const std::uint32_t per_cluster = found.entries_per_cluster();
+  const auto clusters = static_cast<std::uint32_t>(found.clusters().size());
+  for (std::uint32_t at = first / per_cluster;
+       at <= (first + count - 1) / per_cluster && at < clusters; ++at) {
+    ranges.push_back(
+        {layout_.cluster_offset(found.clusters()[at]), cluster_bytes(), StepKind::metadata});
+  }
+  return ranges;
 }
 
 std::vector<WriteStep> Volume::folder_runs(Folder folder) const {

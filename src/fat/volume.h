@@ -99,6 +99,10 @@ class Lookup {
   std::optional<std::uint32_t> growth() const;
   // The key the name has once a write_file of this lookup has made or replaced its file.
   std::string written_key() const;
+  // The entries a write_file of this lookup changes in the folder's clusters it has now: from
+  // the first, `count` of them (the one after a new run too, which may become its end mark).
+  std::uint32_t first_changed_entry() const;
+  std::uint32_t changed_entries() const;
 
  private:
   friend class Volume;
@@ -151,6 +155,10 @@ class Volume {
   Result<Folder> make_folder(const Lookup& at, const LocalTime& time);
   // The room for new entries in the folder.
   FolderRoom room(Folder folder) const;
+  // Where entries [first, first + count) of the folder lie in the image, as far as its
+  // clusters reach: one range per cluster (none for the root's, which lie before the data).
+  std::vector<WriteStep> entry_ranges(Folder folder, std::uint32_t first,
+                                      std::uint32_t count) const;
   // The folder's first cluster, which names it as long as it stands: 0 for the root.
   std::uint32_t start_cluster(Folder folder) const;
   // Where the folder's entries lie in the image: its clusters as byte ranges, adjacent ones

@@ -38,9 +38,10 @@ Result<UniqueFd> open_checked_at(int dir_fd, const char* name, int flags, Accept
   if (!kind_accepted) {
     return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   }
-  // F_SETFL changes only the status flags; those the file was opened with,
-  // less O_NONBLOCK, need no F_GETFL first.
-  if (fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  // O_NONBLOCK changes nothing on a regular file; a device keeps the flags it
+  // was opened with, less O_NONBLOCK (F_SETFL changes only the status flags,
+  // and needs no F_GETFL first).
+  if (!S_ISREG(info.st_mode) && fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return fail(errno);
   }
   if (info_out != nullptr) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -44,8 +45,13 @@ Status copy_through_buffer(int in, int out, std::span<char> buffer, std::uint64_
   }
 }
 
+// The bytes of a source that was not measured: the copy reads to its end.
+constexpr std::uint64_t unknown_size = std::numeric_limits<std::uint64_t>::max();
+
+// `expected`: the bytes a measured source holds; the kernel's copy stops there instead of
+// asking once more for the end, and what grew past it shows in the check after the copy.
 Status copy_data(int in, int out, DataTransfer transfer, std::span<char> buffer,
-                 CopyProgress& progress) {
+                 std::uint64_t expected, CopyProgress& progress) {
   std::uint64_t done = 0;
   WriteBehind behind(
       progress.watched()
@@ -60,6 +66,9 @@ Status copy_data(int in, int out, DataTransfer transfer, std::span<char> buffer,
         behind.written(done, static_cast<std::uint64_t>(count));
         done += static_cast<std::uint64_t>(count);
         progress.copied(done);
+        if (done == expected) {
+          return {};
+        }
         continue;
       }
       if (count == 0 && done != 0) {
@@ -93,8 +102,8 @@ void synchronise_directory(const std::string& directory) {
 }
 
 Status fill(int in, const struct stat& source_info, int out, DataTransfer transfer,
-            std::span<char> buffer, CopyProgress& progress) {
-  if (Status copied = copy_data(in, out, transfer, buffer, progress); !copied) {
+            std::span<char> buffer, std::uint64_t expected, CopyProgress& progress) {
+  if (Status copied = copy_data(in, out, transfer, buffer, expected, progress); !copied) {
     return copied;
   }
   const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
@@ -124,7 +133,7 @@ Status copy_replacing(const std::string& source, const std::string& target, Data
   if (!in) {
     return fail(in.error());
   }
-  if (!as_measured(in->get(), measured)) {
+  if (measured && !still_as_measured(file_status_of(source_info), *measured)) {
     return fail(ESTALE);
   }
   // Whatever the copy allocates, it allocates before the temporary file
@@ -135,7 +144,9 @@ Status copy_replacing(const std::string& source, const std::string& target, Data
   if (Status created = temporary.create(directory, source_info.st_mode & 0777); !created) {
     return created;
   }
-  if (Status filled = fill(in->get(), source_info, temporary.fd(), transfer, memory, progress);
+  const std::uint64_t expected = measured ? measured->size : unknown_size;
+  if (Status filled =
+          fill(in->get(), source_info, temporary.fd(), transfer, memory, expected, progress);
       !filled) {
     return as_measured(in->get(), measured) ? filled : Status(fail(ESTALE));
   }
