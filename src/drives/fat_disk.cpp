@@ -26,7 +26,8 @@ FatDisk::FatDisk(DiskFacts facts, std::span<std::uint8_t> bytes, const FolderCha
       medium_(std::move(medium)),
       volume_(std::move(volume)),
       metadata_bytes_(metadata_bytes),
-      folders_(chart.size()) {}
+      folders_(chart.size()),
+      found_(chart.size()) {}
 
 Result<std::unique_ptr<FatDisk>> FatDisk::load(std::span<std::uint8_t> bytes,
                                                const FolderChart& chart, FatMedium medium,
@@ -122,6 +123,10 @@ std::optional<fat::Folder> FatDisk::folder_of(std::uint32_t folder) {
 }
 
 Found FatDisk::found_folder(std::uint32_t folder) {
+  // A folder stays where it is while the disk is in the drive.
+  if (found_[folder]) {
+    return *found_[folder];
+  }
   const std::string& name = chart_[folder].name;
   const std::optional<fat::Folder> parent = folder_of(chart_[folder].parent);
   if (!parent) {
@@ -139,6 +144,7 @@ Found FatDisk::found_folder(std::uint32_t folder) {
     if (const std::optional<fat::Folder> below = folder_of(folder)) {
       result.kind = Found::folder;
       result.id = volume_->start_cluster(*below);
+      found_[folder] = result;
     }
   }
   return result;
@@ -245,6 +251,7 @@ DiskOutcome FatDisk::make_folders(Place& place, std::vector<std::uint32_t>& made
     folders_[folder] = *next;
     place.chain[i] = {
         .kind = Found::folder, .key = {holder, key}, .id = volume_->start_cluster(*next)};
+    found_[folder] = place.chain[i];
     at = *next;
     if (found->kind() == fat::Lookup::Kind::nothing) {
       made.push_back(folder);
@@ -307,6 +314,7 @@ void FatDisk::restore(const Snapshot& saved) {
   // The volume keeps what it read of the FAT and the folders: it reads them again.
   volume_.reset();
   std::fill(folders_.begin(), folders_.end(), std::nullopt);
+  std::fill(found_.begin(), found_.end(), std::nullopt);
   lookup_.reset();
   ++ticket_;
   Result<fat::Volume> volume = fat::Volume::open(bytes_);
