@@ -269,7 +269,9 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   const int code = run_disk_loop(sources, *drive, loop, platform, report);
   // A list names files that should be there, and a tree's directories should
   // be readable: one that is not fails the run.
-  return sources.listed_missing != 0 || sources.read_failed ? exit_failure : code;
+  return sources.listed_missing != 0 || sources.read_failed || sources.same_paths != 0
+             ? exit_failure
+             : code;
 }
 
 }  // namespace

@@ -103,7 +103,10 @@ TEST_F(RunTrees, RowsGoToTheirPathsWithTheirFolders) {
 TEST_F(RunTrees, FileAndFolderOfOneNameWaitForAnotherDisk) {
   platform.add_file("a/x", std::string(2 * kb, 'f'));  // the folder a's file x
   platform.add_file("b/a/x/y", "under a folder x");    // b's tree has a folder a/x
-  EXPECT_EQ(plan({"a", "b/."}), 0) << platform.console;
+  // Two folders a, the named one and b's, are one path on FAT: named, and the run fails.
+  EXPECT_EQ(plan({"a", "b/."}), 1) << platform.console;
+  EXPECT_NE(platform.console.find("Warning: a and b/./a are the same path on a FAT disk.\n"),
+            std::string::npos);
   EXPECT_EQ(platform.log(), "\nDisk number 1\na/x\n\nDisk number 2\na/x/y\n");
 }
 

@@ -28,6 +28,7 @@ FilledDisk DiskFill::fill(std::int64_t number, Disk& disk, Room room) {
   filled_ = FilledDisk{};
   files_here_.clear();  // keeps its buckets for the next disk
   folders_here_.clear();
+  claimed_.clear();
   picker_.start_disk();
   if (picker_.counts_folders()) {
     forget_folders();
@@ -81,9 +82,17 @@ DiskFill::Outcome DiskFill::fate_of(const DiskOutcome& outcome, bool may_refuse,
 }
 
 bool DiskFill::clashes(std::size_t row, const Place& place, bool& copied_before) const {
-  for (const Found& folder : place.chain) {
+  const std::vector<std::uint32_t> chain = chart_chain(sources_.chart, place.folder);
+  for (std::size_t i = 0; i < place.chain.size(); ++i) {
+    const Found& folder = place.chain[i];
     if (folder.kind == Found::file && files_here_.count(folder.key) != 0) {
       return true;  // a folder of its path where this run put a file
+    }
+    if (folder.kind == Found::folder) {
+      const auto claim = claimed_.find(folder.id);
+      if (claim != claimed_.end() && claim->second != chain[i]) {
+        return true;  // the folder of another folder of the run
+      }
     }
   }
   if (place.name.empty()) {
@@ -127,6 +136,10 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, Place& place, const std::s
     }
     // Once one folder of the path is missing, so is every folder below it.
     first_made_ = place.chain.size() - made.size();
+    const std::vector<std::uint32_t> chain = chart_chain(sources_.chart, place.folder);
+    for (std::size_t i = 0; i < place.chain.size(); ++i) {
+      claimed_.emplace(place.chain[i].id, chain[i]);
+    }
     if (DiskOutcome lost; !put_folder_lines(made, room, lost)) {
       return fate_of(lost, may_refuse, name);
     }

@@ -112,6 +112,10 @@ class DiskFill {
   // under, and the folders (by the disk's number) its files and folders stand in.
   std::unordered_map<NameKey, FileIdentity, NameKeyHash> files_here_;
   std::unordered_set<std::uint32_t> folders_here_;
+  // Which folder of the chart each of the disk's folders is on this disk (by the disk's number):
+  // the first that took it. Another that finds the same folder there (a name that FAT takes
+  // for another folder's, or its alias) waits for a disk where it is a folder of its own.
+  std::unordered_map<std::uint32_t, std::uint32_t> claimed_;
   // The index in its chain of the first folder the last placement made, the
   // chain's length when it made none; 0 until its folders are known to be
   // there. The folder before it (the root for 0) changed too.

@@ -100,6 +100,11 @@ std::string cannot_read_directory(std::string_view path, int error) {
               ". Error:", number(std::int64_t{error}), "\n");
 }
 
+std::string same_fat_path(std::string_view path, std::string_view other) {
+  return text("Warning: ", shown_name(path), " and ", shown_name(other),
+              " are the same path on a FAT disk.\n");
+}
+
 std::string starting_copy(std::int64_t files) {
   return text("Starting copy of ", number(files), " file(s)\n");
 }

@@ -26,6 +26,8 @@ std::string format_needed(FloppyFormat format);
 // The walk of a tree (-r).
 std::string link_not_followed(std::string_view path);
 std::string cannot_read_directory(std::string_view path, int error);
+// Two sources of a tree that a FAT disk takes for one path.
+std::string same_fat_path(std::string_view path, std::string_view other);
 
 // The disk loop.
 std::string starting_copy(std::int64_t files);

@@ -143,7 +143,7 @@ Sources analyse_files(Files& files, std::vector<std::string> path_words,
       set_file_missing(sources.table, row);
       // Typed path words keep their silence; a list names what exists.
       if (row >= settings.first_listed && files.stat_path(word).kind == FileKind::absent) {
-        sources.warnings.push_back({SourceWarningKind::listed_not_found, word});
+        sources.warnings.push_back({SourceWarningKind::listed_not_found, word, 0, {}});
         ++sources.listed_missing;
       }
       continue;

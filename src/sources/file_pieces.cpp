@@ -167,6 +167,7 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
   cut.lists_read = std::move(sources.lists_read);
   cut.listed_missing = sources.listed_missing;
   cut.read_failed = sources.read_failed;
+  cut.same_paths = sources.same_paths;
   lay_out(cut);
   return cut;
 }

@@ -36,6 +36,8 @@ std::string warning_text(const SourceWarning& warning) {
       break;
     case SourceWarningKind::unreadable_directory:
       return messages::cannot_read_directory(warning.path, warning.error);
+    case SourceWarningKind::same_fat_path:
+      return messages::same_fat_path(warning.path, warning.other);
   }
   return messages::link_not_followed(warning.path);
 }

@@ -45,6 +45,8 @@ struct WalkedFolder {
   // Its entry in its parent's description list.
   TextSpan description;
   std::int64_t modified = 0;
+  std::uint64_t device = 0;  // which directory it is (0 for the root of the disk)
+  std::uint64_t inode = 0;
   std::uint32_t parent = no_folder;  // no_folder for the root alone
   std::uint32_t first_file = 0;      // its files: first_file to first_file + file_count
   std::uint32_t file_count = 0;
@@ -71,12 +73,14 @@ enum class SourceWarningKind {
   listed_not_found,      // a name from a file list that names no file
   link_to_directory,     // not followed
   unreadable_directory,  // not read, or not all of it: the run ends with exit status 1
+  same_fat_path,         // two sources that a FAT disk takes for one path (`other`)
 };
 
 struct SourceWarning {
   SourceWarningKind kind = SourceWarningKind::listed_not_found;
-  std::string path;  // as found: the path word, or its path below it
-  int error = 0;     // of an unreadable directory
+  std::string path;   // as found: the path word, or its path below it
+  int error = 0;      // of an unreadable directory
+  std::string other;  // the second source of a pair
 };
 
 // Appends text to texts and returns where it is there; throws std::bad_alloc when the spans

@@ -72,6 +72,7 @@ struct Sources {
   std::vector<FileStatus> lists_read;            // the description lists read
   std::int64_t listed_missing = 0;               // names from file lists that name no file
   bool read_failed = false;                      // a directory of the tree could not be read
+  std::size_t same_paths = 0;                    // pairs of sources FAT takes for one path
 
   // The source as the console names it.
   std::string source_path(std::size_t row) const;

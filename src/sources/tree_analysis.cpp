@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "sources/analysis.h"
+#include "sources/same_paths.h"
 #include "sources/tree_walk.h"
 
 namespace velm {
@@ -55,7 +56,7 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
   // Typed path words keep their silence; a list names what exists.
   for (std::size_t word = settings.first_listed; word < path_words.size(); ++word) {
     if (files.stat_path(path_words[word]).kind == FileKind::absent) {
-      sources.warnings.push_back({SourceWarningKind::listed_not_found, path_words[word]});
+      sources.warnings.push_back({SourceWarningKind::listed_not_found, path_words[word], 0, {}});
       ++sources.listed_missing;
     }
   }
@@ -85,6 +86,7 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
   }
   sources.lists_read = tree.lists_read;
   lay_out(sources);
+  sources.same_paths = name_same_paths(sources);
   sources.advice = format_advice(table);
   return sources;
 }

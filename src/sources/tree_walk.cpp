@@ -105,7 +105,7 @@ class Walker {
 
 void Walker::warn(SourceWarningKind kind, std::string path, int error) {
   if (warned_.emplace(kind, path).second) {
-    tree_.warnings.push_back({kind, std::move(path), error});
+    tree_.warnings.push_back({kind, std::move(path), error, {}});
   }
 }
 
@@ -195,6 +195,8 @@ SourceTree Walker::walk(std::vector<std::string> words) {
     record.name = folder.name;
     record.description = folder.description;
     record.modified = status.modified;
+    record.device = status.device;
+    record.inode = status.inode;
     record.parent = disk_root;
     walk_folder(std::move(*dir), add_folder(record), status);
   }
@@ -234,6 +236,8 @@ void Walker::walk_folder(DirectoryHandle dir, std::uint32_t folder, const FileSt
     record.name = found.name;
     record.description = found.description;
     record.modified = sub.modified;
+    record.device = sub.device;
+    record.inode = sub.inode;
     record.parent = level.folder;
     const std::uint32_t child = add_folder(record);
     levels.push_back({std::move(*opened), child, sub, {}, 0});

@@ -293,5 +293,41 @@ TEST_F(Trees, SameNamesInOtherFoldersShareADisk) {
   EXPECT_EQ(logged[0].front().rfind("docs/p", 0), 0u);
 }
 
+// Folders whose names FAT takes for one path keep their own files: a literal
+// name that is another folder's alias, and two names that FAT folds alike,
+// each on disks where it is a folder of its own. The pair is named and the
+// run fails; the disks give every file back where it was.
+TEST_F(Trees, FolderNamesThatMeetOnFatKeepTheirOwnFiles) {
+  SourceTree tree;
+  tree.files["src/a long folder name/q.txt"] = "q in the long folder";
+  tree.files["src/ALONGF~1/lit.txt"] = "lit in the folder named like the alias";
+  tree.files["src/Foo/x.txt"] = "x of Foo";
+  tree.files["src/foo/x.txt"] = "x of foo";
+  tree.files["src/foo/y.txt"] = "y of foo";
+  write_tree(tree);
+  const ProcessResult plan = run({"--dry-run", "-r", "-log:plan.log", "src", "a:"}, "disk%02d.img");
+  const ProcessResult series = run({"-r", "-log:disks.log", "src", "a:"}, "disk%02d.img");
+  EXPECT_EQ(series.exit_code, 1) << series.output << series.errors;
+  EXPECT_EQ(plan.exit_code, 1);
+  EXPECT_NE(series.output.find("Warning: src/Foo and src/foo are the same path on a FAT disk.\n"),
+            std::string::npos)
+      << series.output;
+  EXPECT_EQ(series.output.find("ALONGF~1 are the same path"), std::string::npos);
+  EXPECT_EQ(file_text(scratch / "plan.log"), file_text(scratch / "disks.log"));
+  std::map<std::string, std::string> restored;
+  for (const std::string& disk : images()) {
+    SCOPED_TRACE(disk);
+    const auto fsck = check_image(disk);
+    EXPECT_EQ(fsck.exit_code, 0) << fsck.output << fsck.errors;
+    const fs::path out = scratch / "restored";
+    fs::create_directories(out);
+    const auto copied = run_tool("mcopy", {"-s", "-n", "-m", "-i", disk, "::*", out.string()});
+    ASSERT_EQ(copied.exit_code, 0) << copied.errors;
+  }
+  std::set<std::string> folders;
+  read_directory(scratch / "restored", restored, folders);
+  EXPECT_EQ(restored, tree.files);
+}
+
 }  // namespace
 }  // namespace velm::e2e
