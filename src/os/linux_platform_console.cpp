@@ -2,11 +2,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "os/linux_io.h"
 #include "os/linux_keys.h"
 #include "os/linux_platform.h"
+#include "os/standard_output.h"
 
 namespace velm {
 
@@ -16,9 +16,8 @@ int LinuxPlatform::read_key() {
 }
 
 void LinuxPlatform::write_console(std::string_view text) {
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-    remember_console_error(errno);
+  if (const Status written = write_standard_output(text); !written) {
+    remember_console_error(written.error());
   }
 }
 
@@ -32,9 +31,8 @@ void LinuxPlatform::write_error(std::string_view text) { (void)write_all(STDERR_
 bool LinuxPlatform::error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 void LinuxPlatform::flush_standard_output() {
-  errno = 0;
-  if (std::fflush(stdout) != 0) {
-    remember_console_error(errno);
+  if (const Status flushed = velm::flush_standard_output(); !flushed) {
+    remember_console_error(flushed.error());
   }
 }
 
