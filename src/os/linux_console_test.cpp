@@ -1,6 +1,7 @@
 // Standard output and error of the Linux platform.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <sys/wait.h>
@@ -113,6 +114,39 @@ TEST(LinuxConsole, ErrorsAreWrittenAtOnce) {
   close(ends[0]);
   text.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
   EXPECT_EQ(text, "velm: standard output: No space left on device\n");
+}
+
+TEST(LinuxConsole, WidthOfTheTerminalOfStandardError) {
+  struct Case {
+    const char* name = "";
+    bool terminal = false;
+    unsigned short columns = 0;  // the terminal's
+    std::size_t expected = 0;
+  };
+  const std::vector<Case> cases = {
+      {.name = "a terminal 40 wide", .terminal = true, .columns = 40, .expected = 40},
+      {.name = "a terminal that does not say", .terminal = true},
+      {.name = "a pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_col = c.columns;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_EQ(exit_code_of_child([&] {
+                dup2(c.terminal ? slave : ends[1], STDERR_FILENO);
+                LinuxPlatform platform;
+                return static_cast<int>(platform.error_columns());
+              }),
+              static_cast<int>(c.expected));
+    for (const int fd : {master, slave, ends[0], ends[1]}) {
+      close(fd);
+    }
+  }
 }
 
 // A handled signal ends the process by that signal, and standard output

@@ -79,6 +79,7 @@ class LinuxPlatform : public Platform {
   Status flush_console() override;
   void write_error(std::string_view text) override;
   bool error_is_terminal() override;
+  std::size_t error_columns() override;
 
  private:
   // The descriptor of a file opened here, -1 when the handle is not one of them.

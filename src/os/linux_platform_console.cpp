@@ -1,4 +1,5 @@
 // Standard input, output and error of the Linux platform.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,11 @@ Status LinuxPlatform::flush_console() {
 void LinuxPlatform::write_error(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
 bool LinuxPlatform::error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::size_t LinuxPlatform::error_columns() {
+  winsize size{};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
 
 void LinuxPlatform::flush_standard_output() {
   if (const Status flushed = velm::flush_standard_output(); !flushed) {

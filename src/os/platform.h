@@ -275,6 +275,9 @@ class Console {
   virtual void write_error(std::string_view text) = 0;
   // True when standard error is a terminal; false when it is anything else or closed.
   virtual bool error_is_terminal() = 0;
+  // The width in columns of the terminal standard error is, now; 0 when it is no terminal or
+  // does not say.
+  virtual std::size_t error_columns() = 0;
   // Waits for one keystroke without echo, type-ahead at a terminal discarded: its code (a
   // character's first byte), key_escape, key_special for a function or cursor key, key_none.
   virtual int read_key() = 0;

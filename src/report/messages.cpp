@@ -4,6 +4,7 @@
 
 #include "drives/floppy_formats.h"
 #include "names/shown_name.h"
+#include "names/text_columns.h"
 
 namespace velm::messages {
 
@@ -196,11 +197,19 @@ std::string list_write_failed(std::string_view name, int error) {
               " Error:", number(std::int64_t{error}), "\n");
 }
 
-std::string copy_progress(unsigned percent, std::string_view name) {
+std::string copy_progress(unsigned percent, std::string_view name, std::size_t columns) {
   constexpr std::size_t percent_columns = 4;
+  constexpr std::string_view between = "% of ";
   std::string figure = number(std::uint64_t{percent});
   figure.insert(0, percent_columns - std::min(percent_columns, figure.size()), ' ');
-  return text("\r", figure, "% of ", shown_name(name));
+  if (columns >= figure.size() + between.size()) {
+    const std::string shown =
+        end_within(shown_name(name), columns - figure.size() - between.size());
+    if (!shown.empty()) {
+      return text("\r", figure, between, shown);
+    }
+  }
+  return columns > figure.size() ? text("\r", figure, "%") : std::string();
 }
 
 std::string progress_cleared(std::size_t columns) {

@@ -51,8 +51,10 @@ std::string disks_needed(std::int64_t disks);
 std::string log_write_failed(std::string_view name, int error);
 std::string list_write_failed(std::string_view name, int error);
 // On standard error, at a terminal: how far the copy of the file named `name` on the disk is,
-// rewriting the line, and the blanks that clear a line of that many columns.
-std::string copy_progress(unsigned percent, std::string_view name);
+// rewriting the line, within `columns` columns (a name too long for them cut at its start; no
+// name when not even a part fits, "" when not even the figure does), and the blanks that clear
+// a line of that many columns.
+std::string copy_progress(unsigned percent, std::string_view name, std::size_t columns);
 std::string progress_cleared(std::size_t columns);
 
 // --help and --version, on standard output.

@@ -66,6 +66,7 @@ class FakePlatform : public Platform {
   std::size_t piece_bytes = 1 << 16;  // how much each read delivers
   std::string errors;                 // everything written to standard error
   bool error_terminal = false;        // standard error is a terminal
+  std::size_t error_width = 0;        // ... of this many columns; 0: it does not say
 
   // The steady clock, in nanoseconds; it moves on by piece_nanoseconds with each piece a copy
   // (copy_file, copy_range) writes.
@@ -203,6 +204,7 @@ class FakePlatform : public Platform {
   Status flush_console() override;
   void write_error(std::string_view text) override;
   bool error_is_terminal() override;
+  std::size_t error_columns() override;
   int read_key() override;
   void write_console(std::string_view text) override;
 
