@@ -86,6 +86,9 @@ inline constexpr int source_changed = ESTALE;
 struct DiskFacts {
   bool was_blank = false;      // no file in its root when it came in
   bool of_run_format = false;  // a floppy of the format new images of this run get
+  // The label this run gives the disks it makes, as this disk's number forms it, when FAT
+  // cannot hold that (more than 11 bytes): the disk was made without one. "" otherwise.
+  std::string label_not_formed = {};
 };
 
 class Drive {

@@ -55,6 +55,7 @@ Result<Room> ImageDrive::load_disk(std::int64_t number) {
   // The label is checked for the widest number its field is formed with; an
   // image of a series past it gets none where its label no longer fits.
   std::optional<fat::VolumeLabel> label;
+  label_not_formed_.clear();
   if (label_) {
     if (const Result<fat::VolumeLabel> formed = label_of_disk(*label_, number)) {
       label = *formed;
@@ -73,6 +74,9 @@ Result<Room> ImageDrive::load_disk(std::int64_t number) {
   if (Status opened = image_.open(name_.path_for(number), opening); !opened) {
     return fail(opened.error());
   }
+  if (label_ && !label && image_.created()) {
+    label_not_formed_ = label_->path_for(number);
+  }
   if (Status loaded = disk_.load(image_.bytes(), Writes::recorded); !loaded) {
     (void)image_.close();
     return fail(loaded.error());
@@ -81,7 +85,9 @@ Result<Room> ImageDrive::load_disk(std::int64_t number) {
 }
 
 DiskFacts ImageDrive::facts() {
-  return {.was_blank = disk_.was_blank(), .of_run_format = disk_.format_kb() == format_kb_};
+  return {.was_blank = disk_.was_blank(),
+          .of_run_format = disk_.format_kb() == format_kb_,
+          .label_not_formed = label_not_formed_};
 }
 
 Status ImageDrive::append_entry(const DiskPath& folder, std::string_view entry) {

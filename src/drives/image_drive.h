@@ -17,7 +17,6 @@ namespace velm {
 
 class ImageDrive : public Drive {
  public:
-  // `format_kb` is the format of the images this run makes.
   // `format_kb` is the format of the images this run makes, `label` their volume label.
   ImageDrive(Platform& platform, std::string mapping, ImageName name, ImageMedium medium,
              unsigned format_kb, std::optional<ImageName> label = std::nullopt);
@@ -50,6 +49,7 @@ class ImageDrive : public Drive {
   ImageMedium medium_;
   unsigned format_kb_;
   std::optional<ImageName> label_;
+  std::string label_not_formed_;  // of the disk loaded last
   ImageFile image_;
   CopyProgress* progress_ = &unwatched_copy();
   FatDisk disk_;

@@ -20,31 +20,43 @@ constexpr std::uint32_t plan_serial = 0;
 }  // namespace
 
 PlannedDrive::PlannedDrive(unsigned format_kb, const std::optional<ImageName>& label)
-    : format_kb_(format_kb) {
+    : format_kb_(format_kb), label_(label) {
   const fat::Geometry& blank = *fat::floppy_format(format_kb);
-  // A label takes a root entry, whatever number fills it.
-  const Result<fat::VolumeLabel> first = label ? label_of_disk(*label, 1) : fail(ENOENT);
-  bytes_ = first ? fat::blank_image(blank, plan_serial, *first, plan_time)
-                 : fat::blank_image(blank, plan_serial);
-  const fat::Geometry& geometry = *fat::floppy_format(format_kb);
-  const std::size_t metadata_bytes =
-      std::size_t{fat::data_start_sector(geometry)} * fat::sector_bytes;
-  blank_metadata_.assign(bytes_.begin(),
-                         bytes_.begin() + static_cast<std::ptrdiff_t>(metadata_bytes));
+  const std::size_t metadata_bytes = std::size_t{fat::data_start_sector(blank)} * fat::sector_bytes;
+  const auto metadata_of = [&](const std::vector<std::uint8_t>& image) {
+    return std::vector<std::uint8_t>(image.begin(),
+                                     image.begin() + static_cast<std::ptrdiff_t>(metadata_bytes));
+  };
+  bytes_ = fat::blank_image(blank, plan_serial);
+  unlabelled_metadata_ = metadata_of(bytes_);
+  // A label takes a root entry, whatever number fills it: the first disk's stands for all
+  // whose label can be formed.
+  if (const Result<fat::VolumeLabel> first = label ? label_of_disk(*label, 1) : fail(ENOENT)) {
+    labelled_metadata_ = metadata_of(fat::blank_image(blank, plan_serial, *first, plan_time));
+  }
 }
 
 DiskArrival PlannedDrive::arrival(std::int64_t) { return {DiskArrival::planned, {}, format_kb_}; }
 
-Result<Room> PlannedDrive::load_disk(std::int64_t) {
+Result<Room> PlannedDrive::load_disk(std::int64_t number) {
+  // As an image of a series: without a label where the disk's number cannot form it.
+  label_not_formed_.clear();
+  const bool labelled = !labelled_metadata_.empty() && label_of_disk(*label_, number).ok();
+  if (!labelled_metadata_.empty() && !labelled) {
+    label_not_formed_ = label_->path_for(number);
+  }
+  const std::vector<std::uint8_t>& blank = labelled ? labelled_metadata_ : unlabelled_metadata_;
   // A plan writes no data, so the data area of the last disk can stay.
-  std::copy(blank_metadata_.begin(), blank_metadata_.end(), bytes_.begin());
+  std::copy(blank.begin(), blank.end(), bytes_.begin());
   if (Status loaded = disk_.load(bytes_, Writes::planned_only); !loaded) {
     return fail(loaded.error());
   }
   return disk_.room();
 }
 
-DiskFacts PlannedDrive::facts() { return {.was_blank = true, .of_run_format = true}; }
+DiskFacts PlannedDrive::facts() {
+  return {.was_blank = true, .of_run_format = true, .label_not_formed = label_not_formed_};
+}
 
 Status PlannedDrive::append_entry(const DiskPath& folder, std::string_view entry) {
   return disk_.put_list_line(folder, entry, plan_time);

@@ -57,7 +57,8 @@ class DiskLoop {
   std::int64_t disks_taking_files_ = 0;
   bool disk_unfinished_ = false;  // a disk whose writes could not be made safe
   bool series_ended_ = false;
-  bool last_disk_loaded_ = true;  // false when the run ends at a disk that never loaded
+  bool label_not_formed_ = false;  // a disk made without the label the run gives its disks
+  bool last_disk_loaded_ = true;   // false when the run ends at a disk that never loaded
   DiskArrival arrival_;
 };
 
@@ -86,6 +87,10 @@ int DiskLoop::run() {
         return end_series(false);
       }
       ready = *loaded;
+    }
+    if (const DiskFacts came = drive_.facts(); !came.label_not_formed.empty()) {
+      report_.label_not_formed(number, came.label_not_formed);
+      label_not_formed_ = true;
     }
     fill_.set_drive_name(drive_name());
     const FilledDisk disk = fill_.fill(number, *ready);
@@ -166,7 +171,7 @@ int DiskLoop::finish_run() {
   report_.summary(last_unused_, unused_before_last_, counts_.failed_copies, disks_taking_files_,
                   last_disk_loaded_);
   const bool complete = counts_.failed_copies == 0 && counts_.descriptions_lost == 0 &&
-                        !disk_unfinished_ && !series_ended_;
+                        !disk_unfinished_ && !series_ended_ && !label_not_formed_;
   return complete && !report_.log_failed() && !report_.lists_failed() ? exit_success : exit_failure;
 }
 

@@ -169,6 +169,11 @@ std::string fits_on_no_disk(std::string_view source, unsigned format_kb) {
               " KB disk.\n");
 }
 
+std::string label_not_formed(std::int64_t disk_number, std::string_view label) {
+  return text("Warning: No volume label on disk ", number(disk_number), ": ", shown_name(label),
+              " is longer than 11 bytes.\n");
+}
+
 std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
                     std::int64_t failed_copies, bool planned, bool last_disk_loaded) {
   std::string lines =

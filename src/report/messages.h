@@ -44,6 +44,7 @@ std::string cannot_replace(std::string_view source, int error);
 std::string source_changed(std::string_view source);
 std::string description_not_written(std::string_view source, int error);
 std::string fits_on_no_disk(std::string_view source, unsigned format_kb);
+std::string label_not_formed(std::int64_t disk_number, std::string_view label);
 // Without the last disk's unused space when that disk never loaded.
 std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
                     std::int64_t failed_copies, bool planned = false, bool last_disk_loaded = true);
