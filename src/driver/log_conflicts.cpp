@@ -16,6 +16,23 @@ namespace {
 
 // Deeper than any path a file system gives.
 constexpr int max_depth = 4096;
+// As many symbolic links in a row as Linux follows before it gives up (ELOOP).
+constexpr int most_links = 40;
+
+// The name and, while it is a symbolic link, each name it leads to in turn: a file opened or
+// made under the name is that last one.
+std::vector<std::string> names_through_links(Files& files, const std::string& path) {
+  std::vector<std::string> names = {path};
+  for (int followed = 0; followed < most_links; ++followed) {
+    const Result<std::string> target = files.read_link(names.back());
+    if (!target || target->empty()) {
+      break;
+    }
+    names.push_back(target->front() == '/' ? *target
+                                           : join_path(directory_of(names.back()), *target));
+  }
+  return names;
+}
 
 FileStatus directory_status(Files& files, std::string_view directory) {
   return files.stat_path(directory.empty() ? std::string(".") : std::string(directory));
@@ -242,12 +259,20 @@ LogConflict log_conflict_before(Files& files, const std::string& log_name,
       return LogConflict::read_by_run;
     }
   }
-  if (inputs.image_mapping &&
-      (is_image_name(files, inputs.working_directory, log_name, *inputs.image_mapping) ||
-       is_existing_image(files, log, *inputs.image_mapping))) {
+  // A link at the log's name (or a chain of them) that leads nowhere yet has the log made where
+  // it leads: every name on the way must be free.
+  const std::vector<std::string> names = names_through_links(files, log_name);
+  if (inputs.image_mapping && (std::any_of(names.begin(), names.end(),
+                                           [&](const std::string& name) {
+                                             return is_image_name(files, inputs.working_directory,
+                                                                  name, *inputs.image_mapping);
+                                           }) ||
+                               is_existing_image(files, log, *inputs.image_mapping))) {
     return LogConflict::image_of_run;
   }
-  if (takes_a_list_name(files, log_name, inputs.source_directories, inputs.source_trees)) {
+  if (std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return takes_a_list_name(files, name, inputs.source_directories, inputs.source_trees);
+      })) {
     return LogConflict::read_by_run;
   }
   return LogConflict::none;

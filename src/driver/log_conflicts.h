@@ -40,7 +40,8 @@ struct RunInputs {
 // Before the log is created or opened, from its name: one of the file lists;
 // an image of the drive (the one image, any name the series can give, any of
 // its images that exists, the device); or a name that a description list
-// takes in a source directory.
+// takes in a source directory. The names a symbolic link at the log's name
+// leads to, in a chain of them too, are the log's names as well.
 LogConflict log_conflict_before(Files& files, const std::string& log_name, const RunInputs& inputs);
 
 // After the analysis, of the open log: one of the files found, a description

@@ -169,6 +169,10 @@ class Files {
   virtual Status truncate_path(const std::string& path, std::uint64_t length) = 0;
   // Removes a file (never a directory); errno when that fails.
   virtual Status remove_file(const std::string& path) = 0;
+  // The text of the symbolic link at path, not followed (where it leads, relative to the link's
+  // directory unless absolute); EINVAL when path is no link, errno when it is absent or cannot
+  // be read.
+  virtual Result<std::string> read_link(const std::string& path) = 0;
   // Text of the mount table (/proc/self/mountinfo lines: id, parent, major:minor, root, mount
   // point, ...); "" when it cannot be read.
   virtual std::string mount_table() = 0;
