@@ -1,8 +1,10 @@
 #include "driver/log_conflicts.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "descriptions/list_file.h"
 #include "drives/image_name.h"
@@ -221,6 +223,36 @@ std::string shared_with_images(Files& files, const std::string& working_director
   return shared ? join_path(parts->directory, *shared) : std::string();
 }
 
+// The first name the pattern gives (of those that can be reached now) that is the file an
+// earlier disk's name is: the same name in the same directory, reached by another path.
+ListConflict shared_between_disks(Files& files, std::string_view pattern) {
+  const std::optional<PatternParts> parts = parts_of(pattern);
+  if (!parts) {
+    return {};
+  }
+  std::vector<std::pair<std::int64_t, std::string>> names;
+  for (const DirectoryEntry& entry : files.list_directory(parts->directory)) {
+    if (const std::optional<std::int64_t> number = parts->component.number_of(entry.name)) {
+      names.emplace_back(*number, join_path(parts->directory, entry.name) + parts->rest);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  // Directory (device, inode) and the name in it -> the first disk whose list goes there.
+  std::map<std::tuple<std::uint64_t, std::uint64_t, std::string>, std::int64_t> places;
+  for (const auto& [number, name] : names) {
+    const FileStatus folder = directory_status(files, directory_of(name));
+    if (folder.kind != FileKind::directory) {
+      continue;
+    }
+    const auto [place, first] =
+        places.try_emplace({folder.device, folder.inode, file_name_of(name)}, number);
+    if (!first) {
+      return {LogConflict::list_of_run, name, place->second};
+    }
+  }
+  return {};
+}
+
 // The log's name when the list pattern gives it, by text or in the same
 // directory, or when a file the pattern gives is the log; "" otherwise.
 std::string shared_with_log(Files& files, const std::string& working_directory,
@@ -335,7 +367,7 @@ ListConflict list_conflict_before(Files& files, const std::string& pattern, cons
       return {LogConflict::log_of_run, std::move(shared)};
     }
   }
-  return {};
+  return shared_between_disks(files, pattern);
 }
 
 ListConflict list_conflict_after(Files& files, const std::string& pattern,

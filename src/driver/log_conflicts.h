@@ -2,6 +2,7 @@
 // run reads, the images its drive writes, and for a list the log.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,12 +17,14 @@ enum class LogConflict {
   read_by_run,   // a file list, a source, a description list, or a name a list takes
   image_of_run,  // an image the drive writes, or may write
   log_of_run,    // the copy log (a list's conflict only)
+  list_of_run,   // the list of another disk (a list's conflict only)
 };
 
 // What a list pattern meets, and the list's name that meets it.
 struct ListConflict {
   LogConflict conflict = LogConflict::none;
   std::string name;
+  std::int64_t other_disk = 0;  // the disk whose list it would replace, for list_of_run
 };
 
 // What the run is known to read and write before its analysis.
@@ -51,8 +54,10 @@ LogConflict log_conflict_after(Files& files, const std::string& log_name, const 
                                const Analysis& analysis);
 
 // The rules of log_conflict_before for every name the list pattern gives
-// (reached or not), and for the files that exist under those names now; and
-// the log, by its name or as the same file.
+// (reached or not), and for the files that exist under those names now; the
+// log, by its name or as the same file; and two disks' names that are one
+// file (the same name in the same directory by its identity: d%d/../x.txt,
+// or two links to one folder), of the names that can be reached now.
 ListConflict list_conflict_before(Files& files, const std::string& pattern, const RunInputs& inputs,
                                   const std::optional<std::string>& log_name);
 

@@ -186,7 +186,8 @@ class Files {
   virtual Status copy_file(const std::string& source, const std::string& target,
                            const std::optional<Measured>& measured, CopyProgress& progress) = 0;
   // Makes path a regular file that holds exactly bytes, with the mode of the file it replaces:
-  // written beside it, flushed and renamed over it; errno, and the file as it was, on failure.
+  // written beside it (on Linux under a temporary name is_temporary_name takes, locked until it
+  // is renamed), flushed and renamed over it; errno, and the file as it was, on failure.
   virtual Status rewrite_file(const std::string& path, std::string_view bytes) = 0;
   // Gives the file at `from` the name `to` unless `to` exists (EEXIST), and makes the new name
   // durable; where the file system cannot rename without replacing, by a link and an unlink.

@@ -335,6 +335,11 @@ std::string list_is_log(std::string_view name) {
   return text("velm: list file ", shown_name(name), " is the log of this run\n");
 }
 
+std::string list_is_other_list(std::string_view name, std::int64_t disk_number) {
+  return text("velm: list file ", shown_name(name), " is also the list of disk ",
+              number(disk_number), "\n");
+}
+
 std::string list_needs_null(std::string_view path) {
   return text("velm: ", shown_name(path), " holds a line feed: its list needs --null\n");
 }

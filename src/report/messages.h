@@ -82,6 +82,7 @@ std::string bad_label(std::string_view label);
 std::string list_also_read(std::string_view name);
 std::string list_is_image(std::string_view name);
 std::string list_is_log(std::string_view name);
+std::string list_is_other_list(std::string_view name, std::int64_t disk_number);
 // A source path that a list of lines cannot hold.
 std::string list_needs_null(std::string_view path);
 
