@@ -58,7 +58,8 @@ class DiskLoop {
   bool disk_unfinished_ = false;  // a disk whose writes could not be made safe
   bool series_ended_ = false;
   bool label_not_formed_ = false;  // a disk made without the label the run gives its disks
-  bool last_disk_loaded_ = true;   // false when the run ends at a disk that never loaded
+  // False when the run ends at a disk that never loaded, or at a blank one it gave up.
+  bool last_disk_loaded_ = true;
   DiskArrival arrival_;
 };
 
@@ -99,6 +100,8 @@ int DiskLoop::run() {
     // the files left fit on no disk of the series.
     if (!disk.header_written && arrival_.kind != DiskArrival::inserted_by_user && facts.was_blank &&
         facts.of_run_format && picker_.waiting() != 0) {
+      // Given up and removed: no disk of the run, so no unused space of its own is shown.
+      last_disk_loaded_ = false;
       return end_series(true);
     }
     if (!disk.header_written) {
