@@ -51,6 +51,7 @@ void ProgressLine::copied(std::uint64_t bytes) {
   const std::size_t columns = line_columns(console_);
   const std::string line = messages::copy_progress(static_cast<unsigned>(percent), name_, columns);
   if (line.empty()) {
+    end_line(columns);  // a terminal that has become too narrow for even the figure
     return;
   }
   // A line of the shown one's width, or wider, rewrites all of it.
@@ -65,10 +66,15 @@ void ProgressLine::copied(std::uint64_t bytes) {
 
 void ProgressLine::end() {
   if (shown_percent_ >= 0) {
-    console_.write_error(
-        messages::progress_cleared(std::min(shown_columns_, line_columns(console_))));
+    end_line(line_columns(console_));
   }
   copying_ = false;
+}
+
+void ProgressLine::end_line(std::size_t columns) {
+  if (shown_percent_ >= 0) {
+    console_.write_error(messages::progress_cleared(std::min(shown_columns_, columns)));
+  }
   shown_percent_ = -1;
   shown_columns_ = 0;
 }
