@@ -35,6 +35,9 @@ class ListConflicts : public testing::Test {
     fake.add_file("/work/list1.txt", "m/a.txt\n");
     fake.add_file("/work/disk01.img", "an image of an earlier run");
     fake.add_file("/work/old.log", "an old log");
+    fake.add_directory("/work/d1");
+    fake.add_directory("/work/d2");
+    fake.add_directory("/work/shared");
     fake.block_devices["/dev/sdb"] = 0x0810;
     fake.keys = {' '};
   }
@@ -103,6 +106,16 @@ TEST_F(ListConflicts, RefusedAsTheLogIs) {
        .words = {"--lists=l%d.txt", "-log:old.log", "b.txt", "a:"},
        .error = "l1.txt" + the_log,
        .links = {{"/work/l1.txt", "/work/old.log"}}},
+      // Two disks' lists in one file: the later would replace the earlier.
+      {.name = "one file for two disks, by its directory's parent",
+       .drive = "/mnt/a",
+       .words = {"--lists=d%d/../same.txt", "b.txt", "a:"},
+       .error = "d2/../same.txt is also the list of disk 1\n"},
+      {.name = "one file for two disks, through two links to one folder",
+       .drive = "/mnt/a",
+       .words = {"--lists=e%d/list.txt", "b.txt", "a:"},
+       .error = "e3/list.txt is also the list of disk 1\n",
+       .links = {{"/work/e1", "/work/shared"}, {"/work/e3", "shared"}}},
       {.name = "a file to copy",
        .drive = "/mnt/a",
        .words = {"--lists=src%d.txt", "src7.txt", "b.txt", "a:"},
@@ -161,6 +174,7 @@ TEST_F(ListConflicts, NamesThatAreFree) {
       {"beside the one image", "floppy.img", "floppy%d.img"},
       {"beside the log", "/mnt/a", "run%d.log"},
       {"a source's directory, another name", "/mnt/a", "m/part%d.txt"},
+      {"a list in each folder", "/mnt/a", "d%d/list.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,8 +1,10 @@
 #include "driver/log_conflicts.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "descriptions/list_file.h"
 #include "drives/image_name.h"
@@ -16,6 +18,23 @@ namespace {
 
 // Deeper than any path a file system gives.
 constexpr int max_depth = 4096;
+// As many symbolic links in a row as Linux follows before it gives up (ELOOP).
+constexpr int most_links = 40;
+
+// The name and, while it is a symbolic link, each name it leads to in turn: a file opened or
+// made under the name is that last one.
+std::vector<std::string> names_through_links(Files& files, const std::string& path) {
+  std::vector<std::string> names = {path};
+  for (int followed = 0; followed < most_links; ++followed) {
+    const Result<std::string> target = files.read_link(names.back());
+    if (!target || target->empty()) {
+      break;
+    }
+    names.push_back(target->front() == '/' ? *target
+                                           : join_path(directory_of(names.back()), *target));
+  }
+  return names;
+}
 
 FileStatus directory_status(Files& files, std::string_view directory) {
   return files.stat_path(directory.empty() ? std::string(".") : std::string(directory));
@@ -204,6 +223,36 @@ std::string shared_with_images(Files& files, const std::string& working_director
   return shared ? join_path(parts->directory, *shared) : std::string();
 }
 
+// The first name the pattern gives (of those that can be reached now) that is the file an
+// earlier disk's name is: the same name in the same directory, reached by another path.
+ListConflict shared_between_disks(Files& files, std::string_view pattern) {
+  const std::optional<PatternParts> parts = parts_of(pattern);
+  if (!parts) {
+    return {};
+  }
+  std::vector<std::pair<std::int64_t, std::string>> names;
+  for (const DirectoryEntry& entry : files.list_directory(parts->directory)) {
+    if (const std::optional<std::int64_t> number = parts->component.number_of(entry.name)) {
+      names.emplace_back(*number, join_path(parts->directory, entry.name) + parts->rest);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  // Directory (device, inode) and the name in it -> the first disk whose list goes there.
+  std::map<std::tuple<std::uint64_t, std::uint64_t, std::string>, std::int64_t> places;
+  for (const auto& [number, name] : names) {
+    const FileStatus folder = directory_status(files, directory_of(name));
+    if (folder.kind != FileKind::directory) {
+      continue;
+    }
+    const auto [place, first] =
+        places.try_emplace({folder.device, folder.inode, file_name_of(name)}, number);
+    if (!first) {
+      return {LogConflict::list_of_run, name, place->second};
+    }
+  }
+  return {};
+}
+
 // The log's name when the list pattern gives it, by text or in the same
 // directory, or when a file the pattern gives is the log; "" otherwise.
 std::string shared_with_log(Files& files, const std::string& working_directory,
@@ -242,12 +291,20 @@ LogConflict log_conflict_before(Files& files, const std::string& log_name,
       return LogConflict::read_by_run;
     }
   }
-  if (inputs.image_mapping &&
-      (is_image_name(files, inputs.working_directory, log_name, *inputs.image_mapping) ||
-       is_existing_image(files, log, *inputs.image_mapping))) {
+  // A link at the log's name (or a chain of them) that leads nowhere yet has the log made where
+  // it leads: every name on the way must be free.
+  const std::vector<std::string> names = names_through_links(files, log_name);
+  if (inputs.image_mapping && (std::any_of(names.begin(), names.end(),
+                                           [&](const std::string& name) {
+                                             return is_image_name(files, inputs.working_directory,
+                                                                  name, *inputs.image_mapping);
+                                           }) ||
+                               is_existing_image(files, log, *inputs.image_mapping))) {
     return LogConflict::image_of_run;
   }
-  if (takes_a_list_name(files, log_name, inputs.source_directories, inputs.source_trees)) {
+  if (std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return takes_a_list_name(files, name, inputs.source_directories, inputs.source_trees);
+      })) {
     return LogConflict::read_by_run;
   }
   return LogConflict::none;
@@ -310,7 +367,7 @@ ListConflict list_conflict_before(Files& files, const std::string& pattern, cons
       return {LogConflict::log_of_run, std::move(shared)};
     }
   }
-  return {};
+  return shared_between_disks(files, pattern);
 }
 
 ListConflict list_conflict_after(Files& files, const std::string& pattern, const Sources& sources) {

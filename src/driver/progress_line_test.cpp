@@ -40,6 +40,7 @@ struct Copy {
   std::uint64_t bytes = 0;
   std::int64_t piece_time = 0;  // of each piece of the copy
   bool terminal = true;
+  std::size_t columns = 0;            // the terminal's width; 0: it does not say
   bool written_while_copied = false;  // the copy fails once it has copied everything
 };
 
@@ -58,6 +59,7 @@ CopyRun run_copy(const Copy& copy) {
     fake.written_while_copied["/work/" + copy.name] = std::string(copy.bytes, 'q');
   }
   fake.error_terminal = copy.terminal;
+  fake.error_width = copy.columns;
   fake.piece_nanoseconds = copy.piece_time;
   CopyRun result;
   result.code = run({"velm", "-log:copy.log", copy.name, "a:"}, fake);
@@ -113,6 +115,36 @@ TEST(ProgressLine, ShownForACopyThatRunsLongerThanASecond) {
       {.name = "the name on the disk, cleared by its characters",
        .copy = {.name = "Größe.bin", .bytes = piece, .piece_time = 1500 * millisecond},
        .errors = shown(" 100", "Größe.bin") + cleared(18),
+       .pieces = {piece}},
+      // Never the terminal's last column: a line that wraps would be cleared on its last row only.
+      {.name = "a name that fills the terminal is cut at its start",
+       .copy = {.name = "a-long-name-for-a-narrow-terminal.bin",
+                .bytes = piece,
+                .piece_time = 1500 * millisecond,
+                .columns = 30},
+       .errors = shown(" 100", "...rrow-terminal.bin") + cleared(29),
+       .pieces = {piece}},
+      {.name = "a name one column short of the terminal is shown whole",
+       .copy = {.name = "exactly-twenty-one.ab",
+                .bytes = piece,
+                .piece_time = 1500 * millisecond,
+                .columns = 31},
+       .errors = shown(" 100", "exactly-twenty-one.ab") + cleared(30),
+       .pieces = {piece}},
+      {.name = "a terminal that does not say is taken as 80 columns",
+       .copy = {.name = std::string(60, 'n') + std::string(30, 'e') + ".bin",
+                .bytes = piece,
+                .piece_time = 1500 * millisecond},
+       .errors = shown(" 100", "..." + std::string(33, 'n') + std::string(30, 'e') + ".bin") +
+                 cleared(79),
+       .pieces = {piece}},
+      {.name = "too narrow for the name: the figure alone",
+       .copy = {.bytes = piece, .piece_time = 1500 * millisecond, .columns = 12},
+       .errors = "\r 100%" + cleared(5),
+       .pieces = {piece}},
+      {.name = "too narrow for the figure: nothing",
+       .copy = {.bytes = piece, .piece_time = 1500 * millisecond, .columns = 5},
+       .errors = "",
        .pieces = {piece}},
       {.name = "a copy that fails clears its line too",
        .copy = {.bytes = 2 * piece, .piece_time = 600 * millisecond, .written_while_copied = true},

@@ -115,6 +115,8 @@ std::string list_refusal(const ListConflict& conflict) {
       return messages::list_is_image(conflict.name);
     case LogConflict::log_of_run:
       return messages::list_is_log(conflict.name);
+    case LogConflict::list_of_run:
+      return messages::list_is_other_list(conflict.name, conflict.other_disk);
     default:
       return messages::list_also_read(conflict.name);
   }
@@ -261,7 +263,7 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   }
   DiskLists lists;
   if (line.lists) {
-    lists = DiskLists(platform, *ImageName::parse(*line.lists), line.null_separated);
+    lists = DiskLists(platform, platform, *ImageName::parse(*line.lists), line.null_separated);
   }
   ProgressLine progress(platform, platform);
   Report report(platform, *log, line.dry_run, &lists, &progress);

@@ -177,6 +177,44 @@ TEST_F(RunLists, ListThatCannotBeWritten) {
   }
 }
 
+// Two disks' names that come to be one file during the run (a link made
+// while the run waits at a prompt): the later list is refused, the earlier
+// one kept, and the run fails.
+TEST_F(RunLists, ListThatWouldReplaceAnEarlierDisksList) {
+  fake.add_floppy('A', "/mnt/a", 512, 2847);
+  fake.floppies.at("/mnt/a").inserts = {{}, {}};
+  fake.add_directory("/work/d1");
+  fake.keys = {' ', ' '};
+  fake.key_actions = {[] {}, [this] { fake.links["/work/d2"] = "d1"; }};
+  EXPECT_EQ(run(words({"--lists=d%d/list.txt"}), fake), 1);
+  EXPECT_NE(fake.console.find("\nWarning: Cannot write list file:d2/list.txt Error:17\n"),
+            std::string::npos)
+      << fake.console;
+  EXPECT_EQ(fake.contents("/work/d1/list.txt"), lists_of_log(fake.log(), sources, '\n').at(1));
+  EXPECT_NE(fake.console.find("\nAll files copied.\n"), std::string::npos);
+}
+
+// Before its first list goes into a directory, the run removes the
+// temporaries that killed runs left there (unlocked), never one a live run
+// holds, nor a name of another kind.
+TEST_F(RunLists, TemporariesOfKilledRunsAreRemoved) {
+  fake.env["VELM_DRIVE_A"] = "disk%02d.img";
+  const std::vector<std::string> kept = {"/work/lists/.velm-HELD1234", "/work/lists/.velm-abcdefgh",
+                                         "/work/lists/.velm-image-ABCDEFGH.tmp",
+                                         "/work/lists/VELMABCD.TMP"};
+  for (const std::string& name : kept) {
+    fake.add_file(name, "");
+  }
+  fake.locked.insert("/work/lists/.velm-HELD1234");
+  fake.add_file("/work/lists/.velm-LEFT0001", "a list a killed run wrote");
+  EXPECT_EQ(run(words({"--lists=lists/part%02d.txt"}), fake), 0);
+  EXPECT_FALSE(fake.contents("/work/lists/.velm-LEFT0001").has_value());
+  for (const std::string& name : kept) {
+    EXPECT_TRUE(fake.contents(name).has_value()) << name;
+  }
+  EXPECT_EQ(lists_left(fake, "/work/lists"), lists_of_log(fake.log(), sources, '\n'));
+}
+
 // A name without a number field cannot tell the disks apart: an option
 // error, before anything is printed or opened.
 TEST_F(RunLists, NameWithoutANumberField) {

@@ -197,8 +197,8 @@ TEST(RunOptions, DryRunOfAFileTooLargeForTheFormat) {
   EXPECT_EQ(run({"velm", "--dry-run", "--format=160", "A.BIN", "HUGE.BIN", "a:"}, fake), 1);
   EXPECT_EQ(fake.console, banner + analyzing + start(2) + disk_planned(1, 160) +
                               would_copy("A.BIN") + next_disk(113 * 512, 1) + disk_planned(2, 160) +
-                              fits_on_no("HUGE.BIN", 160) + summary(113 * 512, 0, 1) +
-                              "\nDisks needed: 1\n");
+                              fits_on_no("HUGE.BIN", 160) +
+                              summary_after_unloaded(113 * 512, 0, 1) + "\nDisks needed: 1\n");
 }
 
 // --files-from feeds the same run as the same words typed.

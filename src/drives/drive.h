@@ -65,6 +65,9 @@ std::vector<std::uint32_t> chart_chain(const FolderChart& chart, std::uint32_t f
 struct DiskFacts {
   bool was_blank = false;      // no file in its root when it came in
   bool of_run_format = false;  // a floppy of the format new images of this run get
+  // The label this run gives the disks it makes, as this disk's number forms it, when FAT
+  // cannot hold that (more than 11 bytes): the disk was made without one. "" otherwise.
+  std::string label_not_formed = {};
 };
 
 // What came of a change the disk was asked to make. Anything but done leaves

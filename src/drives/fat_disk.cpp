@@ -31,7 +31,8 @@ FatDisk::FatDisk(DiskFacts facts, std::span<std::uint8_t> bytes, const FolderCha
 
 Result<std::unique_ptr<FatDisk>> FatDisk::load(std::span<std::uint8_t> bytes,
                                                const FolderChart& chart, FatMedium medium,
-                                               unsigned run_format_kb) {
+                                               unsigned run_format_kb,
+                                               std::string label_not_formed) {
   Result<fat::Volume> volume = fat::Volume::open(bytes);
   if (!volume) {
     return fail(volume.error());
@@ -44,7 +45,8 @@ Result<std::unique_ptr<FatDisk>> FatDisk::load(std::span<std::uint8_t> bytes,
     volume->plan_only();
   }
   const DiskFacts facts{.was_blank = !volume->root_has_files(),
-                        .of_run_format = volume->format_kb() == run_format_kb};
+                        .of_run_format = volume->format_kb() == run_format_kb,
+                        .label_not_formed = std::move(label_not_formed)};
   return std::unique_ptr<FatDisk>(new FatDisk(facts, bytes, chart, std::move(medium),
                                               std::move(*volume), layout->data_offset()));
 }

@@ -37,10 +37,12 @@ class FatDisk final : public Disk {
  public:
   // The disk over bytes, which must outlive it, its folders those of `chart`; errno when they
   // are no FAT12 volume velm fills (EUCLEAN for one whose FAT or folders are not sound).
-  // `run_format_kb` is the format of the disks the run makes.
+  // `run_format_kb` is the format of the disks the run makes; `label_not_formed` the label the
+  // run gives its disks, as this disk's number forms it, when the disk was made without it.
   static Result<std::unique_ptr<FatDisk>> load(std::span<std::uint8_t> bytes,
                                                const FolderChart& chart, FatMedium medium,
-                                               unsigned run_format_kb);
+                                               unsigned run_format_kb,
+                                               std::string label_not_formed = {});
 
   Result<Room> room() override;
   FolderRoom folder_room(std::uint32_t folder) override;

@@ -37,6 +37,8 @@ class ImageFile {
   // ENOSPC when its file system cannot hold a new image.
   Status open(const std::string& path, const ImageOpening& opening);
   std::span<std::uint8_t> bytes() { return bytes_; }
+  // True when open made the image it opened.
+  bool created() const { return created_; }
 
   // Copies `size` bytes of source from byte `from` into the runs of the image, in order, in
   // pieces of at most copy_piece_bytes (progress is told after each; onto a

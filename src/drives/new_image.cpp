@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "names/paths.h"
+#include "os/left_temporaries.h"
 
 namespace velm {
 
@@ -37,20 +38,6 @@ std::string temporary_name(Clock& clock) {
 // True while the open file still has that name: nobody removed it meanwhile.
 bool still_named(Platform& platform, const std::string& path, const FileHandle& file) {
   return same_file(platform.stat_path(path), platform.stat_file(file));
-}
-
-// A temporary of a run that ended while it made an image holds no lock.
-void remove_left_temporaries(Platform& platform, const std::string& directory) {
-  for (const DirectoryEntry& entry : platform.list_directory(directory)) {
-    if (!is_image_temporary(entry.name)) {
-      continue;
-    }
-    const std::string path = join_path(directory, entry.name);
-    const Result<FileHandle> left = platform.open_locked(path, OpenMode::existing);
-    if (left && still_named(platform, path, *left)) {
-      (void)platform.remove_file(path);
-    }
-  }
 }
 
 // A new temporary file in directory, locked, and still under its name once locked: between
@@ -100,7 +87,8 @@ bool is_image_temporary(std::string_view name) {
 Result<FileHandle> make_image_file(Platform& platform, const std::string& path,
                                    std::span<const std::uint8_t> image, std::size_t zeros_from) {
   const std::string directory(directory_of(path));
-  remove_left_temporaries(platform, directory);
+  // A temporary of a run that ended while it made an image holds no lock.
+  remove_left_temporaries(platform, platform, directory, is_image_temporary);
   // A signal that ends the run acts once the image has its name, or once its temporary is gone.
   platform.hold_signals(true);
   Result<Temporary> temporary = make_temporary(platform, directory);

@@ -25,9 +25,12 @@ class PlannedDrive : public Drive {
 
  private:
   unsigned format_kb_;
+  std::optional<ImageName> label_;
   std::vector<std::uint8_t> bytes_;  // the disk being planned
-  // Boot sector, FATs and root of a blank floppy of the format: all a plan changes.
-  std::vector<std::uint8_t> blank_metadata_;
+  // Boot sector, FATs and root of a blank floppy of the format, without and with the label
+  // (empty without one): all a plan changes.
+  std::vector<std::uint8_t> unlabelled_metadata_;
+  std::vector<std::uint8_t> labelled_metadata_;
 };
 
 }  // namespace velm

@@ -61,7 +61,9 @@ class DiskLoop {
   std::int64_t disks_taking_files_ = 0;
   bool disk_unfinished_ = false;  // a disk whose writes could not be made safe
   bool series_ended_ = false;
-  bool last_disk_loaded_ = true;  // false when the run ends at a disk that never loaded
+  bool label_not_formed_ = false;  // a disk made without the label the run gives its disks
+  // False when the run ends at a disk that never loaded, or at a blank one it gave up.
+  bool last_disk_loaded_ = true;
   DiskArrival arrival_;
   std::unique_ptr<Disk> disk_;  // the disk in the drive
 };
@@ -92,6 +94,10 @@ int DiskLoop::run() {
       }
       ready = *loaded;
     }
+    if (const DiskFacts& came = disk_->facts(); !came.label_not_formed.empty()) {
+      report_.label_not_formed(number, came.label_not_formed);
+      label_not_formed_ = true;
+    }
     fill_.set_drive_name(drive_name());
     const FilledDisk disk = fill_.fill(number, *disk_, *ready);
     const DiskFacts facts = disk_->facts();
@@ -99,6 +105,8 @@ int DiskLoop::run() {
     // the files left fit on no disk of the series.
     if (!disk.header_written && arrival_.kind != DiskArrival::inserted_by_user && facts.was_blank &&
         facts.of_run_format && picker_.waiting() != 0) {
+      // Given up and removed: no disk of the run, so no unused space of its own is shown.
+      last_disk_loaded_ = false;
       return end_series(true);
     }
     if (!disk.header_written) {
@@ -187,7 +195,7 @@ int DiskLoop::finish_run() {
   report_.summary(last_unused_, unused_before_last_, counts_.failed_copies, disks_taking_files_,
                   last_disk_loaded_);
   const bool complete = counts_.failed_copies == 0 && counts_.descriptions_lost == 0 &&
-                        !disk_unfinished_ && !series_ended_;
+                        !disk_unfinished_ && !series_ended_ && !label_not_formed_;
   return complete && !report_.log_failed() && !report_.lists_failed() ? exit_success : exit_failure;
 }
 

@@ -1,9 +1,13 @@
 // Standard output and error of the Linux platform.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,96 @@ TEST(LinuxConsole, ErrorsAreWrittenAtOnce) {
   close(ends[0]);
   text.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
   EXPECT_EQ(text, "velm: standard output: No space left on device\n");
+}
+
+TEST(LinuxConsole, WidthOfTheTerminalOfStandardError) {
+  struct Case {
+    const char* name = "";
+    bool terminal = false;
+    unsigned short columns = 0;  // the terminal's
+    std::size_t expected = 0;
+  };
+  const std::vector<Case> cases = {
+      {.name = "a terminal 40 wide", .terminal = true, .columns = 40, .expected = 40},
+      {.name = "a terminal that does not say", .terminal = true},
+      {.name = "a pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_col = c.columns;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_EQ(exit_code_of_child([&] {
+                dup2(c.terminal ? slave : ends[1], STDERR_FILENO);
+                LinuxPlatform platform;
+                return static_cast<int>(platform.error_columns());
+              }),
+              static_cast<int>(c.expected));
+    for (const int fd : {master, slave, ends[0], ends[1]}) {
+      close(fd);
+    }
+  }
+}
+
+// A handled signal ends the process by that signal, and standard output
+// still gets every byte printed before it, once.
+TEST(LinuxConsole, PrintedTextIsWrittenWhenASignalEndsTheProcess) {
+  struct Case {
+    const char* name = "";
+    std::vector<std::size_t> first;  // texts of these sizes printed, then the signal
+    bool held = false;               // the signal comes while signals are held...
+    std::size_t later_bytes = 0;     // ... and this is printed before they are let go
+  };
+  const std::vector<Case> cases = {
+      {.name = "a line", .first = {40}},
+      {.name = "more than a buffer at once", .first = {100'000}},
+      {.name = "a full buffer written, the rest kept", .first = {10'000, 10'000, 10'000}},
+      {.name = "held signal", .first = {40}, .held = true, .later_bytes = 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(10);
+      close(ends[0]);
+      dup2(ends[1], STDOUT_FILENO);
+      LinuxPlatform platform;
+      for (const std::size_t bytes : c.first) {
+        platform.write_console(std::string(bytes, 'a'));
+      }
+      if (c.held) {
+        platform.hold_signals(true);
+      }
+      kill(getpid(), SIGTERM);
+      platform.write_console(std::string(c.later_bytes, 'b'));
+      platform.hold_signals(false);
+      _exit(0);  // not reached: the signal ends it
+    }
+    close(ends[1]);
+    std::string text;
+    char piece[4096];
+    for (ssize_t count; (count = read(ends[0], piece, sizeof piece)) > 0;) {
+      text.append(piece, static_cast<std::size_t>(count));
+    }
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    std::size_t first_bytes = 0;
+    for (const std::size_t bytes : c.first) {
+      first_bytes += bytes;
+    }
+    EXPECT_EQ(text.size(), first_bytes + c.later_bytes);
+    EXPECT_TRUE(text == std::string(first_bytes, 'a') + std::string(c.later_bytes, 'b'));
+  }
 }
 
 }  // namespace

@@ -110,6 +110,34 @@ TEST(LinuxFiles, TruncateAndRemoveFailures) {
 
 // A FIFO (or a device) where a file is expected is refused at once, never
 // waited for, whether or not another process holds its other end.
+TEST(LinuxFiles, ReadLinkGivesTheLinksOwnText) {
+  ScratchDirectory scratch;
+  scratch.write("file", "x");
+  const std::string long_target = std::string(300, 'l') + "/" + std::string(200, 'm');
+  ASSERT_EQ(symlink("nowhere.img", (scratch / "dangling").c_str()), 0);
+  ASSERT_EQ(symlink("dangling", (scratch / "chain").c_str()), 0);
+  ASSERT_EQ(symlink(long_target.c_str(), (scratch / "long").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string target;  // "" for a failure
+    int error = 0;
+  };
+  const std::vector<Case> cases = {
+      {.name = "dangling", .target = "nowhere.img"},
+      {.name = "chain", .target = "dangling"},  // one link, not followed
+      {.name = "long", .target = long_target},
+      {.name = "file", .target = "", .error = EINVAL},
+      {.name = "absent", .target = "", .error = ENOENT},
+  };
+  LinuxPlatform platform;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<std::string> read = platform.read_link(scratch / c.name);
+    EXPECT_EQ(read.error(), c.error);
+    EXPECT_EQ(read.ok() ? *read : std::string(), c.target);
+  }
+}
+
 TEST(LinuxFiles, FileThatIsNotRegularIsRefusedWithoutWaiting) {
   using Call = std::function<int(LinuxPlatform&, const std::string&)>;
   struct Case {

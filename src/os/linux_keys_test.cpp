@@ -212,7 +212,7 @@ TEST(LinuxKeys, ConsoleTextIsShownBeforeTheKeyIsAwaited) {
     platform.write_console("Insert disk");  // standard output is a pipe: fully buffered
     const int key = platform.read_key();
     platform.write_console(key == 'y' ? " yes" : " no");
-    std::fflush(stdout);
+    (void)platform.flush_console();
     _exit(0);
   }
   close(input[0]);

@@ -15,12 +15,14 @@
 #include "os/file_reading.h"
 #include "os/linux_io.h"
 #include "os/linux_signals.h"
+#include "os/standard_output.h"
 
 namespace velm {
 
 LinuxPlatform::LinuxPlatform(std::string mount_table_path, std::chrono::milliseconds key_pause)
     : mount_table_path_(std::move(mount_table_path)), key_pause_(key_pause) {
   install_signal_handlers();
+  look_at_standard_output();
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

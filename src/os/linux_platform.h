@@ -37,6 +37,7 @@ class LinuxPlatform : public Platform {
   Result<Appended> append_file(const std::string& path, std::string_view bytes) override;
   Status truncate_path(const std::string& path, std::uint64_t length) override;
   Status remove_file(const std::string& path) override;
+  Result<std::string> read_link(const std::string& path) override;
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
   Status copy_file(const std::string& source, const std::string& target,
@@ -79,6 +80,7 @@ class LinuxPlatform : public Platform {
   Status flush_console() override;
   void write_error(std::string_view text) override;
   bool error_is_terminal() override;
+  std::size_t error_columns() override;
 
  private:
   // The descriptor of a file opened here, -1 when the handle is not one of them.

@@ -1,12 +1,13 @@
 // Standard input, output and error of the Linux platform.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "os/linux_io.h"
 #include "os/linux_keys.h"
 #include "os/linux_platform.h"
+#include "os/standard_output.h"
 
 namespace velm {
 
@@ -16,9 +17,8 @@ int LinuxPlatform::read_key() {
 }
 
 void LinuxPlatform::write_console(std::string_view text) {
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-    remember_console_error(errno);
+  if (const Status written = write_standard_output(text); !written) {
+    remember_console_error(written.error());
   }
 }
 
@@ -31,10 +31,14 @@ void LinuxPlatform::write_error(std::string_view text) { (void)write_all(STDERR_
 
 bool LinuxPlatform::error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
+std::size_t LinuxPlatform::error_columns() {
+  winsize size{};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
 void LinuxPlatform::flush_standard_output() {
-  errno = 0;
-  if (std::fflush(stdout) != 0) {
-    remember_console_error(errno);
+  if (const Status flushed = velm::flush_standard_output(); !flushed) {
+    remember_console_error(flushed.error());
   }
 }
 

@@ -162,6 +162,21 @@ Status LinuxPlatform::remove_file(const std::string& path) {
   return unlink(path.c_str()) == 0 ? Status() : fail(errno);
 }
 
+Result<std::string> LinuxPlatform::read_link(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      return fail(errno);
+    }
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      return target;
+    }
+    target.resize(target.size() * 2);  // may have been cut short
+  }
+}
+
 Status LinuxPlatform::copy_file(const std::string& source, const std::string& target,
                                 const std::optional<Measured>& measured, CopyProgress& progress) {
   return copy_replacing(source, target, DataTransfer::kernel_copy, copy_buffer_, measured,

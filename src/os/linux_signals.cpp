@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "os/standard_output.h"
+
 namespace velm {
 
 namespace {
@@ -40,6 +42,8 @@ extern "C" void end_by_signal(int signal_number) {
   if (const int fd = terminal_fd.load(std::memory_order_relaxed); fd >= 0) {
     tcsetattr(fd, TCSANOW, &terminal_settings);
   }
+  // What was printed before the signal is the record of what was done.
+  write_pending_output_from_handler();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);

@@ -1,6 +1,7 @@
 // The signals that end a run. Their handlers are installed once, at start;
 // what must not be left half done when one arrives (a copy's temporary file,
 // a terminal in key mode) is registered here, and the handler puts it right
+// and writes out what standard output still holds (standard_output.h)
 // before the process ends by the same signal.
 #pragma once
 

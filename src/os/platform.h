@@ -169,6 +169,10 @@ class Files {
   virtual Status truncate_path(const std::string& path, std::uint64_t length) = 0;
   // Removes a file (never a directory); errno when that fails.
   virtual Status remove_file(const std::string& path) = 0;
+  // The text of the symbolic link at path, not followed (where it leads, relative to the link's
+  // directory unless absolute); EINVAL when path is no link, errno when it is absent or cannot
+  // be read.
+  virtual Result<std::string> read_link(const std::string& path) = 0;
   // Text of the mount table (/proc/self/mountinfo lines: id, parent, major:minor, root, mount
   // point, ...); "" when it cannot be read.
   virtual std::string mount_table() = 0;
@@ -182,7 +186,8 @@ class Files {
   virtual Status copy_file(const std::string& source, const std::string& target,
                            const std::optional<Measured>& measured, CopyProgress& progress) = 0;
   // Makes path a regular file that holds exactly bytes, with the mode of the file it replaces:
-  // written beside it, flushed and renamed over it; errno, and the file as it was, on failure.
+  // written beside it (on Linux under a temporary name is_temporary_name takes, locked until it
+  // is renamed), flushed and renamed over it; errno, and the file as it was, on failure.
   virtual Status rewrite_file(const std::string& path, std::string_view bytes) = 0;
   // Gives the file at `from` the name `to` unless `to` exists (EEXIST), and makes the new name
   // durable; where the file system cannot rename without replacing, by a link and an unlink.
@@ -275,6 +280,9 @@ class Console {
   virtual void write_error(std::string_view text) = 0;
   // True when standard error is a terminal; false when it is anything else or closed.
   virtual bool error_is_terminal() = 0;
+  // The width in columns of the terminal standard error is, now; 0 when it is no terminal or
+  // does not say.
+  virtual std::size_t error_columns() = 0;
   // Waits for one keystroke without echo, type-ahead at a terminal discarded: its code (a
   // character's first byte), key_escape, key_special for a function or cursor key, key_none.
   virtual int read_key() = 0;

@@ -1,6 +1,8 @@
 #include "os/temporary_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "os/left_temporaries.h"
+#include "os/linux_platform.h"
 #include "support/scratch_directory.h"
 
 namespace velm {
@@ -31,6 +35,44 @@ TEST(TemporaryFile, IsHiddenAndNewBesideItsTarget) {
   ASSERT_EQ(stat(first.path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
   EXPECT_EQ(names_in(scratch.path()).size(), 2u);
+}
+
+// Locked from its making until it has its target's name: a sweep of what
+// killed runs left removes a temporary whose lock it can have, never one a
+// live run is writing.
+TEST(TemporaryFile, IsLockedUntilItHasItsName) {
+  ScratchDirectory scratch;
+  scratch.write(".velm-LEFT0001", "a killed run's");
+  const std::string target = scratch / "list.txt";
+  TemporaryFile live;
+  ASSERT_TRUE(live.create(scratch.path() + "/", 0644).ok());
+  const std::string name = live.path().substr(scratch.path().size() + 1);
+  EXPECT_TRUE(is_temporary_name(name)) << name;
+  const auto lockable = [](const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) {
+      close(fd);
+    }
+    return locked;
+  };
+  EXPECT_FALSE(lockable(live.path()));
+  LinuxPlatform platform;
+  remove_left_temporaries(platform, platform, scratch.path(), is_temporary_name);
+  EXPECT_EQ(names_in(scratch.path()), Names{name});
+  ASSERT_EQ(write(live.fd(), "new", 3), 3);
+  EXPECT_TRUE(live.replace(target).ok());
+  EXPECT_TRUE(lockable(target));
+  EXPECT_EQ(file_text(target), "new");
+}
+
+TEST(TemporaryFile, NamesItGives) {
+  EXPECT_TRUE(is_temporary_name(".velm-ABCDEFGH"));
+  EXPECT_TRUE(is_temporary_name(".velm-0123WXYZ"));
+  for (const char* other : {".velm-ABCDEFG", ".velm-ABCDEFGHI", ".velm-abcdefgh", "velm-ABCDEFGH",
+                            ".velm-image-ABCDEFGH.tmp", "VELMABCD.TMP", ".velm-ABCD-FGH"}) {
+    EXPECT_FALSE(is_temporary_name(other)) << other;
+  }
 }
 
 TEST(TemporaryFile, ReplacesItsTarget) {

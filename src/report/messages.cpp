@@ -4,6 +4,7 @@
 
 #include "drives/floppy_formats.h"
 #include "names/shown_name.h"
+#include "names/text_columns.h"
 
 namespace velm::messages {
 
@@ -173,6 +174,11 @@ std::string fits_on_no_disk(std::string_view source, unsigned format_kb) {
               " KB disk.\n");
 }
 
+std::string label_not_formed(std::int64_t disk_number, std::string_view label) {
+  return text("Warning: No volume label on disk ", number(disk_number), ": ", shown_name(label),
+              " is longer than 11 bytes.\n");
+}
+
 std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
                     std::int64_t failed_copies, bool planned, bool last_disk_loaded) {
   std::string lines =
@@ -201,11 +207,19 @@ std::string list_write_failed(std::string_view name, int error) {
               " Error:", number(std::int64_t{error}), "\n");
 }
 
-std::string copy_progress(unsigned percent, std::string_view name) {
+std::string copy_progress(unsigned percent, std::string_view name, std::size_t columns) {
   constexpr std::size_t percent_columns = 4;
+  constexpr std::string_view between = "% of ";
   std::string figure = number(std::uint64_t{percent});
   figure.insert(0, percent_columns - std::min(percent_columns, figure.size()), ' ');
-  return text("\r", figure, "% of ", shown_name(name));
+  if (columns >= figure.size() + between.size()) {
+    const std::string shown =
+        end_within(shown_name(name), columns - figure.size() - between.size());
+    if (!shown.empty()) {
+      return text("\r", figure, between, shown);
+    }
+  }
+  return columns > figure.size() ? text("\r", figure, "%") : std::string();
 }
 
 std::string progress_cleared(std::size_t columns) {
@@ -324,6 +338,11 @@ std::string list_is_image(std::string_view name) {
 
 std::string list_is_log(std::string_view name) {
   return text("velm: list file ", shown_name(name), " is the log of this run\n");
+}
+
+std::string list_is_other_list(std::string_view name, std::int64_t disk_number) {
+  return text("velm: list file ", shown_name(name), " is also the list of disk ",
+              number(disk_number), "\n");
 }
 
 std::string list_needs_null(std::string_view path) {

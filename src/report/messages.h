@@ -46,6 +46,7 @@ std::string cannot_replace(std::string_view source, int error);
 std::string source_changed(std::string_view source);
 std::string description_not_written(std::string_view source, int error);
 std::string fits_on_no_disk(std::string_view source, unsigned format_kb);
+std::string label_not_formed(std::int64_t disk_number, std::string_view label);
 // Without the last disk's unused space when that disk never loaded.
 std::string summary(std::uint64_t last_unused, std::uint64_t total_before_last,
                     std::int64_t failed_copies, bool planned = false, bool last_disk_loaded = true);
@@ -53,8 +54,10 @@ std::string disks_needed(std::int64_t disks);
 std::string log_write_failed(std::string_view name, int error);
 std::string list_write_failed(std::string_view name, int error);
 // On standard error, at a terminal: how far the copy of the file named `name` on the disk is,
-// rewriting the line, and the blanks that clear a line of that many columns.
-std::string copy_progress(unsigned percent, std::string_view name);
+// rewriting the line, within `columns` columns (a name too long for them cut at its start; no
+// name when not even a part fits, "" when not even the figure does), and the blanks that clear
+// a line of that many columns.
+std::string copy_progress(unsigned percent, std::string_view name, std::size_t columns);
 std::string progress_cleared(std::size_t columns);
 
 // --help and --version, on standard output.
@@ -81,6 +84,7 @@ std::string bad_label(std::string_view label);
 std::string list_also_read(std::string_view name);
 std::string list_is_image(std::string_view name);
 std::string list_is_log(std::string_view name);
+std::string list_is_other_list(std::string_view name, std::int64_t disk_number);
 // A source path that a list of lines cannot hold.
 std::string list_needs_null(std::string_view path);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "names/text_columns.h"
 #include "report/messages.h"
 
 namespace velm {
@@ -12,15 +13,14 @@ namespace {
 constexpr std::int64_t quiet_nanoseconds = 1'000'000'000;
 constexpr std::uint64_t whole = 100;
 
-// The columns a line of valid UTF-8 takes: one a character, none for a control.
-std::size_t columns_of(std::string_view line) {
-  constexpr unsigned char first_printable = 0x20;
-  constexpr unsigned char continuation_mask = 0xC0;
-  constexpr unsigned char continuation = 0x80;
-  return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= first_printable && (byte & continuation_mask) != continuation;
-  }));
+// A terminal that does not say how wide it is is taken to be as wide as most are.
+constexpr std::size_t assumed_columns = 80;
+
+// The columns the line may take: never the terminal's last, after which some terminals wrap
+// the line at once, and then a clear rewrites only its last row.
+std::size_t line_columns(Console& console) {
+  const std::size_t columns = console.error_columns();
+  return (columns == 0 ? assumed_columns : columns) - 1;
 }
 
 }  // namespace
@@ -48,17 +48,33 @@ void ProgressLine::copied(std::uint64_t bytes) {
   if (static_cast<int>(percent) == shown_percent_) {
     return;
   }
-  const std::string line = messages::copy_progress(static_cast<unsigned>(percent), name_);
+  const std::size_t columns = line_columns(console_);
+  const std::string line = messages::copy_progress(static_cast<unsigned>(percent), name_, columns);
+  if (line.empty()) {
+    end_line(columns);  // a terminal that has become too narrow for even the figure
+    return;
+  }
+  // A line of the shown one's width, or wider, rewrites all of it.
+  const std::size_t line_width = columns_of(std::string_view(line).substr(1));
+  if (line_width < shown_columns_) {
+    console_.write_error(messages::progress_cleared(std::min(shown_columns_, columns)));
+  }
   console_.write_error(line);
   shown_percent_ = static_cast<int>(percent);
-  shown_columns_ = columns_of(line);
+  shown_columns_ = line_width;
 }
 
 void ProgressLine::end() {
   if (shown_percent_ >= 0) {
-    console_.write_error(messages::progress_cleared(shown_columns_));
+    end_line(line_columns(console_));
   }
   copying_ = false;
+}
+
+void ProgressLine::end_line(std::size_t columns) {
+  if (shown_percent_ >= 0) {
+    console_.write_error(messages::progress_cleared(std::min(shown_columns_, columns)));
+  }
   shown_percent_ = -1;
   shown_columns_ = 0;
 }

@@ -27,6 +27,9 @@ class ProgressLine final : public CopyProgress {
   void end();
 
  private:
+  // Clears the line shown, within `columns`; nothing is shown afterwards.
+  void end_line(std::size_t columns);
+
   Console& console_;
   Clock& clock_;
   bool terminal_;

@@ -38,6 +38,10 @@ void Report::copying(std::string_view source, char letter) {
                                   : messages::copying(source, letter));
 }
 
+void Report::label_not_formed(std::int64_t disk_number, std::string_view label) {
+  console_.write_console(messages::label_not_formed(disk_number, label));
+}
+
 void Report::copy_begins(std::string_view name, std::uint64_t bytes) {
   if (progress_ != nullptr) {
     progress_->begin(name, bytes);

@@ -49,6 +49,8 @@ class Report {
   // The source was copied, but the disk's list did not take its entry.
   void description_not_written(std::string_view source, int error);
   void fits_on_no_disk(std::string_view source, unsigned format_kb);
+  // Disk `disk_number` was made without a volume label: `label` is what its number formed.
+  void label_not_formed(std::int64_t disk_number, std::string_view label);
   // The last disk's unused space is said only of a disk that loaded.
   void summary(std::uint64_t last_unused, std::uint64_t total_before_last,
                std::int64_t failed_copies, std::int64_t disks_taking_files,

@@ -1,12 +1,15 @@
 // Images and the file system that holds them: a full one is not a full
 // floppy, two runs on one series leave whole images, and layouts velm does
 // not fill are refused. Judged by fsck.fat and mtools.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,139 @@ TEST_F(ImageFaults, ForeignLayoutsAreRefused) {
     EXPECT_EQ(result.output, banner + analyzing + start(1) + prompt() + not_ready(image, EINVAL) +
                                  prompt() + no_key);
     EXPECT_EQ(file_text(image), before);
+  }
+}
+
+// The image of a 1440 KB floppy that mtools made, holding BIG.BIN.
+std::string mtools_image(const std::string& image) {
+  EXPECT_TRUE(make_image_with_mtools(image, 1440, {{"BIG.BIN", patterned_bytes(3000, 7)}}));
+  return file_text(image);
+}
+
+// Directory entry of BIG.BIN in a 1440 KB image made by mformat: the first
+// of the root, after the boot sector and two FATs of 9 sectors.
+constexpr std::size_t first_root_entry = 512 * (1 + 2 * 9);
+constexpr std::size_t entry_size_field = 28;
+
+// Each code a series disk can be not ready with, made as a user meets it:
+// the warning names the image and the code, nothing is written, and the
+// README and the manual page each name the code with its cause and mend.
+// A damaged image (117) is mended as they say: fsck.fat -a, then velm
+// fills it.
+TEST_F(ImageFaults, NotReadyCodesAreTheOnesTheManualNames) {
+  struct Case {
+    const char* name;
+    int error;
+    std::function<void(const std::string& image)> make;  // what is at disk 1's name
+  };
+  const std::vector<Case> cases = {
+      {"its directory does not exist", ENOENT, [](const std::string&) {}},
+      {"held by another run", EAGAIN, [](const std::string& image) { mtools_image(image); }},
+      {"a link that leads nowhere", EEXIST,
+       [](const std::string& image) { ASSERT_EQ(symlink("nowhere.img", image.c_str()), 0); }},
+      {"a directory of that name", EISDIR,
+       [](const std::string& image) { std::filesystem::create_directory(image); }},
+      {"a text file", EINVAL, [](const std::string& image) { write_file(image, "no floppy\n"); }},
+      {"an image shorter than its volume", EINVAL,
+       [](const std::string& image) {
+         mtools_image(image);
+         std::filesystem::resize_file(image, 1000 * 1024);
+       }},
+      {"a loop of links", ELOOP,
+       [](const std::string& image) {
+         const std::string self = std::filesystem::path(image).filename().string();
+         ASSERT_EQ(symlink(self.c_str(), image.c_str()), 0);
+       }},
+      {"damaged: a file longer than its chain", EUCLEAN,
+       [](const std::string& image) {
+         std::string bytes = mtools_image(image);
+         bytes[first_root_entry + entry_size_field + 1] = 0x7F;  // 32,512 bytes more
+         write_file(image, bytes);
+       }},
+  };
+  source_file("A.TXT", "a file");
+  const std::string readme = file_text(VELM_README);
+  const std::string manual = file_text(VELM_MAN_PAGE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = c.error == ENOENT ? "missing" : "series";
+    std::filesystem::remove_all(path("series"));
+    std::filesystem::create_directories(path("series"));
+    const std::string image = path(folder + "/d1.img");
+    c.make(image);
+    // What is at the name, as it was: a directory is left as it is too.
+    const auto now_there = [&] {
+      std::error_code ignored;
+      return std::filesystem::is_directory(image, ignored) ? std::string("<a directory>")
+                                                           : file_text(image);
+    };
+    const std::string before = now_there();
+    int held = -1;
+    if (c.error == EAGAIN) {
+      held = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    const ProcessResult result = run_velm(options({"src/A.TXT", "a:"}, folder + "/d%d.img"));
+    if (held >= 0) {
+      close(held);
+    }
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.output.find(not_ready(folder + "/d1.img", c.error)), std::string::npos)
+        << result.output;
+    EXPECT_EQ(now_there(), before);
+    EXPECT_FALSE(exists(path("series/nowhere.img")));  // no image made through a link
+    const std::string code = "Error:" + std::to_string(c.error);
+    EXPECT_NE(readme.find("| `" + code + "`"), std::string::npos) << code << " is not in README";
+    EXPECT_NE(manual.find("\n.B " + code + "\n"), std::string::npos)
+        << code << " is not in the manual page";
+    if (c.error == EUCLEAN) {
+      EXPECT_LE(run_tool("fsck.fat", {"-a", image}).exit_code, 1);
+      const ProcessResult mended = run_velm(options({"src/A.TXT", "a:"}, folder + "/d%d.img"));
+      EXPECT_EQ(mended.exit_code, 0) << mended.output;
+      EXPECT_EQ(check_image(image).exit_code, 0);
+      EXPECT_EQ(fat::testing::copy_out(image, "A.TXT"), "a file");
+    }
+  }
+}
+
+// An image longer than its volume (padded) is filled and keeps its length
+// and its padding; one shorter than its volume is refused.
+TEST_F(ImageFaults, PaddedImagesAreFilledShortOnesRefused) {
+  const std::string word = source_file("A.TXT", patterned_bytes(5000, 3));
+  struct Case {
+    const char* name;
+    std::uint64_t length;  // of a 1440 KB image made by mformat
+    bool filled;
+  };
+  const std::vector<Case> cases = {
+      {"padded to 1.5 MiB", 1536 * 1024, true},
+      {"padded by one byte", 1440 * 1024 + 1, true},
+      {"as long as its volume", 1440 * 1024, true},
+      {"a sector short", 1440 * 1024 - 512, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = path("padded.img");
+    std::filesystem::remove(image);
+    std::string bytes = mtools_image(image);
+    bytes.resize(c.length, '\x5A');  // padding of a tool's own
+    write_file(image, bytes);
+    const ProcessResult result = run_velm(options({word, "a:"}, image, "k"));
+    ASSERT_FALSE(result.timed_out);
+    if (!c.filled) {
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_NE(result.output.find(not_ready(image, EINVAL)), std::string::npos) << result.output;
+      EXPECT_EQ(file_text(image), bytes);
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    const std::string after = file_text(image);
+    ASSERT_EQ(after.size(), c.length);
+    EXPECT_EQ(after.substr(1440 * 1024), bytes.substr(1440 * 1024));
+    EXPECT_EQ(check_image(image).exit_code, 0);
+    EXPECT_EQ(fat::testing::copy_out(image, "A.TXT"), patterned_bytes(5000, 3));
+    EXPECT_EQ(fat::testing::copy_out(image, "BIG.BIN"), patterned_bytes(3000, 7));
   }
 }
 

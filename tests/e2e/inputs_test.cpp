@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/run_output.h"
@@ -60,6 +62,54 @@ TEST_F(Inputs, LogOnAnImageOfTheSeries) {
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(read_file(scratch / "disk01.img"), image);
     EXPECT_EQ(scratch_names(), (std::vector<std::string>{"disk", "disk01.img", "src"}));
+  }
+}
+
+// A log that is a symbolic link (or a chain of them) leading to a name the
+// run needs that does not exist yet would be made there: refused before
+// anything is created, the link left as it was, and a run without the log
+// fills the series as if nothing had happened.
+TEST_F(Inputs, LogThatIsALinkToANameTheRunNeeds) {
+  std::filesystem::create_directory(scratch / "logs");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> target
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {.name = "the series' first image",
+       .links = {{"run.log", "disk01.img"}},
+       .error = "run.log is an image of this run"},
+      {.name = "a chain of links to a later image",
+       .links = {{"run.log", "logs/next.log"}, {"logs/next.log", "../disk03.img"}},
+       .error = "run.log is an image of this run"},
+      {.name = "the description list beside a source",
+       .links = {{"run.log", "src/DESCRIPT.ION"}},
+       .error = "run.log is also read by this run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, target] : c.links) {
+      ASSERT_EQ(symlink(target.c_str(), (scratch / link).c_str()), 0) << link;
+    }
+    const ProcessResult refused =
+        run_velm(options_in(scratch, {"-log:run.log", "src/a.txt", "a:"}, "disk%02d.img", ""));
+    ASSERT_FALSE(refused.timed_out);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.errors, "velm: log file " + c.error + "\n");
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(scratch_names(), (std::vector<std::string>{"disk", "logs", "run.log", "src"}));
+    EXPECT_EQ(names_in(source), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_TRUE(names_in(scratch / "logs").size() == (c.links.size() > 1 ? 1u : 0u));
+
+    const ProcessResult later =
+        run_velm(options_in(scratch, {"src/a.txt", "src/b.txt", "a:"}, "disk%02d.img", ""));
+    EXPECT_EQ(later.exit_code, 0) << later.output << later.errors;
+    EXPECT_TRUE(exists(scratch / "disk01.img"));
+    for (const auto& [link, target] : c.links) {
+      std::filesystem::remove(scratch / link);
+    }
+    std::filesystem::remove(scratch / "disk01.img");
   }
 }
 

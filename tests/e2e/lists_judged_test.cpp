@@ -3,8 +3,11 @@
 // back by mtools), in the log's order; a dry run's lists are the same plan,
 // and tar takes them as they are.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -140,6 +143,33 @@ TEST_F(Lists, PatternOfTheImagesIsRefused) {
   EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{"src"});
 }
 
+// A pattern that gives two disks one file (by a parent, or through two
+// links to one folder) is refused before anything is made: the later list
+// would replace the earlier in silence.
+TEST_F(Lists, OneFileForTwoDisksIsRefused) {
+  for (const char* folder : {"d1", "d2", "shared"}) {
+    std::filesystem::create_directory(path(folder));
+  }
+  ASSERT_EQ(symlink("shared", path("e1").c_str()), 0);
+  ASSERT_EQ(symlink(path("shared").c_str(), path("e2").c_str()), 0);
+  struct Case {
+    const char* pattern;
+    std::string refused;
+  };
+  for (const Case& c :
+       {Case{"d%d/../same.txt", "d2/../same.txt"}, Case{"e%d/list.txt", "e2/list.txt"}}) {
+    SCOPED_TRACE(c.pattern);
+    const ProcessResult run = run_velm(options(
+        {std::string("--lists=") + c.pattern, "-log:copy.log", "src/*", "a:"}, "disk%02d.img"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.errors, "velm: list file " + c.refused + " is also the list of disk 1\n");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(names_in(scratch.path()),
+              (std::vector<std::string>{"d1", "d2", "e1", "e2", "shared", "src"}));
+    EXPECT_TRUE(names_in(path("shared")).empty());
+  }
+}
+
 // A list that cannot be written is told once; the images are filled all the
 // same, and the run fails.
 TEST_F(Lists, ListThatCannotBeWritten) {
@@ -152,6 +182,69 @@ TEST_F(Lists, ListThatCannotBeWritten) {
   EXPECT_NE(run.output.find("\nAll files copied.\n"), std::string::npos) << run.output;
   EXPECT_GE(disks_in_log(log()).size(), 2u);
   EXPECT_TRUE(exists(path("disk02.img")));
+}
+
+// Killed (SIGKILL) before a list's rename, a run leaves its hidden
+// temporary beside the list; the next run that writes a list there removes
+// it, and its own lists are whole. On a tree series with descriptions.
+TEST_F(Lists, KilledBeforeAListIsRenamedTheNextRunRemovesItsTemporary) {
+  const std::string strace = fat::testing::find_tool("strace");
+  if (strace.empty() ||
+      run_tool("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"}).exit_code !=
+          0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  std::filesystem::create_directories(path("src/tree/sub"));
+  source_file("tree/DESCRIPT.ION", "one.bin the first\r\nsub the folder\r\n");
+  source_file("tree/sub/DESCRIPT.ION", "two.bin the second\r\n");
+  source_file("tree/one.bin", patterned_bytes(120'000, 11));
+  source_file("tree/sub/two.bin", patterned_bytes(100'000, 12));
+  source_file("tree/sub/three.bin", patterned_bytes(90'000, 13));
+  std::filesystem::create_directories(path("lists"));
+  const std::vector<std::string> words = {
+      "-r", "--format=160", "--lists=lists/l%02d.txt", "-log:copy.log", "src/tree", "a:"};
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check =
+      std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+  for (int renamed = 1; renamed <= 3; ++renamed) {
+    SCOPED_TRACE("killed before the rename of list " + std::to_string(renamed));
+    for (const char* folder : {"lists", "series", "again"}) {
+      std::filesystem::remove_all(path(folder));
+      std::filesystem::create_directories(path(folder));
+    }
+    ProcessOptions killed = options(words, "series/d%02d.img");
+    killed.env["ASAN_OPTIONS"] = no_leak_check;
+    killed.wrapper = {
+        strace,         "-f",        "-qq",
+        "-o",           "/dev/null", "-e",
+        "trace=rename", "-e",        "inject=rename:signal=KILL:when=" + std::to_string(renamed)};
+    const ProcessResult ended = run_velm(killed);
+    ASSERT_FALSE(ended.timed_out);
+    ASSERT_EQ(ended.signal, SIGKILL) << ended.output << ended.errors;
+    // The lists renamed before, and the temporary of the one that was not.
+    const std::vector<std::string> left = names_in(path("lists"));
+    ASSERT_EQ(left.size(), static_cast<std::size_t>(renamed));
+    EXPECT_EQ(left.front().substr(0, 6), ".velm-") << left.front();
+    for (const std::string& image : names_in(path("series"))) {
+      EXPECT_EQ(fat::testing::check_image(path("series/" + image)).exit_code, 0) << image;
+    }
+
+    std::filesystem::remove(path("copy.log"));
+    const ProcessResult again = run_velm(options(words, "again/d%02d.img"));
+    ASSERT_EQ(again.exit_code, 0) << again.output << again.errors;
+    const std::vector<std::vector<std::string>> disks = disks_in_log(log());
+    ASSERT_GE(disks.size(), 3u);
+    std::vector<std::string> expected;
+    for (std::size_t disk = 1; disk <= disks.size(); ++disk) {
+      expected.push_back("l" + two_digits(disk) + ".txt");
+      std::string list;
+      for (const std::string& name : disks[disk - 1]) {
+        list += "src/" + name + "\n";
+      }
+      EXPECT_EQ(file_text(path("lists/" + expected.back())), list);
+    }
+    EXPECT_EQ(names_in(path("lists")), expected);
+  }
 }
 
 }  // namespace

@@ -125,5 +125,76 @@ TEST_F(Pieces, LabelsOfNewImages) {
   EXPECT_EQ(refused.output, "");
 }
 
+// Past disk 999 a label with %d no longer fits in FAT's 11 bytes: those
+// images are made without one, each named once in a warning, and the dry
+// run plans them so (no root entry paid for a label), disk for disk. Empty
+// files fill a 160 KB disk by its 64 root entries, 63 beside a label.
+TEST_F(Pieces, LabelsPastDisk999AsPlannedAsWritten) {
+  constexpr std::size_t labelled_disks = 999;
+  constexpr std::size_t unlabelled_disks = 20;
+  constexpr std::size_t files = labelled_disks * 63 + unlabelled_disks * 64;
+  fs::create_directories(source);
+  for (std::size_t i = 0; i < files; ++i) {
+    std::FILE* made = std::fopen(numbered((source + "/F%05d.TXT").c_str(), i).c_str(), "w");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+  }
+  fs::create_directories(path("series"));
+  const std::vector<std::string> words = {"--format=160", "--label=ABCDEFGH%d", "-log:copy.log",
+                                          "src/*", "a:"};
+  std::vector<std::string> dry = words;
+  dry.insert(dry.begin(), "--dry-run");
+  const ProcessResult planned = run(dry, "series/d%04d.img");
+  ASSERT_FALSE(planned.timed_out);
+  const std::string plan = log();
+  fs::remove(path("copy.log"));
+  const ProcessResult written = run(words, "series/d%04d.img");
+  ASSERT_FALSE(written.timed_out);
+
+  // A disk that misses the label it was to get fails the run.
+  EXPECT_EQ(planned.exit_code, 1) << planned.errors;
+  EXPECT_EQ(written.exit_code, 1) << written.errors;
+  // Disk for disk: the logs are too long to be compared as one text in a failure message.
+  const std::size_t disks = labelled_disks + unlabelled_disks;
+  const std::vector<std::vector<std::string>> logged = disks_in_log(log());
+  const std::vector<std::vector<std::string>> plans = disks_in_log(plan);
+  EXPECT_EQ(plans.size(), logged.size());
+  ASSERT_EQ(logged.size(), disks);
+  for (std::size_t disk = 1; disk <= disks; ++disk) {
+    ASSERT_EQ(logged[disk - 1].size(), disk <= labelled_disks ? 63u : 64u) << disk;
+    ASSERT_TRUE(disk <= plans.size() && plans[disk - 1] == logged[disk - 1])
+        << "the plan differs from the series at disk " << disk;
+  }
+  EXPECT_TRUE(plan == log());
+  EXPECT_NE(planned.output.find("\nDisks needed: " + std::to_string(disks) + "\n"),
+            std::string::npos);
+  for (const ProcessResult* result : {&planned, &written}) {
+    EXPECT_EQ(occurrences(result->output, "Warning: No volume label"), unlabelled_disks);
+    for (std::size_t disk = labelled_disks + 1; disk <= disks; ++disk) {
+      const std::string number = std::to_string(disk);
+      EXPECT_EQ(
+          occurrences(result->output, "Warning: No volume label on disk " + number + ": ABCDEFGH" +
+                                          number + " is longer than 11 bytes.\n"),
+          1u)
+          << number;
+    }
+  }
+  EXPECT_EQ(images("series/d%04d.img").size(), disks);
+  for (const std::size_t disk : {std::size_t{1}, labelled_disks, labelled_disks + 1, disks}) {
+    SCOPED_TRACE(disk);
+    const std::string image = path(numbered("series/d%04d.img", disk));
+    const std::string label = disk <= labelled_disks ? "ABCDEFGH" + std::to_string(disk) : "";
+    const auto listing = run_tool("mdir", {"-i", image, "::"});
+    if (label.empty()) {
+      EXPECT_NE(listing.output.find("Volume in drive : has no label"), std::string::npos)
+          << listing.output;
+    } else {
+      EXPECT_NE(listing.output.find("Volume in drive : is " + label), std::string::npos)
+          << listing.output;
+    }
+    EXPECT_EQ(check_image(image).exit_code, 0);
+  }
+}
+
 }  // namespace
 }  // namespace velm::e2e

@@ -41,9 +41,11 @@ class Progress : public ::testing::Test {
     scratch.write("src/SLOW.BIN", patterned_bytes(pieces * piece, 7));
   }
 
-  // A run that copies src/SLOW.BIN with each piece held, standard error as given.
-  ProcessResult slow_run(const std::string& drive, Stream errors) const {
-    ProcessOptions o = options_in(scratch, {"-log:copy.log", "src/SLOW.BIN", "a:"}, drive, "k");
+  // A run that copies src/`name` with each piece held, standard error as given.
+  ProcessResult slow_run(const std::string& drive, Stream errors, unsigned short columns = 0,
+                         const std::string& name = "SLOW.BIN") const {
+    ProcessOptions o = options_in(scratch, {"-log:copy.log", "src/" + name, "a:"}, drive, "k");
+    o.terminal_columns = columns;
     // LeakSanitizer stops the threads with ptrace at the end, which it cannot under strace.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     o.env["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
@@ -77,6 +79,23 @@ TEST_F(Progress, ShownAtATerminalAndClearedAtTheEnd) {
     EXPECT_EQ(run.output.find("% of"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\nAll files copied.\n"), std::string::npos) << run.output;
     EXPECT_EQ(file_text(scratch / "copy.log"), "\nDisk number 1\nSLOW.BIN\n");
+  }
+}
+
+// On a terminal narrower than the line, the name is cut at its start, so
+// that the line never wraps and its clear takes all of it.
+TEST_F(Progress, WithinANarrowTerminal) {
+  const std::string name = "a-name-longer-than-this-terminal-is-wide.bin";
+  std::filesystem::rename(scratch / "src/SLOW.BIN", scratch / ("src/" + name));
+  for (const std::string drive : {"disk%02d.img", "disk"}) {
+    SCOPED_TRACE(drive);
+    const ProcessResult run = slow_run(drive, Stream::terminal, 40, name);
+    ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
+    EXPECT_NE(run.errors.find("\r 100% of ...n-this-terminal-is-wide.bin"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find(name), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.errors.ends_with("\r" + std::string(39, ' ') + "\r")) << run.errors;
+    EXPECT_EQ(file_text(scratch / "copy.log"), "\nDisk number 1\n" + name + "\n");
   }
 }
 

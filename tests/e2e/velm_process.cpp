@@ -83,7 +83,7 @@ struct Ends {
   int test = -1;
 };
 
-Ends stream_ends(Stream stream) {
+Ends stream_ends(Stream stream, unsigned short columns) {
   if (stream == Stream::closed) {
     return {};
   }
@@ -99,7 +99,9 @@ Ends stream_ends(Stream stream) {
     int slave = -1;
     termios raw{};
     cfmakeraw(&raw);
-    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+    winsize size{};
+    size.ws_col = columns;
+    if (openpty(&master, &slave, nullptr, &raw, columns != 0 ? &size : nullptr) != 0) {
       throw std::runtime_error("openpty failed");
     }
     fcntl(master, F_SETFD, FD_CLOEXEC);
@@ -147,8 +149,8 @@ RunningVelm start_velm(const ProcessOptions& options) {
   if (options.terminal < 0 && pipe2(in, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  Ends out = stream_ends(options.output);
-  Ends err = stream_ends(options.errors);
+  Ends out = stream_ends(options.output, options.terminal_columns);
+  Ends err = stream_ends(options.errors, options.terminal_columns);
   std::vector<std::string> argv_text = options.wrapper;
   argv_text.push_back(VELM_BINARY);
   argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());

@@ -45,6 +45,7 @@ struct ProcessOptions {
   int group = -1;
   Stream output = Stream::captured;  // what is not captured comes back as ""
   Stream errors = Stream::captured;
+  unsigned short terminal_columns = 0;  // the width of a Stream::terminal; 0: it does not say
 };
 
 ProcessResult run_velm(const ProcessOptions& options);

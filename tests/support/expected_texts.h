@@ -69,8 +69,9 @@ inline std::string summary(std::uint64_t last, std::uint64_t before_last, std::i
   return summary_text(std::to_string(last), std::to_string(before_last),
                       std::to_string(before_last + last), failed);
 }
-// The summary of a run that ended at a disk that never loaded: no line for that disk; the
-// totals count the disks that loaded, `last` the last of them.
+// The summary of a run that ended at a disk that never loaded, or at a blank one that took
+// nothing and was given up: no line for that disk; the totals count the disks before it,
+// `last` the last of them.
 inline std::string summary_after_unloaded(std::uint64_t last, std::uint64_t before_last,
                                           std::int64_t failed) {
   return "\nWarning: " + std::to_string(failed) + " file(s) not copied.\n" +

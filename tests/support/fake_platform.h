@@ -66,6 +66,7 @@ class FakePlatform : public Platform {
   std::size_t piece_bytes = 1 << 16;  // how much each read delivers
   std::string errors;                 // everything written to standard error
   bool error_terminal = false;        // standard error is a terminal
+  std::size_t error_width = 0;        // ... of this many columns; 0: it does not say
 
   // The steady clock, in nanoseconds; it moves on by piece_nanoseconds with each piece a copy
   // (copy_file, copy_range) writes.
@@ -164,6 +165,7 @@ class FakePlatform : public Platform {
   Result<Appended> append_file(const std::string& path, std::string_view bytes) override;
   Status truncate_path(const std::string& path, std::uint64_t length) override;
   Status remove_file(const std::string& path) override;
+  Result<std::string> read_link(const std::string& path) override;
   std::string mount_table() override;
   Result<Allocation> query_allocation(const std::string& dir) override;
   Status copy_file(const std::string& source, const std::string& target,
@@ -204,6 +206,7 @@ class FakePlatform : public Platform {
   Status flush_console() override;
   void write_error(std::string_view text) override;
   bool error_is_terminal() override;
+  std::size_t error_columns() override;
   int read_key() override;
   void write_console(std::string_view text) override;
 

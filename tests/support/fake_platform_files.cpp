@@ -266,4 +266,6 @@ void FakePlatform::write_error(std::string_view text) { errors += text; }
 
 bool FakePlatform::error_is_terminal() { return error_terminal; }
 
+std::size_t FakePlatform::error_columns() { return error_terminal ? error_width : 0; }
+
 }  // namespace velm

@@ -4,6 +4,8 @@
 
 #include "support/fake_platform.h"
 
+#include "names/full_name.h"
+
 namespace velm {
 
 namespace {
@@ -17,6 +19,19 @@ Status FakePlatform::truncate_path(const std::string& path, std::uint64_t length
   }
   it->second.resize(static_cast<std::size_t>(length), '\0');
   return {};
+}
+
+Result<std::string> FakePlatform::read_link(const std::string& path) {
+  // Only the directories on the way followed, not the name itself.
+  const std::optional<std::string> abs = resolve(
+      normalise_absolute(!path.empty() && path.front() == '/' ? path : cwd + "/" + path), false);
+  if (!abs) {
+    return fail(ELOOP);
+  }
+  if (const auto link = links.find(*abs); link != links.end()) {
+    return link->second;
+  }
+  return fail(status_at(*abs).kind == FileKind::absent ? ENOENT : EINVAL);
 }
 
 Status FakePlatform::remove_file(const std::string& path) {
