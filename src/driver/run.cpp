@@ -41,6 +41,9 @@ std::optional<int> ended_by_options(Platform& platform, const CommandLine& line)
     case LineShape::unknown_option:
       platform.write_error(messages::unknown_option(line.faulty_word));
       return exit_failure;
+    case LineShape::value_missing:
+      platform.write_error(messages::value_missing(line.faulty_word));
+      return exit_failure;
     case LineShape::unknown_format:
       platform.write_error(messages::unknown_format(line.faulty_word));
       return exit_failure;
@@ -212,16 +215,16 @@ bool outputs_allowed_after(Platform& platform, const CommandLine& line, const Co
 
 int run_stages(const std::vector<std::string>& given, Platform& platform) {
   // The options come before any pattern, so a look at the typed words says
-  // whether a pattern's folders are taken too.
-  const bool recursive = parse_command_line(typed_words(given)).recursive;
+  // where they end and whether a pattern's folders are taken too.
+  const CommandLine typed = parse_command_line(typed_words(given));
   CommandLine line = parse_command_line(command_words(
-      platform, platform, given, recursive ? Matches::files_and_folders : Matches::files));
+      platform, platform, given, typed.recursive ? Matches::files_and_folders : Matches::files,
+      typed.options_end));
   if (const std::optional<int> code = ended_by_options(platform, line)) {
     return *code;
   }
   // What the line settles before anything is printed or opened.
   std::unique_ptr<Drive> drive;
-  const std::size_t first_listed = line.path_words.size();
   if (line.shape != LineShape::usage) {
     drive = drive_of(platform, line);
     // Pieces are cut to the size of a blank disk of the run's format: only
@@ -240,7 +243,7 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!log) {
     return exit_failure;
   }
-  const AnalysisSettings settings{.first_listed = first_listed};
+  const AnalysisSettings settings{};
   Analysis analysis = line.recursive
                           ? analyse_tree(platform, platform, std::move(line.path_words), settings)
                           : analyse_files(platform, platform, std::move(line.path_words), settings);
@@ -280,9 +283,9 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
     Picker picker(*analysis.table);
     code = run_disk_loop(*analysis.table, sources, picker, *drive, loop, platform, report);
   }
-  // A list names files that should be there, and a tree's directories should
-  // be readable: one that is not fails the run.
-  return analysis.listed_missing != 0 || analysis.tree_read_failed ? exit_failure : code;
+  // Each word names something to copy, and a tree's directories should be
+  // readable: one that does not, or is not, fails the run.
+  return !analysis.unused_words.empty() || analysis.tree_read_failed ? exit_failure : code;
 }
 
 }  // namespace

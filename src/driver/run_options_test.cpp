@@ -91,17 +91,20 @@ TEST(RunOptions, WordsThatAreNotOptions) {
       {"-- only", {"velm", "--"}, usage("/usr/bin/velm")},
       {"after --, a word with dashes is a path word",
        {"velm", "--", "--help", "a:"},
-       banner + analyzing + start(0)},
-      {"after a path word, words that are none of velm's options are path words",
-       {"velm", "x.c", "--helpful", "-v", "--format", "-log:x", "a:"},
-       banner + analyzing + start(0)},
+       banner + analyzing + "Warning: --help not found.\n" + start(0)},
+      {"after a path word, words that are none of velm's options and name files are path words",
+       {"velm", "x.c", "--helpful", "-v", "-log:x", "a:"},
+       banner + analyzing + start(4)},
       {"after --, an option word among the path words is a path word",
        {"velm", "--", "x.c", "--dry-run", "a:"},
-       banner + analyzing + start(0)},
+       banner + analyzing + "Warning: --dry-run not found.\n" + start(1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
+    for (const char* file : {"x.c", "--helpful", "-v", "-log:x"}) {
+      fake.add_file(file, "a file");
+    }
     fake.add_directory("/mnt/a");
     fake.env["VELM_DRIVE_A"] = "/mnt/a";
     run(c.words, fake);
@@ -318,15 +321,15 @@ TEST(RunOptions, FilesFromErrors) {
   EXPECT_EQ(fake.console, banner + usage("/usr/bin/velm"));
 }
 
-// A name from a list that names no file is reported during the analysis,
-// the others are copied, and the run ends with exit code 1; a typed path
-// word that names no file stays silent.
-TEST(RunOptions, ListedNamesThatNameNoFile) {
+// A name from a list or typed that names no file is reported during the
+// analysis, the others are copied, and the run ends with exit code 1.
+TEST(RunOptions, NamesThatNameNoFile) {
   FakePlatform fake;
   fake.add_file("A.TXT", "a");
   fake.add_file("list.txt", "A.TXT\nmissing.txt\n");
   EXPECT_EQ(run({"velm", "--dry-run", "--files-from=list.txt", "typed.txt", "a:"}, fake), 1);
-  EXPECT_EQ(fake.console, banner + analyzing + "Warning: missing.txt not found.\n" + start(1) +
+  EXPECT_EQ(fake.console, banner + analyzing + "Warning: typed.txt not found.\n" +
+                              "Warning: missing.txt not found.\n" + start(1) +
                               disk_planned(1, 1440) + would_copy("A.TXT") +
                               planned_summary(1457152, 0, 1));
   EXPECT_EQ(fake.errors, "");

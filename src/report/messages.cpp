@@ -69,8 +69,29 @@ std::string memory_full_later() { return "\nSorry Memory full.\n"; }
 
 std::string analyzing() { return "\nAnalyzing file(s) ...\n"; }
 
-std::string listed_not_found(std::string_view path) {
+std::string not_found(std::string_view path) {
   return text("Warning: ", shown_name(path), " not found.\n");
+}
+
+std::string directory_without_r(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is a directory: not copied without -r.\n");
+}
+
+std::string hidden_name(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is hidden: not copied.\n");
+}
+
+std::string description_list_named(std::string_view path) {
+  return text("Warning: ", shown_name(path),
+              " is a description list: its lines go with their files.\n");
+}
+
+std::string not_regular_file(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is not a regular file: not copied.\n");
+}
+
+std::string holds_nothing(std::string_view path) {
+  return text("Warning: ", shown_name(path), " holds nothing to copy.\n");
 }
 
 std::string format_needed(FloppyFormat format) {
@@ -255,6 +276,10 @@ std::string null_device_failed(std::string_view reason) {
 
 std::string unknown_option(std::string_view word) {
   return text("velm: unknown option '", shown_name(word), "' (see velm --help)\n");
+}
+
+std::string value_missing(std::string_view option) {
+  return text("velm: option '", shown_name(option), "' needs a value (see velm --help)\n");
 }
 
 std::string unknown_format(std::string_view value) {

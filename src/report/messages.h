@@ -18,8 +18,13 @@ std::string default_drive();
 std::string memory_full();        // the file table's first array
 std::string memory_full_later();  // any later one
 std::string analyzing();
-// A name from a file list that names no file.
-std::string listed_not_found(std::string_view path);
+// A path word, typed or from a file list, that yields no file to copy.
+std::string not_found(std::string_view path);
+std::string directory_without_r(std::string_view path);
+std::string hidden_name(std::string_view path);
+std::string description_list_named(std::string_view path);
+std::string not_regular_file(std::string_view path);
+std::string holds_nothing(std::string_view path);
 // The format advice for the largest file: ED 3.5, HD 3.5, HD 5.25 or DD 3.5.
 enum class FloppyFormat { ed_35, hd_35, hd_525, dd_35 };
 std::string format_needed(FloppyFormat format);
@@ -63,6 +68,7 @@ std::string version();
 std::string standard_output_failed(std::string_view reason);
 std::string null_device_failed(std::string_view reason);
 std::string unknown_option(std::string_view word);
+std::string value_missing(std::string_view option);
 std::string unknown_format(std::string_view value);
 std::string bad_image_name(std::string_view name);
 std::string option_after_path(std::string_view word);

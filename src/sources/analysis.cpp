@@ -121,17 +121,18 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
   table.paths = std::move(path_words);
   analysis.source_directories = source_directories_of(table.paths);
 
-  console.write_console(messages::analyzing());
+  if (settings.announce) {
+    console.write_console(messages::analyzing());
+  }
   std::vector<std::size_t> found_rows;
   for (std::size_t row = 0; row < table.rows(); ++row) {
     const std::optional<FileStatus> file = find_file(files, table.paths[row]);
     if (!file) {
       set_file_missing(table, row);
-      // Typed path words keep their silence; a list names what exists.
-      if (row >= settings.first_listed &&
-          files.stat_path(table.paths[row]).kind == FileKind::absent) {
-        console.write_console(messages::listed_not_found(table.paths[row]));
-        ++analysis.listed_missing;
+      if (const std::optional<UnusedReason> reason =
+              unused_reason(files, table.paths[row], false)) {
+        analysis.unused_words.push_back({table.paths[row], *reason});
+        console.write_console(warning_text(analysis.unused_words.back()));
       }
       continue;
     }
@@ -145,7 +146,9 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
       files, table.paths, found_rows,
       [&](std::size_t row, std::string entry) { set_description(table, row, std::move(entry)); },
       analysis.lists_read);
-  advise_format(console, table);
+  if (settings.advise) {
+    advise_format(console, table);
+  }
   analysis.table = std::move(table);
   return analysis;
 }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,16 +11,14 @@
 #include "os/platform.h"
 #include "packing/file_table.h"
 #include "sources/tree_layout.h"
+#include "sources/unused_words.h"
 
 namespace velm {
 
-inline constexpr std::size_t no_listed_rows = std::numeric_limits<std::size_t>::max();
-
 struct AnalysisSettings {
-  // The rows from this one on were read from file lists: a name there that
-  // names no file is reported.
-  std::size_t first_listed = no_listed_rows;
   TableArray failing = TableArray::none;  // makes that array of the table fail
+  bool announce = true;                   // prints the analysis message
+  bool advise = true;                     // prints the format advice
 };
 
 struct Analysis {
@@ -30,7 +27,8 @@ struct Analysis {
   // Where the run reads sources and their description lists from.
   std::vector<std::string> source_directories;
   std::vector<FileStatus> lists_read;  // the description lists read
-  std::int64_t listed_missing = 0;     // names from file lists that name no file
+  // The path words that yield no file, in the order warned: the run fails.
+  std::vector<UnusedWord> unused_words;
   // A run with -r: what each row is. A directory of it could not be read.
   std::optional<TreeLayout> tree;
   bool tree_read_failed = false;
@@ -43,14 +41,16 @@ std::vector<std::string> source_directories_of(const std::vector<std::string>& p
 // A table with one row per path word, in order: its size, or missing when
 // the file is not found or an earlier row names the same file under the same
 // name, and its entry from its directory's list. Prints the analysis
-// message, a warning for each listed name that names no file, and at most
-// one format warning.
+// message, a warning for each word that yields no file, and at most one
+// format warning.
 Analysis analyse_files(Files& files, Console& console, std::vector<std::string> path_words,
                        const AnalysisSettings& settings = {});
 
 // The same for a run with -r: the path words that name folders are taken
 // whole (tree_walk.h), each file and each folder that holds nothing a row,
-// in the walk's order. Prints the walk's warnings too.
+// in the walk's order. Prints the walk's warnings too; a word that names a
+// folder yields nothing only when the folder has no name of its own and
+// holds nothing to copy.
 Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> path_words,
                       const AnalysisSettings& settings = {});
 

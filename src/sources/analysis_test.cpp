@@ -120,8 +120,15 @@ TEST(AnalyseFiles, FilesNotFound) {
     EXPECT_EQ(table.descriptions[row].description_length, found ? 10 : 0);
   }
   EXPECT_EQ(table.waiting, 1);
-  // The hidden file is big enough for a warning, but it is not a file of the run.
-  EXPECT_EQ(fake.console, analyzing);
+  // Each word that yields no file is named with the reason. The hidden file
+  // is big enough for a format warning, but it is not a file of the run.
+  EXPECT_EQ(fake.console, analyzing + "Warning: /src/missing.c not found.\n" +
+                              "Warning: /src/dir is a directory: not copied without -r.\n" +
+                              "Warning: /src/.hidden is hidden: not copied.\n" +
+                              "Warning: /src/DESCRIPT.ION is a description list: its lines go "
+                              "with their files.\n" +
+                              "Warning: /src/sub/descript.ion is a description list: its lines go "
+                              "with their files.\n");
 }
 
 TEST(AnalyseFiles, Descriptions) {
@@ -196,26 +203,40 @@ TEST(AnalyseFiles, TheSameFileNamedTwice) {
   }
 }
 
-// A name read from a file list that names no file is reported; typed path
-// words, files velm never distributes and repeated namings stay silent.
-TEST(AnalyseFiles, ListedNamesThatNameNoFile) {
+// Every word that yields no file is named once, in order, typed or from a
+// list alike; a repeated naming of a file is no such word.
+TEST(AnalyseFiles, WordsThatYieldNothing) {
   FakePlatform fake;
   fake.add_file("/src/A.C", "a");
   fake.add_file("/src/.hidden", "h");
   fake.add_directory("/src/dir");
+  fake.add_fifo("/src/fifo");
   const std::vector<std::string> paths = {
-      "/src/typed-missing.c", "/src/A.C", "/src/missing.c",    "/src/dir",
+      "/src/typed-missing.c", "/src/A.C", "/src/missing.c",    "/src/dir", "/src/fifo",
       "/src/.hidden",         "/src/A.C", "/src/gone\x1b[2J.c"};
-  const Analysis analysis = analyse_files(fake, fake, paths, {.first_listed = 1});
+  const Analysis analysis = analyse_files(fake, fake, paths);
   ASSERT_TRUE(analysis.table);
   EXPECT_EQ(analysis.table->waiting, 1);
-  EXPECT_EQ(analysis.listed_missing, 2);
-  EXPECT_EQ(fake.console, analyzing + "Warning: /src/missing.c not found.\n" +
+  ASSERT_EQ(analysis.unused_words.size(), 6u);
+  EXPECT_EQ(analysis.unused_words[3].word, "/src/fifo");
+  EXPECT_EQ(analysis.unused_words[3].reason, UnusedReason::not_regular);
+  EXPECT_EQ(fake.console, analyzing + "Warning: /src/typed-missing.c not found.\n" +
+                              "Warning: /src/missing.c not found.\n" +
+                              "Warning: /src/dir is a directory: not copied without -r.\n" +
+                              "Warning: /src/fifo is not a regular file: not copied.\n" +
+                              "Warning: /src/.hidden is hidden: not copied.\n" +
                               "Warning: /src/gone?[2J.c not found.\n");
-  // Without lists, nothing is reported.
-  FakePlatform typed;
-  EXPECT_EQ(analyse_files(typed, typed, paths).listed_missing, 0);
-  EXPECT_EQ(typed.console, analyzing);
+}
+
+// What the run settles itself: the analysis message and the format advice.
+TEST(AnalyseFiles, MessagesTheRunMayTakeOver) {
+  FakePlatform fake;
+  add_sized_file(fake, "/src/BIG.DAT", 2000000);
+  const Analysis analysis =
+      analyse_files(fake, fake, {"/src/BIG.DAT"}, {.announce = false, .advise = false});
+  ASSERT_TRUE(analysis.table);
+  EXPECT_EQ(analysis.table->waiting, 1);
+  EXPECT_EQ(fake.console, "");
 }
 
 // Where the run reads sources from: each path word's directory, once.

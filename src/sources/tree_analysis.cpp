@@ -100,12 +100,13 @@ void drop_repeated_files(FileTable& table, const TreeLayout& layout) {
 Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> path_words,
                       const AnalysisSettings& settings) {
   Analysis analysis;
-  console.write_console(messages::analyzing());
-  // Typed path words keep their silence; a list names what exists.
-  for (std::size_t word = settings.first_listed; word < path_words.size(); ++word) {
-    if (files.stat_path(path_words[word]).kind == FileKind::absent) {
-      console.write_console(messages::listed_not_found(path_words[word]));
-      ++analysis.listed_missing;
+  if (settings.announce) {
+    console.write_console(messages::analyzing());
+  }
+  for (const std::string& word : path_words) {
+    if (const std::optional<UnusedReason> reason = unused_reason(files, word, true)) {
+      analysis.unused_words.push_back({word, *reason});
+      console.write_console(warning_text(analysis.unused_words.back()));
     }
   }
   TreeLayout layout;
@@ -116,6 +117,10 @@ Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> p
   }
   for (const TreeWarning& warning : layout.tree.warnings) {
     console.write_console(warning_text(warning));
+  }
+  for (UnusedWord& empty : words_holding_nothing(layout.tree)) {
+    console.write_console(warning_text(empty));
+    analysis.unused_words.push_back(std::move(empty));
   }
   analysis.tree_read_failed = layout.tree.read_failed();
   layout.rows = rows_of(layout.tree);
@@ -150,7 +155,9 @@ Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> p
   }
   analysis.lists_read = tree.lists_read;
   lay_out(layout);
-  advise_format(console, table);
+  if (settings.advise) {
+    advise_format(console, table);
+  }
   analysis.table = std::move(table);
   analysis.tree = std::move(layout);
   return analysis;

@@ -21,19 +21,6 @@ namespace {
 
 constexpr std::size_t most_indexed = std::numeric_limits<std::uint32_t>::max();
 
-// The name a path word gives the folder it names: its last component, a '/'
-// at its end not counting; nullopt when it has none of its own.
-std::optional<std::string_view> folder_name_of(std::string_view word) {
-  while (word.size() > 1 && word.back() == '/') {
-    word.remove_suffix(1);
-  }
-  const std::string_view name = word.substr(word.rfind('/') + 1);
-  if (name.empty() || name == "." || name == "..") {
-    return std::nullopt;
-  }
-  return name;
-}
-
 // Appends text to texts; what the spans cannot point at counts as memory
 // run short.
 TextSpan keep_text(std::string& texts, std::string_view text) {

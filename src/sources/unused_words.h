@@ -1,0 +1,40 @@
+// The path words, typed or listed, that yield no file to copy, each named
+// once with the reason.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/platform.h"
+#include "sources/source_tree.h"
+
+namespace velm {
+
+enum class UnusedReason {
+  not_found,         // names no file
+  directory,         // a directory, in a run without -r
+  hidden,            // its name begins with a dot
+  description_list,  // DESCRIPT.ION in any letter case: its lines go with their files
+  not_regular,       // a FIFO, a device or a socket
+  holds_nothing,     // a folder without a name of its own ('.', '/') with nothing to copy in it
+};
+
+struct UnusedWord {
+  std::string word;
+  UnusedReason reason = UnusedReason::not_found;
+};
+
+// Why the word yields nothing; nullopt when it names a file velm copies
+// or, in a run with -r, a folder it takes (what the walk then finds in one
+// without a name of its own is for words_holding_nothing to say).
+std::optional<UnusedReason> unused_reason(Files& files, const std::string& word, bool recursive);
+
+// The words of a walked tree that named a folder without a name of its own
+// in which the walk found nothing to copy, a folder it could not read apart.
+std::vector<UnusedWord> words_holding_nothing(const SourceTree& tree);
+
+// The console text of its warning.
+std::string warning_text(const UnusedWord& unused);
+
+}  // namespace velm
