@@ -213,6 +213,44 @@ bool outputs_allowed_after(Platform& platform, const CommandLine& line, const Co
   return true;
 }
 
+// The format advice for the files that wait whole, and in a run without
+// --split, when a file is larger than a disk of the run's format, the
+// option that cuts it.
+void advise_format(Console& console, const CommandLine& line, const FileTable& table,
+                   const std::vector<RowPiece>& pieces) {
+  std::vector<std::size_t> piece_rows;
+  piece_rows.reserve(pieces.size());
+  for (const RowPiece& piece : pieces) {
+    piece_rows.push_back(piece.row);
+  }
+  const std::optional<messages::FloppyFormat> format = format_needed(table, piece_rows);
+  if (!format) {
+    return;
+  }
+  console.write_console(messages::format_needed(*format));
+  if (!line.split && format_kb_of(*format) > line.format_kb) {
+    console.write_console(messages::split_hint(line.format_kb));
+  }
+}
+
+// What the report says beyond the events of the loop: a quiet run's lines,
+// and how to name a drive when nothing names one.
+void tune_report(Platform& platform, const CommandLine& line, Drive& drive, Report& report) {
+  const std::string mapping = drive_mapping(platform, line.drive_letter);
+  if (line.quiet) {
+    const bool one_image = !line.dry_run &&
+                           drive.arrival(1).kind == DiskArrival::inserted_by_user &&
+                           drive_kind(platform, mapping, false) == DriveKind::images;
+    report.set_quiet(one_image ? mapping : std::string());
+  }
+  const std::string variable = std::string("VELM_DRIVE_") + line.drive_letter;
+  const std::optional<std::string> set = platform.environment(variable);
+  if (!line.dry_run && (!set || set->empty()) &&
+      platform.stat_path(mapping).kind == FileKind::absent) {
+    report.set_not_ready_hint(messages::drive_not_set(line.drive_letter, mapping));
+  }
+}
+
 int run_stages(const std::vector<std::string>& given, Platform& platform) {
   // The options come before any pattern, so a look at the typed words says
   // where they end and whether a pattern's folders are taken too.
@@ -243,7 +281,8 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!log) {
     return exit_failure;
   }
-  const AnalysisSettings settings{};
+  // The format advice waits for the pieces, which it leaves out.
+  const AnalysisSettings settings{.announce = !line.quiet, .advise = false};
   Analysis analysis = line.recursive
                           ? analyse_tree(platform, platform, std::move(line.path_words), settings)
                           : analyse_files(platform, platform, std::move(line.path_words), settings);
@@ -254,6 +293,7 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (line.split) {
     pieces = cut_large_files(analysis, line.format_kb);
   }
+  advise_format(platform, line, *analysis.table, pieces);
   if (!outputs_allowed_after(platform, line, *log, analysis)) {
     log->discard(platform);  // a log made for nothing leaves no file behind
     return exit_failure;
@@ -269,6 +309,7 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   }
   ProgressLine progress(platform, platform);
   Report report(platform, *log, line.dry_run, &lists, &progress);
+  tune_report(platform, line, *drive, report);
   const LoopSettings loop{line.drive_letter, line.format_kb, platform.current_directory()};
   int code = exit_success;
   if (analysis.tree) {

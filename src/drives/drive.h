@@ -84,8 +84,9 @@ inline constexpr int source_changed = ESTALE;
 
 // What the loop's rules need to know of the disk in the drive.
 struct DiskFacts {
-  bool was_blank = false;      // no file in its root when it came in
-  bool of_run_format = false;  // a floppy of the format new images of this run get
+  bool was_blank = false;        // no file in its root when it came in
+  bool of_run_format = false;    // a floppy of the format new images of this run get
+  bool keeps_own_label = false;  // an image there before the run, where a label was asked for
 };
 
 class Drive {

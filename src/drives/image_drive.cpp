@@ -81,7 +81,9 @@ Result<Room> ImageDrive::load_disk(std::int64_t number) {
 }
 
 DiskFacts ImageDrive::facts() {
-  return {.was_blank = disk_.was_blank(), .of_run_format = disk_.format_kb() == format_kb_};
+  return {.was_blank = disk_.was_blank(),
+          .of_run_format = disk_.format_kb() == format_kb_,
+          .keeps_own_label = label_.has_value() && !image_.created()};
 }
 
 Status ImageDrive::append_entry(const DiskPath& folder, std::string_view entry) {

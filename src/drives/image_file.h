@@ -52,6 +52,8 @@ class ImageFile {
   Status close();
   // Removes it when this run created it, else flushes it to its disk; it is closed.
   Status remove_if_created();
+  // The image open now was made by this run.
+  bool created() const { return created_; }
 
  private:
   Status read_all();

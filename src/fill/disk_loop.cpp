@@ -87,6 +87,9 @@ int DiskLoop::run() {
       }
       ready = *loaded;
     }
+    if (drive_.facts().keeps_own_label) {
+      report_.label_kept(drive_name());
+    }
     fill_.set_drive_name(drive_name());
     const FilledDisk disk = fill_.fill(number, *ready);
     const DiskFacts facts = drive_.facts();

@@ -76,16 +76,43 @@ void drop_repeated_namings(FileTable& table, std::vector<std::size_t>& found_row
 
 }  // namespace
 
-void advise_format(Console& console, const FileTable& table) {
+std::optional<FloppyFormat> format_needed(const FileTable& table,
+                                          const std::vector<std::size_t>& left_out) {
   std::size_t most_demanding = formats.size();
+  auto next_left_out = left_out.begin();
   for (std::size_t row = 0; row < table.rows(); ++row) {
+    if (next_left_out != left_out.end() && *next_left_out == row) {
+      ++next_left_out;
+      continue;
+    }
     if (table.is_waiting(row)) {
       most_demanding =
           std::min(most_demanding, classify(table.kb_units[row], table.sector_units[row]));
     }
   }
-  if (most_demanding < formats.size()) {
-    console.write_console(messages::format_needed(formats[most_demanding]));
+  if (most_demanding == formats.size()) {
+    return std::nullopt;
+  }
+  return formats[most_demanding];
+}
+
+unsigned format_kb_of(FloppyFormat format) {
+  switch (format) {
+    case FloppyFormat::ed_35:
+      return 2880;
+    case FloppyFormat::hd_35:
+      return 1440;
+    case FloppyFormat::hd_525:
+      return 1200;
+    case FloppyFormat::dd_35:
+      break;
+  }
+  return 720;
+}
+
+void advise_format(Console& console, const FileTable& table) {
+  if (const std::optional<FloppyFormat> format = format_needed(table)) {
+    console.write_console(messages::format_needed(*format));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "os/platform.h"
 #include "packing/file_table.h"
+#include "report/messages.h"
 #include "sources/tree_layout.h"
 #include "sources/unused_words.h"
 
@@ -53,6 +54,13 @@ Analysis analyse_files(Files& files, Console& console, std::vector<std::string> 
 // holds nothing to copy.
 Analysis analyse_tree(Files& files, Console& console, std::vector<std::string> path_words,
                       const AnalysisSettings& settings = {});
+
+// The most demanding floppy format a waiting row of the table needs, the
+// rows `left_out` (in order) apart; nullopt when the smallest takes them.
+std::optional<messages::FloppyFormat> format_needed(const FileTable& table,
+                                                    const std::vector<std::size_t>& left_out = {});
+// The size in KB of the floppies of the format.
+unsigned format_kb_of(messages::FloppyFormat format);
 
 // Prints at most one format warning: for the most demanding floppy format a
 // waiting row of the table needs.
