@@ -30,8 +30,8 @@ std::vector<CommandWord> command_words(Environment& environment, Files& files,
                                        Matches matches = Matches::files,
                                        std::size_t first_expanded = 1);
 
-// The words as given, none of them expanded: what the options are before
-// any pattern is looked at.
+// The words as given, none of them expanded and none known to name a file:
+// where the options end and what they are, before any pattern is looked at.
 std::vector<CommandWord> typed_words(const std::vector<std::string>& given);
 
 // The texts of the words, in order.
