@@ -79,10 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(words.size() >= 2);
       return 0;
     case velm::LineShape::unknown_option:
-      require(line.faulty_word.rfind("--", 0) == 0);
+      require(line.faulty_word.size() >= 2 && line.faulty_word[0] == '-');
+      return 0;
+    case velm::LineShape::value_missing:
+      require(line.faulty_word.rfind("--", 0) == 0 && line.faulty_word == words.back());
       return 0;
     case velm::LineShape::unknown_format:
-      require(words.size() >= 2 && words[1].rfind("--", 0) == 0);
+      require(words.size() >= 2 && words[1].rfind("-", 0) == 0);
       return 0;
     case velm::LineShape::option_after_path:
       require(std::find(words.begin() + 2, words.end(), line.faulty_word) != words.end());
@@ -104,26 +107,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!line.files_from.empty()) {
     return 0;  // a list would give the path words
   }
-  // The words after the options (the long ones, -h, -r, and one "--").
-  std::size_t first = 1;
-  while (first < words.size() &&
-         (words[first].rfind("--", 0) == 0 || words[first] == "-h" || words[first] == "-r") &&
-         !typed[first].expanded) {
-    if (words[first++] == "--") {
-      break;
-    }
-  }
+  // The words after the options, as the parse found their end.
+  const std::size_t first = line.options_end;
+  require(first >= 1 && first <= words.size());
   const std::string& last = words.back();
   const bool drive_word = last == "a:" || last == "A:" || last == "b:" || last == "B:";
   const bool log_word = first < words.size() && words[first].rfind("-log:", 0) == 0;
-  const std::int64_t count = static_cast<std::int64_t>(line.path_words.size());
-  require(count >= 1);
   require(line.drive_letter == ((last == "b:" || last == "B:") ? 'B' : 'A'));
   require(line.drive_given == drive_word);
   require(line.log_name.has_value() == log_word);
   require(fake.log_open == log_word);
-  require(count == static_cast<std::int64_t>(words.size()) - static_cast<std::int64_t>(first) -
-                       (log_word ? 1 : 0) - (drive_word ? 1 : 0));
+  // The path words are the words between, but for one "--" among them.
+  std::vector<std::string> between(
+      words.begin() + static_cast<std::ptrdiff_t>(first) + (log_word ? 1 : 0),
+      words.end() - (drive_word ? 1 : 0));
+  const std::int64_t count = static_cast<std::int64_t>(line.path_words.size());
+  require(count >= 1);
+  if (line.path_words != between) {
+    const auto ended = std::find(between.begin(), between.end(), "--");
+    require(ended != between.end());
+    between.erase(ended);
+    require(line.path_words == between);
+  }
   require(
       contains(fake.console, "\nLast argument is not a valid disk: assumed default disk A:\n") ==
       !drive_word);

@@ -1,5 +1,6 @@
 #include "command/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -13,16 +14,18 @@ namespace velm {
 namespace {
 
 constexpr std::string_view log_option = "-log:";
-constexpr std::string_view option_prefix = "--";
+constexpr std::string_view long_prefix = "--";
 constexpr std::string_view end_of_options = "--";
+constexpr char option_dash = '-';
 
-// What an option does to the line, with the text after its '=' when it
-// takes a value; false when it ends the parse there (line.shape says how).
+// What an option does to the line, with its value when it takes one; false
+// when it ends the parse there (line.shape says how).
 using OptionAction = bool (*)(CommandLine& line, std::string_view value);
 
 struct OptionWord {
-  std::string_view name;
-  bool takes_value = false;  // written name=VALUE
+  std::string_view name;     // "--dry-run"
+  char letter = 0;           // its single letter (-n), 0 for none
+  bool takes_value = false;  // --name=VALUE, or --name VALUE
   OptionAction apply = nullptr;
 };
 
@@ -52,11 +55,6 @@ bool read_label(CommandLine& line, std::string_view text) {
   return true;
 }
 
-bool read_recursive(CommandLine& line, std::string_view) {
-  line.recursive = true;
-  return true;
-}
-
 // The lists' names need the disk's number to tell the disks apart.
 bool read_lists(CommandLine& line, std::string_view pattern) {
   const Result<ImageName> names = ImageName::parse(pattern);
@@ -78,66 +76,157 @@ bool options_agree(CommandLine& line) {
   return true;
 }
 
-// velm's option words, one a line.
+bool set_flag(CommandLine& line, bool CommandLine::*flag) {
+  line.*flag = true;
+  return true;
+}
+
+// velm's options, one a line.
 constexpr std::array option_words = {
-    OptionWord{"--help", false,
+    OptionWord{"--help", 'h', false,
                [](CommandLine& l, std::string_view) { return end_as(l, LineShape::help); }},
-    OptionWord{"-h", false,
-               [](CommandLine& l, std::string_view) { return end_as(l, LineShape::help); }},
-    OptionWord{"--version", false,
+    OptionWord{"--version", 0, false,
                [](CommandLine& l, std::string_view) { return end_as(l, LineShape::version); }},
-    OptionWord{"--format", true, read_format},
-    OptionWord{"--dry-run", false,
-               [](CommandLine& l, std::string_view) {
-                 l.dry_run = true;
-                 return true;
-               }},
-    OptionWord{"--files-from", true,
+    OptionWord{"--format", 0, true, read_format},
+    OptionWord{"--dry-run", 'n', false,
+               [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::dry_run); }},
+    OptionWord{"--quiet", 'q', false,
+               [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::quiet); }},
+    OptionWord{"--files-from", 0, true,
                [](CommandLine& l, std::string_view list) {
                  l.files_from.emplace_back(list);
                  return true;
                }},
-    OptionWord{"-r", false, read_recursive},
-    OptionWord{"--label", true, read_label},
-    OptionWord{"--split", false,
-               [](CommandLine& l, std::string_view) {
-                 l.split = true;
-                 return true;
-               }},
-    OptionWord{"--recursive", false, read_recursive},
-    OptionWord{"--null", false,
-               [](CommandLine& l, std::string_view) {
-                 l.null_separated = true;
-                 return true;
-               }},
-    OptionWord{"--lists", true, read_lists},
+    OptionWord{
+        "--recursive", 'r', false,
+        [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::recursive); }},
+    OptionWord{"--label", 0, true, read_label},
+    OptionWord{"--split", 0, false,
+               [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::split); }},
+    OptionWord{
+        "--null", 0, false,
+        [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::null_separated); }},
+    OptionWord{"--lists", 0, true, read_lists},
 };
 
-// The option the word is exactly (its name, or name=VALUE for one that takes
-// a value), with its value; nullptr for any other word.
-const OptionWord* option_of(std::string_view word, std::string_view& value) {
+struct GivenOption {
+  const OptionWord* option = nullptr;
+  std::string_view value;
+};
+
+// The options that the word at `at` gives, with their values.
+struct WordOptions {
+  std::vector<GivenOption> given;  // none: the word is no option of velm's
+  std::size_t words = 1;           // the words they take: 2 with a value in the next word
+  bool value_missing = false;      // an option that takes a value, as the last word
+};
+
+const OptionWord* option_of_letter(char letter) {
   for (const OptionWord& option : option_words) {
-    if (!option.takes_value && word == option.name) {
-      value = {};
-      return &option;
-    }
-    if (option.takes_value && word.size() > option.name.size() && word.starts_with(option.name) &&
-        word[option.name.size()] == '=') {
-      value = word.substr(option.name.size() + 1);
+    if (option.letter != 0 && option.letter == letter) {
       return &option;
     }
   }
   return nullptr;
 }
 
-bool is_option_word(const CommandWord& word) {
-  std::string_view value;
-  return !word.expanded && option_of(word.text, value) != nullptr;
+// A long option (its name, name=VALUE, or a name whose value is the next
+// word), or one or more letters behind one dash (-r, -rnq).
+WordOptions options_at(const std::vector<CommandWord>& words, std::size_t at) {
+  WordOptions found;
+  const CommandWord& word = words[at];
+  const std::string_view text = word.text;
+  if (word.expanded || text.size() < 2 || text.front() != option_dash) {
+    return found;
+  }
+  if (!text.starts_with(long_prefix)) {
+    for (const char letter : text.substr(1)) {
+      const OptionWord* option = option_of_letter(letter);
+      if (option == nullptr) {
+        found.given.clear();
+        return found;
+      }
+      found.given.push_back({option, {}});
+    }
+    return found;
+  }
+  for (const OptionWord& option : option_words) {
+    if (!text.starts_with(option.name)) {
+      continue;
+    }
+    const std::string_view rest = text.substr(option.name.size());
+    if (rest.empty() && !option.takes_value) {
+      found.given.push_back({&option, {}});
+    } else if (rest.empty() && at + 1 < words.size()) {
+      found.given.push_back({&option, words[at + 1].text});
+      found.words = 2;
+    } else if (rest.empty()) {
+      found.given.push_back({&option, {}});
+      found.value_missing = true;
+    } else if (option.takes_value && rest.front() == '=') {
+      found.given.push_back({&option, rest.substr(1)});
+    } else {
+      continue;
+    }
+    return found;
+  }
+  return found;
+}
+
+bool is_option_word(const std::vector<CommandWord>& words, std::size_t at) {
+  return !options_at(words, at).given.empty();
+}
+
+// A word that looks like an option but is none of velm's and names no
+// file: refusing it loses nothing.
+bool is_unknown_dash_word(const CommandWord& word) {
+  return !word.expanded && word.text.size() > 1 && word.text.front() == option_dash &&
+         word.text != end_of_options && !word.names_file;
 }
 
 bool is_drive_word(const CommandWord& word) {
   return !word.expanded &&
          (word.text == "a:" || word.text == "A:" || word.text == "b:" || word.text == "B:");
+}
+
+bool fail_on(CommandLine& line, LineShape shape, const std::string& word) {
+  line.faulty_word = word;
+  return end_as(line, shape);
+}
+
+// Reads the options from words[first] on; false when the line ends there.
+// `first` is then the first word after them.
+bool read_options(CommandLine& line, const std::vector<CommandWord>& words, std::size_t& first,
+                  bool& options_ended) {
+  while (first < words.size()) {
+    const CommandWord& word = words[first];
+    if (word.expanded || word.text.starts_with(log_option)) {
+      return true;
+    }
+    if (word.text == end_of_options) {
+      options_ended = true;
+      ++first;
+      return true;
+    }
+    const WordOptions found = options_at(words, first);
+    if (found.value_missing) {
+      return fail_on(line, LineShape::value_missing, word.text);
+    }
+    if (found.given.empty()) {
+      // In the options' place a word with two dashes is always meant as one.
+      if (word.text.starts_with(long_prefix) || is_unknown_dash_word(word)) {
+        return fail_on(line, LineShape::unknown_option, word.text);
+      }
+      return true;
+    }
+    for (const GivenOption& given : found.given) {
+      if (!given.option->apply(line, given.value)) {
+        return false;
+      }
+    }
+    first += found.words;
+  }
+  return true;
 }
 
 }  // namespace
@@ -147,28 +236,9 @@ CommandLine parse_command_line(const std::vector<CommandWord>& words) {
   line.program = words.empty() ? std::string() : words.front().text;
   std::size_t first = 1;
   bool options_ended = false;  // by "--": every later word is a path word
-  for (; first < words.size(); ++first) {
-    const CommandWord& word = words[first];
-    if (word.expanded || !(word.text.starts_with(option_prefix) || is_option_word(word))) {
-      break;
-    }
-    if (word.text == end_of_options) {
-      options_ended = true;
-      ++first;
-      break;
-    }
-    std::string_view value;
-    const OptionWord* option = option_of(word.text, value);
-    if (option == nullptr) {
-      line.faulty_word = word.text;
-      line.shape = LineShape::unknown_option;
-      return line;
-    }
-    if (!option->apply(line, value)) {
-      return line;
-    }
-  }
-  if (!options_agree(line) || first >= words.size()) {
+  const bool read = read_options(line, words, first, options_ended);
+  line.options_end = std::min(first, words.size());
+  if (!read || !options_agree(line) || first >= words.size()) {
     return line;
   }
   if (!words[first].expanded && words[first].text.starts_with(log_option)) {
@@ -185,19 +255,32 @@ CommandLine parse_command_line(const std::vector<CommandWord>& words) {
     line.drive_letter = words.back().text[0] == 'b' || words.back().text[0] == 'B' ? 'B' : 'A';
     --end;
   }
+  // Up to a "--" among them, the path words hold no option.
+  std::size_t ended_at = end;
   for (std::size_t i = first; i < end && !options_ended; ++i) {
-    if (is_option_word(words[i])) {
-      line.faulty_word = words[i].text;
-      line.shape = LineShape::option_after_path;
+    if (!words[i].expanded && words[i].text == end_of_options) {
+      ended_at = i;
+      break;
+    }
+    if (is_option_word(words, i)) {
+      fail_on(line, LineShape::option_after_path, words[i].text);
+      return line;
+    }
+    if (is_unknown_dash_word(words[i])) {
+      fail_on(line, LineShape::unknown_option, words[i].text);
       return line;
     }
   }
-  if (first >= end && line.files_from.empty()) {
+  const std::size_t path_count = end - first - (ended_at < end ? 1 : 0);
+  if (path_count == 0 && line.files_from.empty()) {
     line.shape = LineShape::usage_after_log;
     return line;
   }
+  line.path_words.reserve(path_count);
   for (std::size_t i = first; i < end; ++i) {
-    line.path_words.push_back(words[i].text);
+    if (i != ended_at) {
+      line.path_words.push_back(words[i].text);
+    }
   }
   line.shape = LineShape::complete;
   return line;

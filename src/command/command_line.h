@@ -21,6 +21,7 @@ enum class LineShape {
   help,                // --help or -h
   version,             // --version
   unknown_option,      // an option velm does not know: `faulty_word`
+  value_missing,       // an option that takes a value as the last word: `faulty_word`
   unknown_format,      // --format with a size not in the table: `faulty_word` (the value)
   option_after_path,   // one of velm's option words among the path words: `faulty_word`
   bad_list_name,       // --lists with a name that has no number field: `faulty_word`
@@ -38,6 +39,7 @@ struct CommandLine {
 
   unsigned format_kb = default_format_kb;  // the format of new images and planned disks
   bool dry_run = false;
+  bool quiet = false;                   // the console says only what needs the user
   bool recursive = false;               // a path word that names a directory is taken whole
   std::optional<ImageName> label;       // of the images the run makes: %d / %0Nd the disk\'s number
   std::vector<std::string> files_from;  // read path words from these lists, in order
@@ -45,12 +47,18 @@ struct CommandLine {
   std::optional<std::string> lists;     // the names of the disks' lists: one number field
   bool split = false;                   // files larger than a disk go in pieces
   std::string faulty_word;
+  // The first word after the options (and the "--" that ended them): what
+  // comes before it is never a pattern to expand.
+  std::size_t options_end = 1;
 };
 
-// words[0] is the program. Options come first (velm's option words, and
-// any other word beginning with "--", which is unknown; "--" ends them).
-// Unless "--" ended them, a path word that is exactly one of velm's option
-// words is an option given too late. A word that velm's own pattern
+// words[0] is the program. Options come first: velm's long options (a
+// value after '=' or in the next word), its letters alone or together
+// (-r, -rnq); "--" ends them. Before the first "--", wherever it stands, a
+// word that begins with '-' and is none of velm's options is unknown,
+// unless it names a file (then it is a path word; in the options' place
+// only a word with a single dash can be one), and one of velm's options
+// among the path words is given too late. A word that velm's own pattern
 // expansion made is never an option, the log option or the drive word.
 CommandLine parse_command_line(const std::vector<CommandWord>& words);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,11 +57,11 @@ TEST(CommandLine, Meanings) {
        .drive_letter = 'B',
        .drive_given = true,
        .path_words = {"a.c"}},
-      {.name = "the log option only first",
+      {.name = "the log option only first: elsewhere it names no file",
        .words = {"velm", "a.c", "-log:x"},
-       .shape = LineShape::complete,
+       .shape = LineShape::unknown_option,
        .drive_letter = 'A',
-       .path_words = {"a.c", "-log:x"}},
+       .faulty_word = "-log:x"},
       {.name = "c: is a path word",
        .words = {"velm", "x.c", "c:"},
        .shape = LineShape::complete,
@@ -83,10 +84,6 @@ TEST(CommandLine, Meanings) {
        .words = {"velm", "a.c", "--files-from=list"},
        .shape = LineShape::option_after_path,
        .faulty_word = "--files-from=list"},
-      {.name = "words like options that are none of velm's",
-       .words = {"velm", "a.c", "--format", "--nul", "-H", "--files-from", "---help"},
-       .shape = LineShape::complete,
-       .path_words = {"a.c", "--format", "--nul", "-H", "--files-from", "---help"}},
       {.name = "after --, option words are path words",
        .words = {"velm", "--dry-run", "--", "a.c", "--null", "-h"},
        .shape = LineShape::complete,
@@ -101,6 +98,207 @@ TEST(CommandLine, Meanings) {
     EXPECT_EQ(line.drive_given, c.drive_given);
     EXPECT_EQ(line.path_words, c.path_words);
     EXPECT_EQ(line.files_from, c.files_from);
+    EXPECT_EQ(line.faulty_word, c.faulty_word);
+  }
+}
+
+// Single letters alone or together, and values after '=' or in the next word.
+TEST(CommandLine, LettersAndValues) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    LineShape shape = LineShape::complete;
+    bool dry_run = false;
+    bool quiet = false;
+    bool recursive = false;
+    unsigned format_kb = 1440;
+    bool labelled = false;
+    std::optional<std::string> lists{};
+    std::vector<std::string> files_from{};
+    std::vector<std::string> path_words{};
+    std::string faulty_word{};
+    std::size_t options_end = 1;
+  };
+  const std::vector<Case> cases = {
+      {.name = "-n",
+       .words = {"velm", "-n", "a.c", "a:"},
+       .dry_run = true,
+       .path_words = {"a.c"},
+       .options_end = 2},
+      {.name = "-q",
+       .words = {"velm", "-q", "a.c"},
+       .quiet = true,
+       .path_words = {"a.c"},
+       .options_end = 2},
+      {.name = "--quiet",
+       .words = {"velm", "--quiet", "a.c"},
+       .quiet = true,
+       .path_words = {"a.c"},
+       .options_end = 2},
+      {.name = "letters together",
+       .words = {"velm", "-rnq", "a.c"},
+       .dry_run = true,
+       .quiet = true,
+       .recursive = true,
+       .path_words = {"a.c"},
+       .options_end = 2},
+      {.name = "letters together and apart",
+       .words = {"velm", "-rn", "-q", "--split", "a.c"},
+       .dry_run = true,
+       .quiet = true,
+       .recursive = true,
+       .path_words = {"a.c"},
+       .options_end = 4},
+      {.name = "help among letters",
+       .words = {"velm", "-rh", "a.c"},
+       .shape = LineShape::help,
+       .recursive = true,
+       .options_end = 1},
+      {.name = "a format after a blank",
+       .words = {"velm", "--format", "720", "a.c"},
+       .format_kb = 720,
+       .path_words = {"a.c"},
+       .options_end = 3},
+      {.name = "a format after =",
+       .words = {"velm", "--format=720", "a.c"},
+       .format_kb = 720,
+       .path_words = {"a.c"},
+       .options_end = 2},
+      {.name = "a bad format after a blank",
+       .words = {"velm", "--format", "1000", "a.c"},
+       .shape = LineShape::unknown_format,
+       .faulty_word = "1000"},
+      {.name = "a label after a blank, one that looks like an option",
+       .words = {"velm", "--label", "-r", "a.c"},
+       .labelled = true,
+       .path_words = {"a.c"},
+       .options_end = 3},
+      {.name = "lists after a blank",
+       .words = {"velm", "--lists", "p%d.txt", "-n", "a.c"},
+       .dry_run = true,
+       .lists = "p%d.txt",
+       .path_words = {"a.c"},
+       .options_end = 4},
+      {.name = "file lists after a blank and after =",
+       .words = {"velm", "--files-from", "one", "--files-from=two", "a:"},
+       .files_from = {"one", "two"},
+       .options_end = 4},
+      {.name = "standard input after a blank",
+       .words = {"velm", "-n", "--files-from", "-", "a:"},
+       .dry_run = true,
+       .files_from = {"-"},
+       .options_end = 4},
+      {.name = "no value after the last word",
+       .words = {"velm", "-n", "--label"},
+       .shape = LineShape::value_missing,
+       .dry_run = true,
+       .faulty_word = "--label",
+       .options_end = 2},
+      {.name = "a flag takes no value",
+       .words = {"velm", "--dry-run=yes", "a.c"},
+       .shape = LineShape::unknown_option,
+       .faulty_word = "--dry-run=yes"},
+      {.name = "a value option among the path words",
+       .words = {"velm", "a.c", "--format", "720", "a:"},
+       .shape = LineShape::option_after_path,
+       .faulty_word = "--format"},
+      {.name = "letters among the path words",
+       .words = {"velm", "a.c", "-rn", "a:"},
+       .shape = LineShape::option_after_path,
+       .faulty_word = "-rn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLine line = parse_command_line(typed(c.words));
+    EXPECT_EQ(line.shape, c.shape);
+    EXPECT_EQ(line.dry_run, c.dry_run);
+    EXPECT_EQ(line.quiet, c.quiet);
+    EXPECT_EQ(line.recursive, c.recursive);
+    EXPECT_EQ(line.format_kb, c.format_kb);
+    EXPECT_EQ(line.label.has_value(), c.labelled);
+    EXPECT_EQ(line.lists, c.lists);
+    EXPECT_EQ(line.files_from, c.files_from);
+    EXPECT_EQ(line.path_words, c.path_words);
+    EXPECT_EQ(line.faulty_word, c.faulty_word);
+    if (c.shape == LineShape::complete || c.shape == LineShape::help) {
+      EXPECT_EQ(line.options_end, c.options_end);
+    }
+  }
+}
+
+// A word that begins with a dash and is none of velm's options: unknown
+// when it names no file, before the first "--" wherever it stands.
+TEST(CommandLine, DashWords) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<std::string> existing{};  // the dash words that name a file
+    LineShape shape = LineShape::complete;
+    std::optional<std::string> log_name{};
+    std::vector<std::string> path_words{};
+    std::string faulty_word{};
+  };
+  const std::vector<Case> cases = {
+      {.name = "an unknown letter",
+       .words = {"velm", "-v", "a.c", "a:"},
+       .shape = LineShape::unknown_option,
+       .faulty_word = "-v"},
+      {.name = "an unknown letter among known ones",
+       .words = {"velm", "-rV", "a.c", "a:"},
+       .shape = LineShape::unknown_option,
+       .faulty_word = "-rV"},
+      {.name = "the log option in upper case",
+       .words = {"velm", "-LOG:x.txt", "a.c", "b:"},
+       .shape = LineShape::unknown_option,
+       .faulty_word = "-LOG:x.txt"},
+      {.name = "among the path words",
+       .words = {"velm", "a.c", "--nul", "b.c", "a:"},
+       .shape = LineShape::unknown_option,
+       .faulty_word = "--nul"},
+      {.name = "after the log option",
+       .words = {"velm", "-log:x", "-H", "a.c"},
+       .shape = LineShape::unknown_option,
+       .log_name = "x",
+       .faulty_word = "-H"},
+      {.name = "one that names a file is a path word",
+       .words = {"velm", "-x", "a.c", "a:"},
+       .existing = {"-x"},
+       .path_words = {"-x", "a.c"}},
+      {.name = "among the path words, one with two dashes that names a file",
+       .words = {"velm", "a.c", "---help", "a:"},
+       .existing = {"---help"},
+       .path_words = {"a.c", "---help"}},
+      {.name = "in the options' place, two dashes are an option's even for a file",
+       .words = {"velm", "--x", "a.c"},
+       .existing = {"--x"},
+       .shape = LineShape::unknown_option,
+       .faulty_word = "--x"},
+      {.name = "a dash alone is a path word", .words = {"velm", "-", "a:"}, .path_words = {"-"}},
+      {.name = "-- among the path words ends the options",
+       .words = {"velm", "a.c", "--", "-x", "--dry-run", "a:"},
+       .path_words = {"a.c", "-x", "--dry-run"}},
+      {.name = "after the first --, a second is a path word",
+       .words = {"velm", "--", "a.c", "--", "-n"},
+       .path_words = {"a.c", "--", "-n"}},
+      {.name = "-- between the log option and the path words",
+       .words = {"velm", "-log:x", "--", "-n", "a:"},
+       .log_name = "x",
+       .path_words = {"-n"}},
+      {.name = "-- and the drive word alone",
+       .words = {"velm", "a.c", "--", "a:"},
+       .path_words = {"a.c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CommandWord> words = typed(c.words);
+    for (CommandWord& word : words) {
+      word.names_file =
+          std::find(c.existing.begin(), c.existing.end(), word.text) != c.existing.end();
+    }
+    const CommandLine line = parse_command_line(words);
+    EXPECT_EQ(line.shape, c.shape);
+    EXPECT_EQ(line.log_name, c.log_name);
+    EXPECT_EQ(line.path_words, c.path_words);
     EXPECT_EQ(line.faulty_word, c.faulty_word);
   }
 }

@@ -11,6 +11,11 @@ namespace velm {
 
 namespace {
 
+CommandWord typed_word(Files& files, const std::string& word) {
+  const bool dashed = word.size() > 1 && word.front() == '-';
+  return {word, false, dashed && files.stat_path(word).kind != FileKind::absent};
+}
+
 void expand_word(Files& files, const std::string& word, Matches matches,
                  std::vector<CommandWord>& words) {
   const std::string directory(directory_of(word));
@@ -36,7 +41,7 @@ void expand_word(Files& files, const std::string& word, Matches matches,
     }
   }
   if (names.empty()) {
-    words.push_back({word, false});
+    words.push_back(typed_word(files, word));
     return;
   }
   std::sort(names.begin(), names.end());
@@ -48,7 +53,8 @@ void expand_word(Files& files, const std::string& word, Matches matches,
 }  // namespace
 
 std::vector<CommandWord> command_words(Environment& environment, Files& files,
-                                       const std::vector<std::string>& given, Matches matches) {
+                                       const std::vector<std::string>& given, Matches matches,
+                                       std::size_t first_expanded) {
   std::vector<CommandWord> words;
   if (given.empty()) {
     words.push_back({environment.executable_path(), false});
@@ -57,10 +63,10 @@ std::vector<CommandWord> command_words(Environment& environment, Files& files,
   std::string program = environment.executable_path();
   words.push_back({program.empty() ? given.front() : std::move(program), false});
   for (std::size_t i = 1; i < given.size(); ++i) {
-    if (given[i].find_first_of("*?") != std::string::npos) {
+    if (i >= first_expanded && given[i].find_first_of("*?") != std::string::npos) {
       expand_word(files, given[i], matches, words);
     } else {
-      words.push_back({given[i], false});
+      words.push_back(typed_word(files, given[i]));
     }
   }
   return words;

@@ -90,5 +90,25 @@ TEST_F(CommandWordsTest, ExpandedWordsAreMarked) {
   EXPECT_FALSE(words[4].expanded);
 }
 
+// The words of the options (a value after a blank too) are never patterns.
+TEST_F(CommandWordsTest, OptionWordsAreNotExpanded) {
+  EXPECT_EQ(texts_of(command_words(platform, platform, {"velm", "--label", "*.c", "*.c"},
+                                   Matches::files, 3)),
+            (std::vector<std::string>{"/usr/bin/velm", "--label", "*.c", "b.c", "local.c"}));
+}
+
+// A dash word that names a file is told apart from one that names none.
+TEST_F(CommandWordsTest, DashWordsThatNameFiles) {
+  platform.add_file("/home/user/-v", "a file of that name");
+  const std::vector<CommandWord> words =
+      command_words(platform, platform, {"velm", "-v", "-q", "b.c", "-", "/src/-*"});
+  ASSERT_EQ(words.size(), 6u);
+  EXPECT_TRUE(words[1].names_file);
+  EXPECT_FALSE(words[2].names_file);
+  EXPECT_FALSE(words[3].names_file);  // no dash: the flag does not matter
+  EXPECT_FALSE(words[4].names_file);  // a dash alone is never an option
+  EXPECT_FALSE(words[5].names_file);
+}
+
 }  // namespace
 }  // namespace velm

@@ -1,5 +1,7 @@
 #include "command/file_list.h"
 
+#include "names/byte_order_mark.h"
+
 namespace velm {
 
 namespace {
@@ -23,14 +25,23 @@ Result<FileList> read_file_list(Files& files, Console& console, const std::strin
   const char separator = null_separated ? '\0' : line_end;
   FileList list;
   std::string name;
-  const auto end_name = [&] {
-    if (!null_separated && !name.empty() && name.back() == carriage_return) {
-      name.pop_back();  // a list written on DOS or Windows
+  bool first_name = true;
+  const auto keep_name = [&] {
+    // An editor's mark at the start of a list of lines is not the first name's.
+    if (first_name && !null_separated && name.starts_with(utf8_byte_order_mark)) {
+      name.erase(0, utf8_byte_order_mark.size());
     }
+    first_name = false;
     if (!name.empty()) {
       list.names.push_back(std::move(name));
       name = std::string();
     }
+  };
+  const auto end_name = [&] {
+    if (!null_separated && !name.empty() && name.back() == carriage_return) {
+      name.pop_back();  // a list written on DOS or Windows
+    }
+    keep_name();
   };
   const PieceReader take = [&](std::string_view piece) {
     if (!null_separated && piece.find('\0') != std::string_view::npos) {
@@ -56,10 +67,7 @@ Result<FileList> read_file_list(Files& files, Console& console, const std::strin
     list.names.clear();
     return list;
   }
-  // The last name, when no line end follows it, keeps a carriage return.
-  if (!name.empty()) {
-    list.names.push_back(std::move(name));
-  }
+  keep_name();  // the last one, when no line end follows it, keeps a carriage return
   return list;
 }
 

@@ -42,6 +42,29 @@ TEST(FileList, Names) {
        .bytes = "a\0\0b"s,
        .null_separated = true,
        .names = {"a", "b"}},
+      {.name = "a byte-order mark is no part of the first name",
+       .bytes = "\xEF\xBB\xBF"
+                "a.txt\r\nb.txt\r\n",
+       .names = {"a.txt", "b.txt"}},
+      {.name = "a byte-order mark before an empty line, then the first name",
+       .bytes = "\xEF\xBB\xBF\r\na.txt\n",
+       .names = {"a.txt"}},
+      {.name = "a byte-order mark before the only name, without a line end",
+       .bytes = "\xEF\xBB\xBF"
+                "a.txt",
+       .names = {"a.txt"}},
+      {.name = "the mark's bytes elsewhere are a name's",
+       .bytes = "a.txt\n\xEF\xBB\xBF"
+                "b.txt\n",
+       .names = {"a.txt",
+                 "\xEF\xBB\xBF"
+                 "b.txt"}},
+      {.name = "NUL-separated names are taken as they are",
+       .bytes = "\xEF\xBB\xBF"
+                "a\0"s,
+       .null_separated = true,
+       .names = {"\xEF\xBB\xBF"
+                 "a"}},
       {.name = "a NUL byte in a list of lines",
        .bytes = "a.txt\nb.txt\0c.txt\n"s,
        .names = {},

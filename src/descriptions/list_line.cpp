@@ -1,5 +1,7 @@
 #include "descriptions/list_line.h"
 
+#include "names/byte_order_mark.h"
+
 namespace velm {
 
 namespace {
@@ -86,7 +88,9 @@ std::optional<std::string> with_line_replaced(std::string_view list, std::string
     return std::nullopt;
   }
   const std::string_view text = list.substr(0, list.find(end_of_file));
-  for (std::size_t begin = 0; begin < text.size();) {
+  // A byte-order mark at the list's start stays there, before its first line.
+  for (std::size_t begin = text.size() - without_byte_order_mark(text).size();
+       begin < text.size();) {
     const std::size_t line_feed = text.find('\n', begin);
     const std::size_t next = line_feed == std::string_view::npos ? text.size() : line_feed + 1;
     std::size_t end = line_feed == std::string_view::npos ? text.size() : line_feed;

@@ -90,6 +90,12 @@ TEST(WithLineReplaced, TheLineOfTheNameTakesTheEntry) {
        .replaced = "A.TXT new\x1a"
                    "rest"},
       {.name = "an empty list", .list = "", .entry = "A.TXT new", .replaced = std::nullopt},
+      {.name = "the first line behind a byte-order mark, the mark kept",
+       .list = "\xEF\xBB\xBF"
+               "A.TXT old\r\nB.TXT b\r\n",
+       .entry = "A.TXT new",
+       .replaced = "\xEF\xBB\xBF"
+                   "A.TXT new\r\nB.TXT b\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

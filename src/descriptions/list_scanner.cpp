@@ -1,5 +1,7 @@
 #include "descriptions/list_scanner.h"
 
+#include "names/byte_order_mark.h"
+
 namespace velm {
 
 namespace {
@@ -21,6 +23,14 @@ bool ListScanner::feed(std::string_view bytes) {
     return false;
   }
   for (const char c : bytes) {
+    if (mark_unsettled_) {
+      // A byte-order mark at the start of the list is no part of the first name.
+      if (c == utf8_byte_order_mark[mark_bytes_]) {
+        mark_unsettled_ = ++mark_bytes_ < utf8_byte_order_mark.size();
+        continue;
+      }
+      settle_mark();
+    }
     if (c == end_of_file) {
       finish();
       ended_ = true;
@@ -39,8 +49,19 @@ bool ListScanner::feed(std::string_view bytes) {
 }
 
 void ListScanner::finish() {
+  if (mark_unsettled_) {
+    settle_mark();
+  }
   if (!ended_) {
     end_line();
+  }
+}
+
+void ListScanner::settle_mark() {
+  mark_unsettled_ = false;
+  // What began like a mark but was none is the text's own (none of it a line end).
+  for (std::size_t i = 0; i < mark_bytes_; ++i) {
+    take(utf8_byte_order_mark[i]);
   }
 }
 

@@ -2,8 +2,8 @@
 // files a run names: memory follows the run, not the size of the list.
 //
 // The list is read as a text stream reads it (carriage returns dropped, the
-// first 0x1A byte ends it); each line names its file first (in double quotes
-// when the name holds blanks); a zero byte ends a line's text; the first
+// first 0x1A byte ends it), a UTF-8 byte-order mark at its start skipped; each line names its file
+// first (in double quotes when the name holds blanks); a zero byte ends a line's text; the first
 // line of a name is its entry.
 #pragma once
 
@@ -36,6 +36,8 @@ class ListScanner {
   enum class State { leading, name, keep, skip };
 
   void take(char c);
+  // The bytes at the start of the list are known to be a mark or not.
+  void settle_mark();
   void end_line();
   void keep_line();
   // The name is complete: keep the line when it is a wanted name not yet seen.
@@ -48,6 +50,8 @@ class ListScanner {
   std::string line_;  // from the first character of the name on
   std::string name_;  // the name of a line being kept
   bool ended_ = false;
+  bool mark_unsettled_ = true;  // the bytes so far may be a byte-order mark
+  std::size_t mark_bytes_ = 0;  // of it so far
 };
 
 }  // namespace velm

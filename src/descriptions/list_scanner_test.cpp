@@ -82,6 +82,32 @@ TEST(ListScanner, TextOfTheList) {
        .list = "A.CC x\nA.C a\n",
        .wanted = {"A.C"},
        .entries = {{"A.C", "A.C a"}}},
+      {.name = "a byte-order mark before the first name",
+       .list = "\xEF\xBB\xBF"
+               "A.C first\r\nB.C second\r\n",
+       .wanted = {"A.C", "B.C"},
+       .entries = {{"A.C", "A.C first"}, {"B.C", "B.C second"}}},
+      {.name = "a byte-order mark before a quoted name",
+       .list = "\xEF\xBB\xBF\"MY FILE.TXT\" notes\n",
+       .wanted = {"MY FILE.TXT"},
+       .entries = {{"MY FILE.TXT", "\"MY FILE.TXT\" notes"}}},
+      {.name = "the start of a mark only is the name's",
+       .list = "\xEF\xBB"
+               "A.C x\nA.C a\n",
+       .wanted = {"\xEF\xBB"
+                  "A.C",
+                  "A.C"},
+       .entries = {{"\xEF\xBB"
+                    "A.C",
+                    "\xEF\xBB"
+                    "A.C x"},
+                   {"A.C", "A.C a"}}},
+      {.name = "a list of a mark alone", .list = "\xEF\xBB\xBF", .wanted = {"A.C"}, .entries = {}},
+      {.name = "a mark on a later line is a name's",
+       .list = "A.C a\n\xEF\xBB\xBF"
+               "B.C b\n",
+       .wanted = {"B.C"},
+       .entries = {}},
       {.name = "quoted names, a zero byte ending the text",
        .list = "\"MY FILE.TXT\" notes\0hidden\n\"X\0Y\" z\n"s,
        .wanted = {"MY FILE.TXT", "X"},

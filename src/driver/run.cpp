@@ -41,6 +41,9 @@ std::optional<int> ended_by_options(Platform& platform, const CommandLine& line)
     case LineShape::unknown_option:
       platform.write_error(messages::unknown_option(line.faulty_word));
       return exit_failure;
+    case LineShape::value_missing:
+      platform.write_error(messages::value_missing(line.faulty_word));
+      return exit_failure;
     case LineShape::unknown_format:
       platform.write_error(messages::unknown_format(line.faulty_word));
       return exit_failure;
@@ -212,18 +215,55 @@ bool outputs_allowed_after(Platform& platform, const CommandLine& line, const Co
   return true;
 }
 
+// The format advice for the files that wait whole, and in a run without
+// --split, when a file is larger than a disk of the run's format, the
+// option that cuts it.
+void advise_format(Console& console, const CommandLine& line, const Sources& sources) {
+  std::vector<std::size_t> piece_rows;
+  piece_rows.reserve(sources.pieces.size());
+  for (const RowPiece& piece : sources.pieces) {
+    piece_rows.push_back(piece.row);
+  }
+  const std::optional<messages::FloppyFormat> format = format_needed(sources.table, piece_rows);
+  if (!format) {
+    return;
+  }
+  console.write_console(messages::format_needed(*format));
+  if (!line.split && format_kb_of(*format) > line.format_kb) {
+    console.write_console(messages::split_hint(line.format_kb));
+  }
+}
+
+// What the report says beyond the events of the loop: a quiet run's lines,
+// and how to name a drive when nothing names one.
+void tune_report(Platform& platform, const CommandLine& line, Drive& drive, Report& report) {
+  const std::string mapping = drive_mapping(platform, line.drive_letter);
+  if (line.quiet) {
+    const bool one_image = !line.dry_run &&
+                           drive.arrival(1).kind == DiskArrival::inserted_by_user &&
+                           drive_kind(platform, mapping, false) == DriveKind::images;
+    report.set_quiet(one_image ? mapping : std::string());
+  }
+  const std::string variable = std::string("VELM_DRIVE_") + line.drive_letter;
+  const std::optional<std::string> set = platform.environment(variable);
+  if (!line.dry_run && (!set || set->empty()) &&
+      platform.stat_path(mapping).kind == FileKind::absent) {
+    report.set_not_ready_hint(messages::drive_not_set(line.drive_letter, mapping));
+  }
+}
+
 int run_stages(const std::vector<std::string>& given, Platform& platform) {
   // The options come before any pattern, so a look at the typed words says
-  // whether a pattern's folders are taken too.
-  const bool recursive = parse_command_line(typed_words(given)).recursive;
+  // where they end and whether a pattern's folders are taken too.
+  const CommandLine typed = parse_command_line(typed_words(given));
   CommandLine line = parse_command_line(command_words(
-      platform, platform, given, recursive ? Matches::files_and_folders : Matches::files));
+      platform, platform, given, typed.recursive ? Matches::files_and_folders : Matches::files,
+      typed.options_end));
   if (const std::optional<int> code = ended_by_options(platform, line)) {
     return *code;
   }
   // What the line settles before anything is printed or opened.
   std::unique_ptr<Drive> drive;
-  const std::size_t first_listed = line.path_words.size();
   if (line.shape != LineShape::usage) {
     drive = drive_of(platform, line);
     // Pieces are cut to the size of a blank disk of the run's format: only
@@ -242,16 +282,20 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!log) {
     return exit_failure;
   }
-  const AnalysisSettings settings{
-      .first_listed = first_listed,
-      .working_directory = platform.current_directory(),
-      .started = [&] { platform.write_console(messages::analyzing()); }};
+  // The format advice waits for the pieces, which it leaves out.
+  const AnalysisSettings settings{.working_directory = platform.current_directory(),
+                                  .started = [&] {
+                                    if (!line.quiet) {
+                                      platform.write_console(messages::analyzing());
+                                    }
+                                  }};
   Sources sources = line.recursive ? analyse_tree(platform, std::move(line.path_words), settings)
                                    : analyse_files(platform, std::move(line.path_words), settings);
   platform.write_console(analysis_text(sources));
   if (line.split) {
     sources = cut_large_files(std::move(sources), line.format_kb);
   }
+  advise_format(platform, line, sources);
   if (!outputs_allowed_after(platform, line, *log, sources)) {
     log->discard(platform);  // a log made for nothing leaves no file behind
     return exit_failure;
@@ -267,13 +311,14 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   }
   ProgressLine progress(platform, platform);
   Report report(platform, *log, line.dry_run, &lists, &progress);
+  tune_report(platform, line, *drive, report);
   const LoopSettings loop{line.drive_letter, line.format_kb};
   const int code = run_disk_loop(sources, *drive, loop, platform, report);
-  // A list names files that should be there, and a tree's directories should
-  // be readable: one that is not fails the run.
-  return sources.listed_missing != 0 || sources.read_failed || sources.same_paths != 0
-             ? exit_failure
-             : code;
+  // Each word names something to copy, a tree's directories should be
+  // readable and its sources apart on FAT: one that does not, or is not,
+  // fails the run.
+  return sources.unused_words != 0 || sources.read_failed || sources.same_paths != 0 ? exit_failure
+                                                                                     : code;
 }
 
 }  // namespace

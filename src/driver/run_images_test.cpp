@@ -36,10 +36,10 @@ class RunImages : public testing::Test {
 TEST_F(RunImages, SeriesEndsWhenAFileFitsOnNoDisk) {
   platform.env["VELM_DRIVE_A"] = "d%d.img";
   EXPECT_EQ(run({"velm", "--format=720", "SMALL.TXT", "BIG.BIN", "a:"}, platform), 1);
-  EXPECT_EQ(platform.console, analysed + hd_525 + start(2) + disk_image(1, "d1.img") +
-                                  copying("SMALL.TXT") + next_disk(712 * kb, 1) +
-                                  disk_image(2, "d2.img") + fits_on_no("BIG.BIN", 720) +
-                                  summary_after_unloaded(712 * kb, 0, 1));
+  EXPECT_EQ(platform.console,
+            analysed + hd_525 + split_hint(720) + start(2) + disk_image(1, "d1.img") +
+                copying("SMALL.TXT") + next_disk(712 * kb, 1) + disk_image(2, "d2.img") +
+                fits_on_no("BIG.BIN", 720) + summary_after_unloaded(712 * kb, 0, 1));
   EXPECT_EQ(platform.errors, "");
   EXPECT_TRUE(platform.contents("/work/d1.img").has_value());
   EXPECT_EQ(platform.contents("/work/d1.img")->size(), 720 * kb);
@@ -54,7 +54,7 @@ TEST_F(RunImages, FirstDiskOfASeriesEndsTheRun) {
   platform.add_file("HUGE.BIN", std::string(1500 * kb, 'h'));
   EXPECT_EQ(run({"velm", "-log:plan.log", "--", "HUGE.BIN"}, platform), 1);
   EXPECT_EQ(platform.console, banner + creating_log("plan.log") + assumed_a + analyzing + ed_35 +
-                                  start(1) + disk_image(1, "disk01.ima") +
+                                  split_hint(1440) + start(1) + disk_image(1, "disk01.ima") +
                                   fits_on_no("HUGE.BIN", 1440) + summary_after_unloaded(0, 0, 1));
   EXPECT_EQ(platform.log(), "");
   EXPECT_FALSE(platform.contents("/work/disk01.ima").has_value());

@@ -18,16 +18,19 @@ using namespace expected;
 constexpr std::uint64_t kb = 1024;
 
 TEST(RunOptions, HelpAndVersion) {
+  const std::string help_start = "velm fills floppy disks with files";
+  const std::string version_start = "velm 1.21\n";
   struct Case {
     const char* name;
     std::vector<std::string> words;
     std::string starts;  // what standard output begins with
   };
   const std::vector<Case> cases = {
-      {"--help", {"velm", "--help"}, usage("/usr/bin/velm") + "\nOptions"},
-      {"-h", {"velm", "-h", "x.c", "a:"}, usage("/usr/bin/velm") + "\nOptions"},
-      {"--help after another option", {"velm", "--format=720", "--help"}, usage("/usr/bin/velm")},
-      {"--version", {"velm", "--version"}, "velm 1.21\n"},
+      {"--help", {"velm", "--help"}, help_start},
+      {"-h", {"velm", "-h", "x.c", "a:"}, help_start},
+      {"-h among letters", {"velm", "-rh"}, help_start},
+      {"--help after another option", {"velm", "--format=720", "--help"}, help_start},
+      {"--version", {"velm", "--version"}, version_start},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -38,11 +41,28 @@ TEST(RunOptions, HelpAndVersion) {
   }
   FakePlatform fake;
   ASSERT_EQ(run({"velm", "--version"}, fake), 0);
-  EXPECT_EQ(fake.console, "velm 1.21\n");
-  ASSERT_EQ(run({"velm", "--help"}, fake), 0);
-  for (const std::string part : {"--format=KB", "--dry-run", "--files-from=FILE", "--lists=PATTERN",
-                                 "--null", "VELM_DRIVE_A", "disk%02d.img", "block device"}) {
+  for (const std::string part : {"MIT License", "LICENSE", "man velm"}) {
     EXPECT_NE(fake.console.find(part), std::string::npos) << part;
+  }
+  fake.console.clear();
+  ASSERT_EQ(run({"velm", "--help"}, fake), 0);
+  for (const std::string part :
+       {"--format=KB", "--dry-run", "--files-from=FILE", "--lists=PATTERN", "--null", "-n, ",
+        "-q, --quiet", "--format 720", "-rnq", "VELM_DRIVE_A", "disk%02d.img", "block device"}) {
+    EXPECT_NE(fake.console.find(part), std::string::npos) << part;
+  }
+  // Linux examples first: a series, a dry run of a tree, --split; the usage line below them.
+  const std::size_t examples = fake.console.find("\nExamples:\n");
+  const std::size_t usage_line = fake.console.find(
+      "\nUsage:\n/usr/bin/velm [-log:filename.ext] Path1 [Path2 ... PathN] [a:|b:]\n");
+  ASSERT_NE(examples, std::string::npos);
+  ASSERT_NE(usage_line, std::string::npos);
+  EXPECT_LT(examples, usage_line);
+  for (const std::string example :
+       {"VELM_DRIVE_A='disk%02d.img' velm -r ", "velm -n -r ", " --split "}) {
+    const std::size_t at = fake.console.find(example);
+    EXPECT_GT(at, examples) << example;
+    EXPECT_LT(at, usage_line) << example;
   }
 }
 
@@ -91,17 +111,20 @@ TEST(RunOptions, WordsThatAreNotOptions) {
       {"-- only", {"velm", "--"}, usage("/usr/bin/velm")},
       {"after --, a word with dashes is a path word",
        {"velm", "--", "--help", "a:"},
-       banner + analyzing + start(0)},
-      {"after a path word, words that are none of velm's options are path words",
-       {"velm", "x.c", "--helpful", "-v", "--format", "-log:x", "a:"},
-       banner + analyzing + start(0)},
+       banner + analyzing + "Warning: --help not found.\n" + start(0)},
+      {"after a path word, words that are none of velm's options and name files are path words",
+       {"velm", "x.c", "--helpful", "-v", "-log:x", "a:"},
+       banner + analyzing + start(4)},
       {"after --, an option word among the path words is a path word",
        {"velm", "--", "x.c", "--dry-run", "a:"},
-       banner + analyzing + start(0)},
+       banner + analyzing + "Warning: --dry-run not found.\n" + start(1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
+    for (const char* file : {"x.c", "--helpful", "-v", "-log:x"}) {
+      fake.add_file(file, "a file");
+    }
     fake.add_directory("/mnt/a");
     fake.env["VELM_DRIVE_A"] = "/mnt/a";
     run(c.words, fake);
@@ -199,6 +222,45 @@ TEST(RunOptions, DryRunOfAFileTooLargeForTheFormat) {
                               would_copy("A.BIN") + next_disk(113 * 512, 1) + disk_planned(2, 160) +
                               fits_on_no("HUGE.BIN", 160) +
                               summary_after_unloaded(113 * 512, 0, 1) + "\nDisks needed: 1\n");
+}
+
+// A quiet run: the prompts, the warnings (a failed copy with its copy
+// line, which names the file), one line per disk and the totals; the log
+// is the log of a run without it.
+TEST(RunOptions, Quiet) {
+  const auto run_on_floppies = [](const std::vector<std::string>& words, FakePlatform& fake) {
+    fake.add_directory("/mnt/a");
+    fake.env["VELM_DRIVE_A"] = "/mnt/a";
+    fake.add_file("A.BIN", std::string(300 * kb, 'a'));
+    fake.add_file("B.BIN", std::string(200 * kb, 'b'));
+    fake.add_file("C.BIN", std::string(100 * kb, 'c'));
+    fake.failing_copies["/home/user/B.BIN"] = EIO;
+    FakeFloppy& floppy = fake.floppies["/mnt/a"];
+    floppy.cluster_bytes = 1024;
+    floppy.clusters = 354;
+    floppy.inserts = {{}, {}};  // a blank disk at each key
+    fake.keys = {' ', ' '};
+    return run(words, fake);
+  };
+  FakePlatform quiet;
+  EXPECT_EQ(run_on_floppies(
+                {"velm", "-q", "-log:q.log", "A.BIN", "B.BIN", "C.BIN", "missing", "a:"}, quiet),
+            1);
+  // 354 clusters of 1 KB: A.BIN on the first disk, B.BIN (whose copy fails) and C.BIN on the
+  // second.
+  EXPECT_EQ(quiet.console, "Warning: missing not found.\n" + prompt() +
+                               "Disk 1: 1 file(s), 307200 bytes used\n" + prompt() +
+                               copying("B.BIN") + copy_failed(EIO) +
+                               "Disk 2: 1 file(s), 102400 bytes used\n" +
+                               "\nWarning: 1 file(s) not copied.\n"
+                               "Unused total space (except last disk).....: 55296\n"
+                               "Unused total space .......................: 315392\n");
+  FakePlatform loud;
+  EXPECT_EQ(
+      run_on_floppies({"velm", "-log:q.log", "A.BIN", "B.BIN", "C.BIN", "missing", "a:"}, loud), 1);
+  EXPECT_EQ(quiet.log(), loud.log());
+  EXPECT_NE(loud.console.find("\nUnused space on disk ...: 260096\n\n"), std::string::npos)
+      << loud.console;
 }
 
 // --files-from feeds the same run as the same words typed.
@@ -318,15 +380,15 @@ TEST(RunOptions, FilesFromErrors) {
   EXPECT_EQ(fake.console, banner + usage("/usr/bin/velm"));
 }
 
-// A name from a list that names no file is reported during the analysis,
-// the others are copied, and the run ends with exit code 1; a typed path
-// word that names no file stays silent.
-TEST(RunOptions, ListedNamesThatNameNoFile) {
+// A name from a list or typed that names no file is reported during the
+// analysis, the others are copied, and the run ends with exit code 1.
+TEST(RunOptions, NamesThatNameNoFile) {
   FakePlatform fake;
   fake.add_file("A.TXT", "a");
   fake.add_file("list.txt", "A.TXT\nmissing.txt\n");
   EXPECT_EQ(run({"velm", "--dry-run", "--files-from=list.txt", "typed.txt", "a:"}, fake), 1);
-  EXPECT_EQ(fake.console, banner + analyzing + "Warning: missing.txt not found.\n" + start(1) +
+  EXPECT_EQ(fake.console, banner + analyzing + "Warning: typed.txt not found.\n" +
+                              "Warning: missing.txt not found.\n" + start(1) +
                               disk_planned(1, 1440) + would_copy("A.TXT") +
                               planned_summary(1457152, 0, 1));
   EXPECT_EQ(fake.errors, "");

@@ -19,14 +19,20 @@ std::optional<CopyLog> start_up(Console& console, OpenFiles& files, const Comman
     print_usage(console, line.program);
     return std::nullopt;
   }
-  console.write_console(messages::banner());
+  // A quiet run says only what needs the user.
+  const auto tell = [&](const std::string& text) {
+    if (!line.quiet) {
+      console.write_console(text);
+    }
+  };
+  tell(messages::banner());
   if (line.shape == LineShape::usage_after_banner) {
     print_usage(console, line.program);
     return std::nullopt;
   }
   CopyLog log;
   if (line.log_name) {
-    console.write_console(messages::creating_log(*line.log_name));
+    tell(messages::creating_log(*line.log_name));
     // Not cut yet: a run that ends before its disks leaves an old log as it was.
     Result<OpenedLog> file = files.open_log(*line.log_name);
     if (!file) {
@@ -40,7 +46,7 @@ std::optional<CopyLog> start_up(Console& console, OpenFiles& files, const Comman
     return std::nullopt;
   }
   if (!line.drive_given) {
-    console.write_console(messages::default_drive());
+    tell(messages::default_drive());
   }
   return log;
 }

@@ -24,6 +24,7 @@ struct Case {
   char letter = 'A';
   bool log = false;  // a log was asked for
   std::int64_t count = 0;
+  std::string dash_file = "";  // a file named like an option, in the working directory
 };
 
 TEST(StartUp, CommandLineTable) {
@@ -56,11 +57,12 @@ TEST(StartUp, CommandLineTable) {
        .arguments = {"a:", "x.c"},
        .console = banner + assumed_a,
        .count = 2},
-      {.name = "option is case-sensitive",
+      {.name = "option is case-sensitive: a file of that name is a path word",
        .arguments = {"-LOG:x.txt", "a.c", "b:"},
        .console = banner,
        .letter = 'B',
-       .count = 2},
+       .count = 2,
+       .dash_file = "-LOG:x.txt"},
       {.name = "log and path",
        .arguments = {"-log:out.txt", "a.c"},
        .console = banner + creating_log("out.txt") + assumed_a,
@@ -86,15 +88,19 @@ TEST(StartUp, CommandLineTable) {
        .arguments = {"-log:", "a.c"},
        .console = banner + creating_log("") + cannot_create_log(""),
        .ends = true},
-      {.name = "dash word is a path word",
+      {.name = "dash word that names a file is a path word",
        .arguments = {"-v", "a.c", "a:"},
        .console = banner,
-       .count = 2},
+       .count = 2,
+       .dash_file = "-v"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.add_directory("/home/user/logs");
+    if (!c.dash_file.empty()) {
+      fake.add_file("/home/user/" + c.dash_file, "");
+    }
     std::vector<std::string> words = {"velm"};
     words.insert(words.end(), c.arguments.begin(), c.arguments.end());
     const CommandLine line = parse_command_line(command_words(fake, fake, words));

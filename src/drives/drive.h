@@ -68,6 +68,7 @@ struct DiskFacts {
   // The label this run gives the disks it makes, as this disk's number forms it, when FAT
   // cannot hold that (more than 11 bytes): the disk was made without one. "" otherwise.
   std::string label_not_formed = {};
+  bool keeps_own_label = false;  // an image there before the run, where a label was asked for
 };
 
 // What came of a change the disk was asked to make. Anything but done leaves

@@ -31,8 +31,7 @@ FatDisk::FatDisk(DiskFacts facts, std::span<std::uint8_t> bytes, const FolderCha
 
 Result<std::unique_ptr<FatDisk>> FatDisk::load(std::span<std::uint8_t> bytes,
                                                const FolderChart& chart, FatMedium medium,
-                                               unsigned run_format_kb,
-                                               std::string label_not_formed) {
+                                               unsigned run_format_kb, DiskFacts labels) {
   Result<fat::Volume> volume = fat::Volume::open(bytes);
   if (!volume) {
     return fail(volume.error());
@@ -44,9 +43,9 @@ Result<std::unique_ptr<FatDisk>> FatDisk::load(std::span<std::uint8_t> bytes,
   if (medium.image == nullptr) {
     volume->plan_only();
   }
-  const DiskFacts facts{.was_blank = !volume->root_has_files(),
-                        .of_run_format = volume->format_kb() == run_format_kb,
-                        .label_not_formed = std::move(label_not_formed)};
+  DiskFacts facts = std::move(labels);
+  facts.was_blank = !volume->root_has_files();
+  facts.of_run_format = volume->format_kb() == run_format_kb;
   return std::unique_ptr<FatDisk>(new FatDisk(facts, bytes, chart, std::move(medium),
                                               std::move(*volume), layout->data_offset()));
 }

@@ -37,12 +37,11 @@ class FatDisk final : public Disk {
  public:
   // The disk over bytes, which must outlive it, its folders those of `chart`; errno when they
   // are no FAT12 volume velm fills (EUCLEAN for one whose FAT or folders are not sound).
-  // `run_format_kb` is the format of the disks the run makes; `label_not_formed` the label the
-  // run gives its disks, as this disk's number forms it, when the disk was made without it.
+  // `run_format_kb` is the format of the disks the run makes; `labels` says what became of
+  // the label the run asks for (its label facts are the disk's).
   static Result<std::unique_ptr<FatDisk>> load(std::span<std::uint8_t> bytes,
                                                const FolderChart& chart, FatMedium medium,
-                                               unsigned run_format_kb,
-                                               std::string label_not_formed = {});
+                                               unsigned run_format_kb, DiskFacts labels = {});
 
   Result<Room> room() override;
   FolderRoom folder_room(std::uint32_t folder) override;

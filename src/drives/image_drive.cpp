@@ -60,14 +60,14 @@ Result<std::unique_ptr<Disk>> ImageDrive::load(std::int64_t number, const Folder
   if (Status opened = image->open(name_.path_for(number), opening); !opened) {
     return fail(opened.error());
   }
-  std::string label_not_formed;
+  DiskFacts labels{.keeps_own_label = label_.has_value() && !image->created()};
   if (label_ && !label && image->created()) {
-    label_not_formed = label_->path_for(number);
+    labels.label_not_formed = label_->path_for(number);
   }
   const std::span<std::uint8_t> bytes = image->bytes();
   FatMedium medium{.image = std::move(image), .platform = &platform_, .progress = progress_};
   Result<std::unique_ptr<FatDisk>> disk =
-      FatDisk::load(bytes, chart, std::move(medium), format_kb_, std::move(label_not_formed));
+      FatDisk::load(bytes, chart, std::move(medium), format_kb_, std::move(labels));
   if (!disk) {
     return fail(disk.error());
   }

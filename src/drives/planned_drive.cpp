@@ -39,16 +39,16 @@ DiskArrival PlannedDrive::arrival(std::int64_t) { return {DiskArrival::planned, 
 
 Result<std::unique_ptr<Disk>> PlannedDrive::load(std::int64_t number, const FolderChart& chart) {
   // As an image of a series: without a label where the disk's number cannot form it.
-  std::string label_not_formed;
+  DiskFacts labels;
   const bool labelled = !labelled_metadata_.empty() && label_of_disk(*label_, number).ok();
   if (!labelled_metadata_.empty() && !labelled) {
-    label_not_formed = label_->path_for(number);
+    labels.label_not_formed = label_->path_for(number);
   }
   const std::vector<std::uint8_t>& blank = labelled ? labelled_metadata_ : unlabelled_metadata_;
   // A plan writes no data, so the data area of the last disk can stay.
   std::copy(blank.begin(), blank.end(), bytes_.begin());
   Result<std::unique_ptr<FatDisk>> disk =
-      FatDisk::load(bytes_, chart, FatMedium{}, format_kb_, std::move(label_not_formed));
+      FatDisk::load(bytes_, chart, FatMedium{}, format_kb_, std::move(labels));
   if (!disk) {
     return fail(disk.error());
   }

@@ -98,6 +98,9 @@ int DiskLoop::run() {
       report_.label_not_formed(number, came.label_not_formed);
       label_not_formed_ = true;
     }
+    if (disk_->facts().keeps_own_label) {
+      report_.label_kept(drive_name());
+    }
     fill_.set_drive_name(drive_name());
     const FilledDisk disk = fill_.fill(number, *disk_, *ready);
     const DiskFacts facts = disk_->facts();

@@ -3,6 +3,7 @@
 // a name like any other.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ std::string_view directory_of(std::string_view path);
 
 // The last component of a path: the name a file gets on the disk.
 std::string file_name_of(std::string_view path);
+
+// The name a path word gives the folder it names: its last component, a
+// '/' at its end not counting; nullopt when it has none of its own ('.',
+// '..', '/', a word ending in "/." or "/..").
+std::optional<std::string_view> folder_name_of(std::string_view word);
 
 // name in directory ("" is the working directory), with a '/' between them
 // when directory does not end with one.

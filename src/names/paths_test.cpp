@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velm {
@@ -40,6 +42,31 @@ TEST(Paths, SplitAndJoin) {
     EXPECT_EQ(directory_of(c.path), c.directory);
     EXPECT_EQ(file_name_of(c.path), c.name);
     EXPECT_EQ(join_path(directory_of(c.path), file_name_of(c.path)), c.path);
+  }
+}
+
+// The name a word gives the folder it names, or none of its own.
+TEST(Paths, FolderNameOfAWord) {
+  struct Case {
+    std::string word;
+    std::optional<std::string> name;
+  };
+  const std::vector<Case> cases = {
+      {.word = "project", .name = "project"},
+      {.word = "project/", .name = "project"},
+      {.word = "home/user/project//", .name = "project"},
+      {.word = "/abs/.git", .name = ".git"},
+      {.word = ".", .name = std::nullopt},
+      {.word = "..", .name = std::nullopt},
+      {.word = "/", .name = std::nullopt},
+      {.word = "project/.", .name = std::nullopt},
+      {.word = "project/../", .name = std::nullopt},
+      {.word = "", .name = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::optional<std::string_view> name = folder_name_of(c.word);
+    EXPECT_EQ(name ? std::optional<std::string>(*name) : std::nullopt, c.name);
   }
 }
 

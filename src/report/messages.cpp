@@ -70,8 +70,29 @@ std::string memory_full_later() { return "\nSorry Memory full.\n"; }
 
 std::string analyzing() { return "\nAnalyzing file(s) ...\n"; }
 
-std::string listed_not_found(std::string_view path) {
+std::string not_found(std::string_view path) {
   return text("Warning: ", shown_name(path), " not found.\n");
+}
+
+std::string directory_without_r(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is a directory: not copied without -r.\n");
+}
+
+std::string hidden_name(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is hidden: not copied.\n");
+}
+
+std::string description_list_named(std::string_view path) {
+  return text("Warning: ", shown_name(path),
+              " is a description list: its lines go with their files.\n");
+}
+
+std::string not_regular_file(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is not a regular file: not copied.\n");
+}
+
+std::string holds_nothing(std::string_view path) {
+  return text("Warning: ", shown_name(path), " holds nothing to copy.\n");
 }
 
 std::string format_needed(FloppyFormat format) {
@@ -90,6 +111,11 @@ std::string format_needed(FloppyFormat format) {
   }
   return "\nYou need at least a DD 3.5 disk, because a file bigger than 360 kb has been "
          "detected\n";
+}
+
+std::string split_hint(unsigned format_kb) {
+  return text("Use --split to cut a file larger than a ", number(std::uint64_t{format_kb}),
+              " KB disk into pieces (with --dry-run or a numbered image series)\n");
 }
 
 std::string link_not_followed(std::string_view path) {
@@ -127,6 +153,27 @@ std::string no_key() { return "\nProgram stopped: no key could be read.\n"; }
 std::string not_ready(char letter, std::string_view mapping, int error) {
   return text("Warning: Drive ", std::string(1, letter), ": not ready (", shown_name(mapping),
               text("). Error:", number(std::int64_t{error}), "\n"));
+}
+
+std::string drive_not_set(char letter, std::string_view device) {
+  const std::string variable = text("VELM_DRIVE_", std::string(1, letter));
+  return text(
+      text("Note: ", variable, " is not set, and ", shown_name(device), " does not exist.\n"),
+      text(variable, " names the drive: an image (", variable, "=disk.img), a numbered\n"),
+      text("series of images (", variable, "='disk%02d.img'), a folder or a device;\n"),
+      "see \"Floppy images\" in the README, or DRIVES in man velm.\n");
+}
+
+std::string label_kept(std::string_view image) {
+  return text("Warning: ", shown_name(image),
+              " was there before and keeps its label: --label labels the images velm makes.\n");
+}
+
+std::string disk_done(std::int64_t disk_number, std::int64_t files, std::uint64_t bytes,
+                      std::string_view image) {
+  return text("Disk ", number(disk_number), ": ", number(files),
+              text(" file(s), ", number(bytes), " bytes used",
+                   image.empty() ? std::string() : text(", image ", shown_name(image)), "\n"));
 }
 
 std::string disk_image(std::int64_t disk_number, std::string_view image) {
@@ -227,22 +274,40 @@ std::string progress_cleared(std::size_t columns) {
 }
 
 std::string help(std::string_view program) {
-  return usage(program) +
-         "\nOptions (before the other words; -- ends them):\n"
-         "  --format=KB         format of the floppy images velm makes and of a dry run:\n"
-         "                      " +
+  return text(
+             "velm fills floppy disks with files, using as few disks as it can: floppy images\n"
+             "it writes itself (one, or a numbered series), USB floppy drives, or mounted\n"
+             "disks and folders.\n"
+             "\nExamples:\n"
+             "  VELM_DRIVE_A='disk%02d.img' velm -r ~/project a:\n"
+             "      fill a series of 1.44 MB images, disk01.img, disk02.img ..., with a tree\n"
+             "  velm -n -r /usr/share/doc a:\n"
+             "      plan the disks of a tree without writing any (a dry run): how many?\n"
+             "  VELM_DRIVE_A='disk%02d.img' velm --split --format 720 big.iso notes/* a:\n"
+             "      cut a file larger than a 720 KB disk into pieces big.iso.001, .002 ...\n"
+             "  VELM_DRIVE_A=/media/floppy velm -log:disks.log src/*.c a:\n"
+             "      fill the disks inserted one after another, with a copy log\n"
+             "\nUsage:\n",
+             program,
+             " [-log:filename.ext] Path1 [Path2 ... PathN] [a:|b:]\n"
+             "  the options before these words; a value after '=' or a blank (--format 720)\n"
+             "\nOptions (before the other words; -- ends them; letters combine: -rnq):\n"
+             "  -n, --dry-run       plan the disks without touching any: every disk a blank\n"
+             "                      floppy of the format; only the log and the lists are\n"
+             "                      written\n"
+             "  -q, --quiet         print only the warnings, the prompts for disks, one line\n"
+             "                      per disk and the totals\n"
+             "  -r, --recursive     take a path word that names a folder whole: every file\n"
+             "                      and folder below it, each at its path on the disk\n"
+             "  --format=KB         format of the floppy images velm makes and of a dry run:\n"
+             "                      ") +
          format_list(true) +
          "\n"
-         "  --dry-run           plan the disks without touching any: every disk a blank\n"
-         "                      floppy of the format; only the log and the lists are\n"
-         "                      written\n"
-         "  --label=TEXT        the volume label of each image velm makes (%d or %0Nd:\n"
-         "                      the disk's number)\n"
          "  --split             cut a file larger than a blank disk of the format into\n"
          "                      pieces NAME.001, NAME.002 ... (with --dry-run or a\n"
          "                      numbered image series)\n"
-         "  -r, --recursive     take a path word that names a folder whole: every file\n"
-         "                      and folder below it, each at its path on the disk\n"
+         "  --label=TEXT        the volume label of each image velm makes (%d or %0Nd:\n"
+         "                      the disk's number)\n"
          "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
          "                      standard input); each one given adds its names\n"
          "  --lists=PATTERN     write the source paths of each disk's files, one a line,\n"
@@ -251,7 +316,7 @@ std::string help(std::string_view program) {
          "  --null              with --files-from and --lists: names end with a NUL\n"
          "                      byte, not a line feed\n"
          "  -h, --help          show this text\n"
-         "  --version           show the version\n"
+         "  --version           show the version and the licence\n"
          "\nDrives: VELM_DRIVE_A and VELM_DRIVE_B (default /dev/fd0 and /dev/fd1) name\n"
          "  a directory             the disk is what is mounted there\n"
          "  a block device          found in the mount table, or written as one image\n"
@@ -259,10 +324,20 @@ std::string help(std::string_view program) {
          "  an image file           disk.img: one image, changed between disks\n"
          "                          (made when missing: .img .ima .vfd .flp .dsk)\n"
          "  a numbered image series disk%02d.img: disk01.img, disk02.img ... one per\n"
-         "                          disk, no key asked\n";
+         "                          disk, no key asked\n"
+         "\nA path word that yields no file is named with the reason; the run then ends\n"
+         "with exit status 1. The manual: man velm.\n";
 }
 
-std::string version() { return "velm " VELM_VERSION "\n"; }
+std::string version() {
+  return "velm " VELM_VERSION
+         "\n"
+         "Fills floppy disks, floppy images and folders with files, using as few disks\n"
+         "as it can.\n"
+         "Copyright (c) 2026 the velm developers. Free software under the MIT License:\n"
+         "see LICENSE in the source, or /usr/share/doc/velm/copyright once installed.\n"
+         "The manual: man velm (doc/velm.1 in the source).\n";
+}
 
 std::string standard_output_failed(std::string_view reason) {
   return text("velm: standard output: ", reason, "\n");
@@ -274,6 +349,10 @@ std::string null_device_failed(std::string_view reason) {
 
 std::string unknown_option(std::string_view word) {
   return text("velm: unknown option '", shown_name(word), "' (see velm --help)\n");
+}
+
+std::string value_missing(std::string_view option) {
+  return text("velm: option '", shown_name(option), "' needs a value (see velm --help)\n");
 }
 
 std::string unknown_format(std::string_view value) {

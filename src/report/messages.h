@@ -18,11 +18,18 @@ std::string default_drive();
 std::string memory_full();        // the file table's first array
 std::string memory_full_later();  // any later one
 std::string analyzing();
-// A name from a file list that names no file.
-std::string listed_not_found(std::string_view path);
+// A path word, typed or from a file list, that yields no file to copy.
+std::string not_found(std::string_view path);
+std::string directory_without_r(std::string_view path);
+std::string hidden_name(std::string_view path);
+std::string description_list_named(std::string_view path);
+std::string not_regular_file(std::string_view path);
+std::string holds_nothing(std::string_view path);
 // The format advice for the largest file: ED 3.5, HD 3.5, HD 5.25 or DD 3.5.
 enum class FloppyFormat { ed_35, hd_35, hd_525, dd_35 };
 std::string format_needed(FloppyFormat format);
+// After it in a run without --split, when a file is larger than a disk of the run's format.
+std::string split_hint(unsigned format_kb);
 // The walk of a tree (-r).
 std::string link_not_followed(std::string_view path);
 std::string cannot_read_directory(std::string_view path, int error);
@@ -36,6 +43,14 @@ std::string insert_disk(char letter);
 std::string stopped_by_user();
 std::string no_key();
 std::string not_ready(char letter, std::string_view mapping, int error);
+// After the first not-ready line of a drive whose variable is not set and whose default device
+// does not exist.
+std::string drive_not_set(char letter, std::string_view device);
+// --label for an image that was there before.
+std::string label_kept(std::string_view image);
+// A quiet run's line for a disk done: its files and their bytes, and the image ("" for none).
+std::string disk_done(std::int64_t disk_number, std::int64_t files, std::uint64_t bytes,
+                      std::string_view image);
 std::string disk_image(std::int64_t disk_number, std::string_view image);
 std::string disk_planned(std::int64_t disk_number, unsigned format_kb);
 std::string copying(std::string_view source, char letter);
@@ -68,6 +83,7 @@ std::string version();
 std::string standard_output_failed(std::string_view reason);
 std::string null_device_failed(std::string_view reason);
 std::string unknown_option(std::string_view word);
+std::string value_missing(std::string_view option);
 std::string unknown_format(std::string_view value);
 std::string bad_image_name(std::string_view name);
 std::string option_after_path(std::string_view word);

@@ -4,28 +4,48 @@
 
 namespace velm {
 
-void Report::starting_copy(std::int64_t files) {
-  console_.write_console(messages::starting_copy(files));
+void Report::set_quiet(std::string image) {
+  quiet_ = true;
+  quiet_image_ = std::move(image);
 }
+
+void Report::tell(const std::string& text) const {
+  if (!quiet_) {
+    console_.write_console(text);
+  }
+}
+
+void Report::starting_copy(std::int64_t files) { tell(messages::starting_copy(files)); }
 
 void Report::disk_finished(std::uint64_t unused, std::int64_t remaining) {
-  console_.write_console(messages::disk_finished(unused, remaining));
+  tell(messages::disk_finished(unused, remaining));
 }
 
-void Report::asking_for_disk(char letter) { console_.write_console(messages::insert_disk(letter)); }
+void Report::asking_for_disk(char letter) { say(messages::insert_disk(letter)); }
 
 void Report::disk_named(std::int64_t disk_number, const DiskArrival& arrival) {
-  console_.write_console(arrival.kind == DiskArrival::planned
-                             ? messages::disk_planned(disk_number, arrival.format_kb)
-                             : messages::disk_image(disk_number, arrival.image));
+  disk_image_ = arrival.kind == DiskArrival::series_image ? arrival.image : std::string();
+  tell(arrival.kind == DiskArrival::planned ? messages::disk_planned(disk_number, arrival.format_kb)
+                                            : messages::disk_image(disk_number, arrival.image));
 }
 
-void Report::stopped_by_user() { console_.write_console(messages::stopped_by_user()); }
+void Report::label_kept(std::string_view image) {
+  if (!label_kept_told_) {
+    label_kept_told_ = true;
+    say(messages::label_kept(image));
+  }
+}
 
-void Report::no_key() { console_.write_console(messages::no_key()); }
+void Report::stopped_by_user() { say(messages::stopped_by_user()); }
+
+void Report::no_key() { say(messages::no_key()); }
 
 void Report::not_ready(char letter, std::string_view mapping, int error) {
-  console_.write_console(messages::not_ready(letter, mapping, error));
+  say(messages::not_ready(letter, mapping, error));
+  if (!not_ready_hint_.empty()) {
+    say(not_ready_hint_);
+    not_ready_hint_.clear();
+  }
 }
 
 void Report::log_disk_header(std::int64_t disk_number) {
@@ -34,8 +54,14 @@ void Report::log_disk_header(std::int64_t disk_number) {
 }
 
 void Report::copying(std::string_view source, char letter) {
-  console_.write_console(planned_ ? messages::would_copy(source, letter)
-                                  : messages::copying(source, letter));
+  std::string line =
+      planned_ ? messages::would_copy(source, letter) : messages::copying(source, letter);
+  copy_bytes_ = 0;
+  if (quiet_) {
+    held_copy_line_ = std::move(line);
+  } else {
+    say(line);
+  }
 }
 
 void Report::label_not_formed(std::int64_t disk_number, std::string_view label) {
@@ -43,6 +69,7 @@ void Report::label_not_formed(std::int64_t disk_number, std::string_view label) 
 }
 
 void Report::copy_begins(std::string_view name, std::uint64_t bytes) {
+  copy_bytes_ = bytes;
   if (progress_ != nullptr) {
     progress_->begin(name, bytes);
   }
@@ -59,6 +86,9 @@ CopyProgress& Report::copy_progress() {
 }
 
 void Report::copied(std::string_view source, std::string_view name) {
+  ++disk_files_;
+  disk_bytes_ += copy_bytes_;
+  copy_bytes_ = 0;
   log_.copied(name);
   check_log();
   if (lists_ != nullptr) {
@@ -67,44 +97,53 @@ void Report::copied(std::string_view source, std::string_view name) {
 }
 
 void Report::copy_failed(std::string_view name, int error) {
-  console_.write_console(messages::copy_failed(error));
+  // The warning does not name the file: its copy line does.
+  if (quiet_) {
+    say(held_copy_line_);
+  }
+  say(messages::copy_failed(error));
   log_.not_copied(name);
   check_log();
 }
 
-void Report::no_room(std::string_view source, int error) {
-  console_.write_console(messages::no_room(source, error));
-}
+void Report::no_room(std::string_view source, int error) { say(messages::no_room(source, error)); }
 
 void Report::cannot_replace(std::string_view source, int error) {
-  console_.write_console(messages::cannot_replace(source, error));
+  say(messages::cannot_replace(source, error));
 }
 
 void Report::source_changed(std::string_view source, std::string_view name) {
-  console_.write_console(messages::source_changed(source));
+  say(messages::source_changed(source));
   log_.not_copied(name);
   check_log();
 }
 
 void Report::description_not_written(std::string_view source, int error) {
-  console_.write_console(messages::description_not_written(source, error));
+  say(messages::description_not_written(source, error));
 }
 
 void Report::fits_on_no_disk(std::string_view source, unsigned format_kb) {
-  console_.write_console(messages::fits_on_no_disk(source, format_kb));
+  say(messages::fits_on_no_disk(source, format_kb));
 }
 
 void Report::summary(std::uint64_t last_unused, std::uint64_t total_before_last,
                      std::int64_t failed_copies, std::int64_t disks_taking_files,
                      bool last_disk_loaded) {
-  console_.write_console(
-      messages::summary(last_unused, total_before_last, failed_copies, planned_, last_disk_loaded));
+  // A quiet run has said the last disk's line already.
+  say(messages::summary(last_unused, total_before_last, failed_copies, planned_,
+                        last_disk_loaded && !quiet_));
   if (planned_) {
-    console_.write_console(messages::disks_needed(disks_taking_files));
+    say(messages::disks_needed(disks_taking_files));
   }
 }
 
 void Report::disk_left(std::int64_t disk_number, bool copies_count) {
+  if (quiet_ && copies_count) {
+    say(messages::disk_done(disk_number, disk_files_, disk_bytes_,
+                            disk_image_.empty() ? quiet_image_ : disk_image_));
+  }
+  disk_files_ = 0;
+  disk_bytes_ = 0;
   if (lists_ == nullptr) {
     return;
   }
@@ -115,15 +154,14 @@ void Report::disk_left(std::int64_t disk_number, bool copies_count) {
   // Like the log's, the first failure is told, and the run goes on.
   if (const Status written = lists_->write(disk_number); !written && !lists_failed_) {
     lists_failed_ = true;
-    console_.write_console(
-        messages::list_write_failed(lists_->name_of(disk_number), written.error()));
+    say(messages::list_write_failed(lists_->name_of(disk_number), written.error()));
   }
 }
 
 void Report::check_log() {
   if (log_.failure() != 0 && !log_failure_told_) {
     log_failure_told_ = true;
-    console_.write_console(messages::log_write_failed(log_.name(), log_.failure()));
+    say(messages::log_write_failed(log_.name(), log_.failure()));
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "drives/drive.h"
@@ -21,12 +22,21 @@ class Report {
          ProgressLine* progress = nullptr)
       : console_(console), log_(log), planned_(planned), lists_(lists), progress_(progress) {}
 
+  // Quiet (-q): only the warnings, the prompts, one line per disk and the
+  // totals; `image` is the drive's one image, which that line names ("" for
+  // none). The log and the lists are as ever.
+  void set_quiet(std::string image);
+  // Said once, after the first not-ready line: how to name a drive.
+  void set_not_ready_hint(std::string hint) { not_ready_hint_ = std::move(hint); }
+
   void starting_copy(std::int64_t files);
   // Before the next disk: what the last one left unused.
   void disk_finished(std::uint64_t unused, std::int64_t remaining);
   void asking_for_disk(char letter);
   // A disk the drive names itself has come.
   void disk_named(std::int64_t disk_number, const DiskArrival& arrival);
+  // An image that was there before has come: with --label, said once that it keeps its label.
+  void label_kept(std::string_view image);
   void stopped_by_user();
   void no_key();
   void not_ready(char letter, std::string_view mapping, int error);
@@ -66,6 +76,11 @@ class Report {
   // Says once, at the first record that failed, that the log cannot be written.
   void check_log();
 
+  // What the user is shown, quiet or not.
+  void say(const std::string& text) const { console_.write_console(text); }
+  // What a quiet run leaves out.
+  void tell(const std::string& text) const;
+
   Console& console_;
   CopyLog& log_;
   bool planned_;
@@ -73,6 +88,18 @@ class Report {
   ProgressLine* progress_;
   bool log_failure_told_ = false;
   bool lists_failed_ = false;
+  bool label_kept_told_ = false;
+  std::string not_ready_hint_;  // "" once said, or when there is none
+
+  // A quiet run: the disk's line, and the copy line held back until a
+  // warning that does not name the file needs it.
+  bool quiet_ = false;
+  std::string quiet_image_;     // the drive's one image
+  std::string disk_image_;      // the image of the disk now in the drive
+  std::string held_copy_line_;  // of the copy now being made
+  std::int64_t disk_files_ = 0;
+  std::uint64_t disk_bytes_ = 0;
+  std::uint64_t copy_bytes_ = 0;  // of the copy now being made
 };
 
 }  // namespace velm

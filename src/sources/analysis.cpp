@@ -11,6 +11,7 @@
 #include "names/full_name.h"
 #include "names/paths.h"
 #include "sources/source_files.h"
+#include "sources/unused_words.h"
 
 namespace velm {
 
@@ -85,9 +86,15 @@ void make_file_table(FileTable& table, std::size_t rows) {
   }
 }
 
-std::optional<FloppyFormat> format_advice(const FileTable& table) {
+std::optional<FloppyFormat> format_needed(const FileTable& table,
+                                          const std::vector<std::size_t>& left_out) {
   std::size_t most_demanding = limits.size();
+  auto next_left_out = left_out.begin();
   for (std::size_t row = 0; row < table.rows(); ++row) {
+    if (next_left_out != left_out.end() && *next_left_out == row) {
+      ++next_left_out;
+      continue;
+    }
     if (table.is_waiting(row)) {
       most_demanding =
           std::min(most_demanding, classify(table.kb_units[row], table.sector_units[row]));
@@ -99,13 +106,24 @@ std::optional<FloppyFormat> format_advice(const FileTable& table) {
   return limits[most_demanding].needed;
 }
 
+unsigned format_kb_of(FloppyFormat format) {
+  switch (format) {
+    case FloppyFormat::ed_35:
+      return 2880;
+    case FloppyFormat::hd_35:
+      return 1440;
+    case FloppyFormat::hd_525:
+      return 1200;
+    case FloppyFormat::dd_35:
+      break;
+  }
+  return 720;
+}
+
 std::string analysis_text(const Sources& sources) {
   std::string text;
   for (const SourceWarning& warning : sources.warnings) {
     text += warning_text(warning);
-  }
-  if (sources.advice) {
-    text += messages::format_needed(*sources.advice);
   }
   return text;
 }
@@ -141,10 +159,9 @@ Sources analyse_files(Files& files, std::vector<std::string> path_words,
     const std::optional<FileStatus> file = find_file(files, word);
     if (!file) {
       set_file_missing(sources.table, row);
-      // Typed path words keep their silence; a list names what exists.
-      if (row >= settings.first_listed && files.stat_path(word).kind == FileKind::absent) {
-        sources.warnings.push_back({SourceWarningKind::listed_not_found, word, 0, {}});
-        ++sources.listed_missing;
+      if (const std::optional<UnusedReason> reason = unused_reason(files, word, false)) {
+        sources.warnings.push_back({SourceWarningKind::unused_word, word, 0, {}, *reason});
+        ++sources.unused_words;
       }
       continue;
     }
@@ -172,7 +189,6 @@ Sources analyse_files(Files& files, std::vector<std::string> path_words,
     sources.rows[row] = {.index = static_cast<std::uint32_t>(row), .folder = false};
   }
   lay_out(sources);
-  sources.advice = format_advice(sources.table);
   return sources;
 }
 

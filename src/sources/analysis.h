@@ -1,12 +1,11 @@
 // The analysis pass: every path word measured once into the rows of the
-// run's sources, with its description entry, and advice on the floppy
+// run's sources, with its description entry; and the advice on the floppy
 // format needed. It prints nothing: what the user is told of comes back as
-// data (Sources::warnings, Sources::advice).
+// data (Sources::warnings).
 #pragma once
 
 #include <cstddef>
 #include <functional>
-#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -18,12 +17,7 @@
 
 namespace velm {
 
-inline constexpr std::size_t no_listed_rows = std::numeric_limits<std::size_t>::max();
-
 struct AnalysisSettings {
-  // The rows from this one on were read from file lists: a name there that
-  // names no file is reported.
-  std::size_t first_listed = no_listed_rows;
   // Where relative path words are found: the names of a run without -r on the disk come from
   // the full names of its words.
   std::string working_directory;
@@ -49,22 +43,27 @@ std::vector<std::string> source_directories_of(const std::vector<std::string>& p
 
 // One row per path word, in order, each a file of the root: its size, or missing when the file
 // is not found or an earlier row names the same file under the same name, and its entry from
-// its directory's list. A listed name that names no file gets a warning. Throws MemoryFull when
-// the table cannot be made, std::bad_alloc when memory runs short otherwise.
+// its directory's list. A word that yields no file gets a warning with the reason. Throws
+// MemoryFull when the table cannot be made, std::bad_alloc when memory runs short otherwise.
 Sources analyse_files(Files& files, std::vector<std::string> path_words,
                       const AnalysisSettings& settings = {});
 
 // The same for a run with -r: the path words that name folders are taken
 // whole (tree_walk.h), each file and each folder that holds nothing a row,
-// in the walk's order, with the walk's warnings.
+// in the walk's order, with the walk's warnings; a word that names a folder
+// yields nothing only when the folder has no name of its own and holds
+// nothing to copy.
 Sources analyse_tree(Files& files, std::vector<std::string> path_words,
                      const AnalysisSettings& settings = {});
 
-// The most demanding floppy class a waiting row of the table needs; nullopt when any floppy
-// takes every row.
-std::optional<messages::FloppyFormat> format_advice(const FileTable& table);
+// The most demanding floppy format a waiting row of the table needs, the rows `left_out` (in
+// order) apart; nullopt when the smallest takes them.
+std::optional<messages::FloppyFormat> format_needed(const FileTable& table,
+                                                    const std::vector<std::size_t>& left_out = {});
+// The size in KB of the floppies of the format.
+unsigned format_kb_of(messages::FloppyFormat format);
 
-// What the analysis tells the user, in order: each warning's line, then the format advice.
+// What the analysis tells the user, in order: each warning's line.
 std::string analysis_text(const Sources& sources);
 
 }  // namespace velm

@@ -16,14 +16,16 @@ namespace {
 
 using namespace expected;
 
-// The analysis as a run makes it: the analyzing message once it starts, then what it tells.
-Sources analysed_as_run(FakePlatform& fake, const std::vector<std::string>& paths,
-                        std::size_t first_listed = no_listed_rows) {
+// The analysis as a run makes it: the analyzing message once it starts, then what it tells,
+// then the format advice.
+Sources analysed_as_run(FakePlatform& fake, const std::vector<std::string>& paths) {
   Sources sources = analyse_files(fake, paths,
-                                  {.first_listed = first_listed,
-                                   .working_directory = fake.current_directory(),
+                                  {.working_directory = fake.current_directory(),
                                    .started = [&] { fake.write_console(messages::analyzing()); }});
   fake.write_console(analysis_text(sources));
+  if (const std::optional<messages::FloppyFormat> format = format_needed(sources.table)) {
+    fake.write_console(messages::format_needed(*format));
+  }
   return sources;
 }
 
@@ -133,8 +135,15 @@ TEST(AnalyseFiles, FilesNotFound) {
     EXPECT_EQ(table.descriptions[row].description_length, found ? 10 : 0);
   }
   EXPECT_EQ(table.waiting, 1);
-  // The hidden file is big enough for a warning, but it is not a file of the run.
-  EXPECT_EQ(fake.console, analyzing);
+  // Each word that yields no file is named with the reason. The hidden file
+  // is big enough for a format warning, but it is not a file of the run.
+  EXPECT_EQ(fake.console, analyzing + "Warning: /src/missing.c not found.\n" +
+                              "Warning: /src/dir is a directory: not copied without -r.\n" +
+                              "Warning: /src/.hidden is hidden: not copied.\n" +
+                              "Warning: /src/DESCRIPT.ION is a description list: its lines go "
+                              "with their files.\n" +
+                              "Warning: /src/sub/descript.ion is a description list: its lines go "
+                              "with their files.\n");
 }
 
 TEST(AnalyseFiles, Descriptions) {
@@ -209,25 +218,38 @@ TEST(AnalyseFiles, TheSameFileNamedTwice) {
   }
 }
 
-// A name read from a file list that names no file is reported; typed path
-// words, files velm never distributes and repeated namings stay silent.
-TEST(AnalyseFiles, ListedNamesThatNameNoFile) {
+// Every word that yields no file is named once, in order, typed or from a
+// list alike; a repeated naming of a file is no such word.
+TEST(AnalyseFiles, WordsThatYieldNothing) {
   FakePlatform fake;
   fake.add_file("/src/A.C", "a");
   fake.add_file("/src/.hidden", "h");
   fake.add_directory("/src/dir");
+  fake.add_fifo("/src/fifo");
   const std::vector<std::string> paths = {
-      "/src/typed-missing.c", "/src/A.C", "/src/missing.c",    "/src/dir",
+      "/src/typed-missing.c", "/src/A.C", "/src/missing.c",    "/src/dir", "/src/fifo",
       "/src/.hidden",         "/src/A.C", "/src/gone\x1b[2J.c"};
-  const Sources analysis = analysed_as_run(fake, paths, 1);
+  const Sources analysis = analysed_as_run(fake, paths);
   EXPECT_EQ(analysis.table.waiting, 1);
-  EXPECT_EQ(analysis.listed_missing, 2);
-  EXPECT_EQ(fake.console, analyzing + "Warning: /src/missing.c not found.\n" +
+  EXPECT_EQ(analysis.unused_words, 6u);
+  EXPECT_EQ(analysis.warnings[3].path, "/src/fifo");
+  EXPECT_EQ(analysis.warnings[3].reason, UnusedReason::not_regular);
+  EXPECT_EQ(fake.console, analyzing + "Warning: /src/typed-missing.c not found.\n" +
+                              "Warning: /src/missing.c not found.\n" +
+                              "Warning: /src/dir is a directory: not copied without -r.\n" +
+                              "Warning: /src/fifo is not a regular file: not copied.\n" +
+                              "Warning: /src/.hidden is hidden: not copied.\n" +
                               "Warning: /src/gone?[2J.c not found.\n");
-  // Without lists, nothing is reported.
-  FakePlatform typed;
-  EXPECT_EQ(analysed_as_run(typed, paths).listed_missing, 0);
-  EXPECT_EQ(typed.console, analyzing);
+}
+
+// The analysis prints nothing itself: the run says what it tells, and the
+// format advice once the pieces are cut.
+TEST(AnalyseFiles, MessagesTheRunMayTakeOver) {
+  FakePlatform fake;
+  add_sized_file(fake, "/src/BIG.DAT", 2000000);
+  const Sources analysis = analyse_files(fake, {"/src/BIG.DAT"});
+  EXPECT_EQ(analysis.table.waiting, 1);
+  EXPECT_EQ(fake.console, "");
 }
 
 // Where the run reads sources from: each path word's directory, once.

@@ -162,10 +162,9 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
   cut.recursive = sources.recursive;
   cut.unnamed = std::move(unnamed);
   cut.warnings = std::move(sources.warnings);
-  cut.advice = sources.advice;
   cut.source_directories = std::move(sources.source_directories);
   cut.lists_read = std::move(sources.lists_read);
-  cut.listed_missing = sources.listed_missing;
+  cut.unused_words = sources.unused_words;
   cut.read_failed = sources.read_failed;
   cut.same_paths = sources.same_paths;
   lay_out(cut);

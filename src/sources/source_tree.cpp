@@ -6,6 +6,7 @@
 
 #include "names/paths.h"
 #include "report/messages.h"
+#include "sources/unused_words.h"
 
 namespace velm {
 
@@ -30,8 +31,8 @@ TextSpan keep_text(std::string& texts, std::string_view text) {
 
 std::string warning_text(const SourceWarning& warning) {
   switch (warning.kind) {
-    case SourceWarningKind::listed_not_found:
-      return messages::listed_not_found(warning.path);
+    case SourceWarningKind::unused_word:
+      return warning_text(UnusedWord{warning.path, warning.reason});
     case SourceWarningKind::link_to_directory:
       break;
     case SourceWarningKind::unreadable_directory:

@@ -68,19 +68,30 @@ struct WalkedFile {
   std::uint32_t folder = disk_root;
 };
 
+// Why a path word yields no file to copy.
+enum class UnusedReason {
+  not_found,         // names no file
+  directory,         // a directory, in a run without -r
+  hidden,            // its name begins with a dot
+  description_list,  // DESCRIPT.ION in any letter case: its lines go with their files
+  not_regular,       // a FIFO, a device or a socket
+  holds_nothing,     // a folder without a name of its own ('.', '/') with nothing to copy in it
+};
+
 // What the analysis found that the user is told of, in the order found.
 enum class SourceWarningKind {
-  listed_not_found,      // a name from a file list that names no file
+  unused_word,           // a path word, typed or listed, that yields no file: `reason`
   link_to_directory,     // not followed
   unreadable_directory,  // not read, or not all of it: the run ends with exit status 1
   same_fat_path,         // two sources that a FAT disk takes for one path (`other`)
 };
 
 struct SourceWarning {
-  SourceWarningKind kind = SourceWarningKind::listed_not_found;
+  SourceWarningKind kind = SourceWarningKind::unused_word;
   std::string path;   // as found: the path word, or its path below it
   int error = 0;      // of an unreadable directory
   std::string other;  // the second source of a pair
+  UnusedReason reason = UnusedReason::not_found;
 };
 
 // Appends text to texts and returns where it is there; throws std::bad_alloc when the spans

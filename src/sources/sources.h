@@ -67,12 +67,11 @@ struct Sources {
 
   // What the analysis found beside the rows.
   std::vector<SourceWarning> warnings;
-  std::optional<messages::FloppyFormat> advice;  // the most demanding floppy a file needs
-  std::vector<std::string> source_directories;   // where sources and their lists are read
-  std::vector<FileStatus> lists_read;            // the description lists read
-  std::int64_t listed_missing = 0;               // names from file lists that name no file
-  bool read_failed = false;                      // a directory of the tree could not be read
-  std::size_t same_paths = 0;                    // pairs of sources FAT takes for one path
+  std::vector<std::string> source_directories;  // where sources and their lists are read
+  std::vector<FileStatus> lists_read;           // the description lists read
+  std::size_t unused_words = 0;                 // path words that yield no file
+  bool read_failed = false;                     // a directory of the tree could not be read
+  std::size_t same_paths = 0;                   // pairs of sources FAT takes for one path
 
   // The source as the console names it.
   std::string source_path(std::size_t row) const;

@@ -8,6 +8,7 @@
 #include "sources/analysis.h"
 #include "sources/same_paths.h"
 #include "sources/tree_walk.h"
+#include "sources/unused_words.h"
 
 namespace velm {
 
@@ -53,16 +54,20 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
   Sources sources;
   sources.recursive = true;
   settings.started();
-  // Typed path words keep their silence; a list names what exists.
-  for (std::size_t word = settings.first_listed; word < path_words.size(); ++word) {
-    if (files.stat_path(path_words[word]).kind == FileKind::absent) {
-      sources.warnings.push_back({SourceWarningKind::listed_not_found, path_words[word], 0, {}});
-      ++sources.listed_missing;
+  for (const std::string& word : path_words) {
+    if (const std::optional<UnusedReason> reason = unused_reason(files, word, true)) {
+      sources.warnings.push_back({SourceWarningKind::unused_word, word, 0, {}, *reason});
+      ++sources.unused_words;
     }
   }
   sources.tree = walk_source_tree(files, std::move(path_words));
   SourceTree& tree = sources.tree;
   sources.warnings.insert(sources.warnings.end(), tree.warnings.begin(), tree.warnings.end());
+  for (UnusedWord& empty : words_holding_nothing(tree)) {
+    sources.warnings.push_back(
+        {SourceWarningKind::unused_word, std::move(empty.word), 0, {}, empty.reason});
+    ++sources.unused_words;
+  }
   sources.read_failed = tree.read_failed();
   sources.rows = rows_of(tree);
 
@@ -87,7 +92,6 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
   sources.lists_read = tree.lists_read;
   lay_out(sources);
   sources.same_paths = name_same_paths(sources);
-  sources.advice = format_advice(table);
   return sources;
 }
 

@@ -21,19 +21,6 @@ namespace {
 
 constexpr std::size_t most_indexed = std::numeric_limits<std::uint32_t>::max();
 
-// The name a path word gives the folder it names: its last component, a '/'
-// at its end not counting; nullopt when it has none of its own.
-std::optional<std::string_view> folder_name_of(std::string_view word) {
-  while (word.size() > 1 && word.back() == '/') {
-    word.remove_suffix(1);
-  }
-  const std::string_view name = word.substr(word.rfind('/') + 1);
-  if (name.empty() || name == "." || name == "..") {
-    return std::nullopt;
-  }
-  return name;
-}
-
 template <typename Row>
 void check_room(const std::vector<Row>& rows) {
   if (rows.size() >= most_indexed) {

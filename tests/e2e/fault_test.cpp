@@ -167,8 +167,8 @@ TEST_F(Faults, DriveDirectoryDisappearsInTheMiddleOfARun) {
                                "Creation of log file:copy.log during file(s) copy ...\n"
                                "\nAnalyzing file(s) ...\n"
                                "\nYou need at least an ED 3.5 disk, because a file bigger than "
-                               "1.44 Mb has been detected\n"
-                               "Starting copy of 2 file(s)\n" +
+                               "1.44 Mb has been detected\n" +
+                               expected::split_hint(1440) + "Starting copy of 2 file(s)\n" +
                                prompt_a + "Copying src/A.TXT on drive A:\n" +
                                "\nUnused space on disk ...: N\n1 remaining file(s)\n" + prompt_a +
                                not_ready + prompt_a +

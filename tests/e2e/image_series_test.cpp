@@ -225,10 +225,11 @@ TEST_F(ImageSeries, FileTooLargeForTheFormatEndsTheSeries) {
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 1);
   const std::uint64_t left = 713 * kb - kb;
-  EXPECT_EQ(result.output, banner + creating_log("copy.log") + analyzing + hd_525 + start(2) +
-                               disk_image(1, "d1.img") + copying("src/SMALL.TXT") +
-                               next_disk(left, 1) + disk_image(2, "d2.img") +
-                               fits_on_no("src/BIG.BIN", 720) + summary_after_unloaded(left, 0, 1));
+  EXPECT_EQ(result.output, banner + creating_log("copy.log") + analyzing + hd_525 +
+                               split_hint(720) + start(2) + disk_image(1, "d1.img") +
+                               copying("src/SMALL.TXT") + next_disk(left, 1) +
+                               disk_image(2, "d2.img") + fits_on_no("src/BIG.BIN", 720) +
+                               summary_after_unloaded(left, 0, 1));
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(log(), log_disk(1) + "SMALL.TXT\n");
   EXPECT_TRUE(image_holds_exactly(path("d1.img"), {{"SMALL.TXT", small}}));

@@ -202,19 +202,76 @@ TEST_F(Inputs, NulByteInAListOfLines) {
   EXPECT_FALSE(exists(scratch / "copy.log"));
 }
 
-// A listed name that names no file is reported, the others are copied, and
-// the run fails; a typed one stays silent.
-TEST_F(Inputs, ListedNameThatNamesNoFile) {
-  write_file(scratch / "list.txt", "src/a.txt\nsrc/missing.txt\n");
-  const ProcessResult result =
-      run_velm(options({"--files-from=list.txt", "src/typed-missing.txt", "a:"}, "k"));
+// A name, listed or typed, that velm leaves out is named once with the
+// reason, the others are copied, and the run fails.
+TEST_F(Inputs, NamesThatYieldNothing) {
+  std::filesystem::create_directory(source + "/dir");
+  write_file(source + "/.hidden", "h");
+  write_file(source + "/DESCRIPT.ION", "a.txt the a file\r\n");
+  ASSERT_EQ(mkfifo((source + "/fifo").c_str(), 0600), 0);
+  write_file(scratch / "list.txt",
+             "src/a.txt\nsrc/dir\nsrc/.hidden\nsrc/DESCRIPT.ION\nsrc/fifo\nsrc/missing.txt\n");
+  const ProcessResult result = run_velm(
+      options({"--files-from=list.txt", "-log:copy.log", "src/typed-missing.txt", "a:"}, "k"));
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.output.find("\nAnalyzing file(s) ...\nWarning: src/missing.txt not found.\n"
+  EXPECT_NE(result.output.find("\nAnalyzing file(s) ...\n"
+                               "Warning: src/typed-missing.txt not found.\n"
+                               "Warning: src/dir is a directory: not copied without -r.\n"
+                               "Warning: src/.hidden is hidden: not copied.\n"
+                               "Warning: src/DESCRIPT.ION is a description list: its lines go "
+                               "with their files.\n"
+                               "Warning: src/fifo is not a regular file: not copied.\n"
+                               "Warning: src/missing.txt not found.\n"
                                "Starting copy of 1 file(s)\n"),
             std::string::npos)
       << result.output;
-  EXPECT_EQ(result.output.find("typed-missing"), std::string::npos);
-  EXPECT_EQ(names_in(disk), (std::vector<std::string>{"a.txt"}));
+  EXPECT_NE(result.output.find("\nAll files copied.\n"), std::string::npos);
+  EXPECT_EQ(names_in(disk), (std::vector<std::string>{"DESCRIPT.ION", "a.txt"}));
+  EXPECT_EQ(read_file(scratch / "copy.log"), "\nDisk number 1\na.txt\n");
+}
+
+// A list saved by an editor that starts it with a UTF-8 byte-order mark
+// names its first file without it, and a description list that starts so
+// gives its first line to its file.
+TEST_F(Inputs, ByteOrderMarks) {
+  const std::string mark = "\xEF\xBB\xBF";
+  write_file(scratch / "list.txt", mark + "src/a.txt\r\nsrc/b.txt\r\n");
+  write_file(source + "/DESCRIPT.ION", mark + "a.txt the a file\r\nb.txt the b file\r\n");
+  const ProcessResult result = run_velm(options({"--files-from=list.txt", "a:"}, "k"));
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(names_in(disk), (std::vector<std::string>{"DESCRIPT.ION", "a.txt", "b.txt"}));
+  const std::string list = read_file(disk + "/DESCRIPT.ION");
+  EXPECT_EQ(occurrences(list, "a.txt the a file\r\n"), 1u) << list;
+  EXPECT_EQ(occurrences(list, "b.txt the b file\r\n"), 1u) << list;
+  EXPECT_EQ(list.size(), 36u) << list;  // those two lines, no mark
+}
+
+// With -r a folder is taken, but a hidden one, a word for a folder without
+// a name of its own that holds nothing, and a word that names nothing are
+// each named; what no word yields at all still asks for one disk.
+TEST_F(Inputs, TreeWordsThatYieldNothing) {
+  std::filesystem::create_directories(source + "/tree/empty");
+  std::filesystem::create_directories(source + "/.git");
+  std::filesystem::create_directories(source + "/bare");
+  write_file(source + "/bare/.hidden", "h");
+  const ProcessResult tree =
+      run_velm(options({"-r", "--dry-run", "src/tree", "src/.git", "src/bare/.", "srcc", "a:"}));
+  EXPECT_EQ(tree.exit_code, 1);
+  EXPECT_NE(tree.output.find("\nAnalyzing file(s) ...\n"
+                             "Warning: src/.git is hidden: not copied.\n"
+                             "Warning: srcc not found.\n"
+                             "Warning: src/bare/. holds nothing to copy.\n"
+                             "Starting copy of 1 file(s)\n"),
+            std::string::npos)
+      << tree.output;
+  EXPECT_NE(tree.output.find("Would copy src/tree/empty on drive A:\n"), std::string::npos);
+
+  const ProcessResult nothing = run_velm(options({"--dry-run", "-r", "srcc", "a:"}));
+  EXPECT_EQ(nothing.exit_code, 1);
+  EXPECT_NE(nothing.output.find("Warning: srcc not found.\nStarting copy of 0 file(s)\n"),
+            std::string::npos)
+      << nothing.output;
+  EXPECT_NE(nothing.output.find("\nDisks needed: 0\n"), std::string::npos);
 }
 
 // One of velm's options after a path word is a usage error, not a file.

@@ -89,7 +89,15 @@ std::string random_word(Random& random) {
                                                   "/dev/null",
                                                   "/proc/self/status",
                                                   "src/sub/*"};
-  switch (below(random, 6)) {
+  // A word that yields nothing fails the run: many words name files, so
+  // that whole runs end with exit code 0 too.
+  static const std::vector<std::string> files = {"src/A.TXT", "src/B.C",   "src/MY FILE.TXT",
+                                                 "src/*",     "src/*.TXT", "src/sub/*"};
+  switch (below(random, 9)) {
+    case 6:
+    case 7:
+    case 8:
+      return files[below(random, files.size())];
     case 0:
       return random_bytes(random, 1 + below(random, 20), "*?:./\\\"- aA");
     case 1:

@@ -42,6 +42,11 @@ inline const std::string hd_525 =
 inline const std::string dd_35 =
     "\nYou need at least a DD 3.5 disk, because a file bigger than 360 kb has been detected\n";
 
+inline std::string split_hint(unsigned kb) {
+  return "Use --split to cut a file larger than a " + std::to_string(kb) +
+         " KB disk into pieces (with --dry-run or a numbered image series)\n";
+}
+
 inline std::string start(std::int64_t files) {
   return "Starting copy of " + std::to_string(files) + " file(s)\n";
 }
