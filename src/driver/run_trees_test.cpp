@@ -97,6 +97,18 @@ TEST_F(RunTrees, RowsGoToTheirPathsWithTheirFolders) {
   }
 }
 
+// A folder that can be listed but not searched is named, and not made empty
+// on the disk: what is not copied leaves nothing there.
+TEST_F(RunTrees, AFolderThatCannotBeSearchedIsNotMadeEmpty) {
+  platform.add_file("t/open.txt", "o");
+  platform.add_file("t/closed/inside.txt", "i");
+  platform.unsearchable_directories.insert("/work/t/closed");
+  EXPECT_EQ(plan({"t"}), 1) << platform.console;
+  EXPECT_EQ(platform.log(), "\nDisk number 1\nt/open.txt\n");
+  EXPECT_NE(platform.console.find("Warning: Cannot read directory t/closed. Error:13\n"),
+            std::string::npos);
+}
+
 // A file where a folder of the tree would stand (or the other way round)
 // waits for the next disk; a refused file is passed over and the disk goes
 // on with the next pick.

@@ -127,6 +127,15 @@ std::string cannot_read_directory(std::string_view path, int error) {
               ". Error:", number(std::int64_t{error}), "\n");
 }
 
+std::string list_named_folder(std::string_view path) {
+  return text("Warning: ", shown_name(path),
+              " is a folder named like a description list: not copied.\n");
+}
+
+std::string link_to_nothing(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is a link that leads to no file: not copied.\n");
+}
+
 std::string same_fat_path(std::string_view path, std::string_view other) {
   return text("Warning: ", shown_name(path), " and ", shown_name(other),
               " are the same path on a FAT disk.\n");

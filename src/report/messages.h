@@ -33,6 +33,9 @@ std::string split_hint(unsigned format_kb);
 // The walk of a tree (-r).
 std::string link_not_followed(std::string_view path);
 std::string cannot_read_directory(std::string_view path, int error);
+// What a tree holds that velm leaves out.
+std::string list_named_folder(std::string_view path);
+std::string link_to_nothing(std::string_view path);
 // Two sources of a tree that a FAT disk takes for one path.
 std::string same_fat_path(std::string_view path, std::string_view other);
 

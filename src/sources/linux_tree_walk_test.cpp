@@ -102,7 +102,7 @@ TEST_F(LinuxTreeWalk, TakesWhatTheInMemoryMachineTakes) {
     const SourceTree modelled = walk_source_tree(fake, words);
     EXPECT_EQ(tree_lines(real), tree_lines(modelled));
     EXPECT_EQ(tree_warning_lines(real), tree_warning_lines(modelled));
-    EXPECT_FALSE(real.read_failed());
+    EXPECT_EQ(real.read_failed(), modelled.read_failed());
   }
   LinuxPlatform platform;
   const SourceTree real = walk_source_tree(platform, {tree});
@@ -120,7 +120,8 @@ TEST_F(LinuxTreeWalk, TakesWhatTheInMemoryMachineTakes) {
   };
   EXPECT_EQ(tree_lines(real), expected);
   EXPECT_EQ(tree_warning_lines(real),
-            Lines{"Warning: " + tree + "/to_sub is a link to a directory: not followed.\n"});
+            (Lines{"Warning: " + tree + "/dangling is a link that leads to no file: not copied.\n",
+                   "Warning: " + tree + "/to_sub is a link to a directory: not followed.\n"}));
   EXPECT_EQ(real.lists_read.size(), 2u);
 }
 
@@ -156,7 +157,8 @@ TEST_F(LinuxTreeWalk, AFolderThatCannotBeReadIsNamedAndTheWalkGoesOn) {
     const SourceTree walked = walk_source_tree(platform, {tree});
     int differ = 0;
     if (tree_warning_lines(walked) !=
-        Lines{"Warning: " + tree + "/to_sub is a link to a directory: not followed.\n",
+        Lines{"Warning: " + tree + "/dangling is a link that leads to no file: not copied.\n",
+              "Warning: " + tree + "/to_sub is a link to a directory: not followed.\n",
               "Warning: Cannot read directory " + tree + "/sub. Error:13\n"}) {
       differ |= 1;
     }
@@ -186,7 +188,8 @@ TEST_F(LinuxTreeWalk, ADirectoryMountedBelowItselfIsNotWalkedAgain) {
   const SourceTree walked = walk_source_tree(platform, {tree});
   umount2(point.c_str(), MNT_DETACH);
   EXPECT_EQ(tree_warning_lines(walked),
-            (Lines{"Warning: " + tree + "/to_sub is a link to a directory: not followed.\n",
+            (Lines{"Warning: " + tree + "/dangling is a link that leads to no file: not copied.\n",
+                   "Warning: " + tree + "/to_sub is a link to a directory: not followed.\n",
                    "Warning: Cannot read directory " + point + ". Error:40\n"}));
   EXPECT_EQ(walked.folders.size(), 5u);
 }

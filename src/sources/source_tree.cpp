@@ -39,6 +39,10 @@ std::string warning_text(const SourceWarning& warning) {
       return messages::cannot_read_directory(warning.path, warning.error);
     case SourceWarningKind::same_fat_path:
       return messages::same_fat_path(warning.path, warning.other);
+    case SourceWarningKind::list_named_folder:
+      return messages::list_named_folder(warning.path);
+    case SourceWarningKind::dead_link:
+      return messages::link_to_nothing(warning.path);
   }
   return messages::link_not_followed(warning.path);
 }
@@ -113,7 +117,9 @@ std::string_view SourceTree::file_disk_name(std::size_t file) const {
 
 bool SourceTree::read_failed() const {
   return std::any_of(warnings.begin(), warnings.end(), [](const SourceWarning& warning) {
-    return warning.kind == SourceWarningKind::unreadable_directory;
+    return warning.kind == SourceWarningKind::unreadable_directory ||
+           warning.kind == SourceWarningKind::list_named_folder ||
+           warning.kind == SourceWarningKind::dead_link;
   });
 }
 

@@ -53,6 +53,8 @@ struct WalkedFolder {
   // A file or a folder of the tree lies directly in it; a folder with a
   // name that holds nothing is copied as an empty folder.
   bool holds_anything = false;
+  // Not all of it could be read: it is no empty folder to copy.
+  bool read_failed = false;
 };
 
 struct WalkedFile {
@@ -84,6 +86,8 @@ enum class SourceWarningKind {
   link_to_directory,     // not followed
   unreadable_directory,  // not read, or not all of it: the run ends with exit status 1
   same_fat_path,         // two sources that a FAT disk takes for one path (`other`)
+  list_named_folder,     // a folder named like a description list: left out with what it holds
+  dead_link,             // a link that leads to no file (or to itself): left out
 };
 
 struct SourceWarning {
@@ -127,7 +131,8 @@ struct SourceTree {
   // The file's name on the disk.
   std::string_view file_disk_name(std::size_t file) const;
 
-  // A directory could not be read: the run ends with exit status 1.
+  // A directory could not be read, or the walk left something of the tree out: the run ends
+  // with exit status 1.
   bool read_failed() const;
 };
 

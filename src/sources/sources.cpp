@@ -71,7 +71,7 @@ std::vector<TreeRow> rows_of(const SourceTree& tree) {
   rows.reserve(tree.files.size());
   for (std::uint32_t folder = 0; folder < tree.folders.size(); ++folder) {
     const WalkedFolder& walked = tree.folders[folder];
-    if (walked.name.length != 0 && !walked.holds_anything) {
+    if (walked.name.length != 0 && !walked.holds_anything && !walked.read_failed) {
       rows.push_back({.index = folder, .folder = true});
     }
     for (std::uint32_t file = walked.first_file; file < walked.first_file + walked.file_count;

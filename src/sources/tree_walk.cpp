@@ -78,7 +78,7 @@ class Walker {
   void walk_folder(DirectoryHandle dir, std::uint32_t folder, const FileStatus& status);
   void read_folder(Level& level);
   void describe_folder(Level& level);
-  std::optional<std::string_view> list_of(const DirectoryHandle& dir);
+  std::optional<std::string_view> list_of(const Level& level);
 
   Files& files_;
   SourceTree tree_;
@@ -170,10 +170,8 @@ SourceTree Walker::walk(std::vector<std::string> words) {
     const std::string word(text(folder.source));
     Result<DirectoryHandle> dir = files_.open_directory(word);
     if (!dir) {
-      // Gone, or no longer a directory, since it was examined: as a word that names nothing.
-      if (dir.error() != ENOENT && dir.error() != ENOTDIR) {
-        warn(SourceWarningKind::unreadable_directory, word, dir.error());
-      }
+      // Gone too, or no longer a directory, since it was examined: not read.
+      warn(SourceWarningKind::unreadable_directory, word, dir.error());
       continue;
     }
     const FileStatus status = files_.stat_directory(*dir);
@@ -203,11 +201,9 @@ void Walker::walk_folder(DirectoryHandle dir, std::uint32_t folder, const FileSt
     const Pending found = level.subfolders[level.next++];
     Result<DirectoryHandle> opened = files_.open_subdirectory(level.dir, text(found.name));
     if (!opened) {
-      // Gone, or replaced by another kind of entry, since it was listed.
-      if (opened.error() != ENOENT && opened.error() != ENOTDIR) {
-        warn(SourceWarningKind::unreadable_directory, path_in(level.folder, text(found.name)),
-             opened.error());
-      }
+      // Gone too, or replaced by another kind of entry, since it was listed: not read.
+      warn(SourceWarningKind::unreadable_directory, path_in(level.folder, text(found.name)),
+           opened.error());
       continue;
     }
     const FileStatus sub = files_.stat_directory(*opened);
@@ -249,6 +245,12 @@ void Walker::read_folder(Level& level) {
   if (!listing) {
     warn(SourceWarningKind::unreadable_directory, tree_.folder_source_path(level.folder),
          listing.error());
+    tree_.folders[level.folder].read_failed = true;
+  }
+  for (const Listed& list : lists_) {
+    if (list.kind == EntryKind::directory) {
+      warn(SourceWarningKind::list_named_folder, path_in(level.folder, listed_name(list)));
+    }
   }
   std::sort(listed_.begin(), listed_.end(),
             [&](const Listed& a, const Listed& b) { return listed_name(a) < listed_name(b); });
@@ -281,6 +283,8 @@ void Walker::read_folder(Level& level) {
       warn(SourceWarningKind::link_to_directory, path_in(level.folder, name));
     } else if (status.kind == FileKind::directory) {
       level.subfolders.push_back({keep_text(tree_.names, name), {}});
+    } else if (status.kind == FileKind::absent && found->link) {
+      warn(SourceWarningKind::dead_link, path_in(level.folder, name));
     }
   }
   WalkedFolder& folder = tree_.folders[level.folder];
@@ -290,12 +294,14 @@ void Walker::read_folder(Level& level) {
   if (stat_error != 0) {
     warn(SourceWarningKind::unreadable_directory, tree_.folder_source_path(level.folder),
          stat_error);
+    folder.read_failed = true;
   }
   describe_folder(level);
 }
 
 // The spelling of the list's name that velm reads, among those listed.
-std::optional<std::string_view> Walker::list_of(const DirectoryHandle& dir) {
+std::optional<std::string_view> Walker::list_of(const Level& level) {
+  const DirectoryHandle& dir = level.dir;
   std::sort(lists_.begin(), lists_.end(), [&](const Listed& a, const Listed& b) {
     return reads_list_before(listed_name(a), listed_name(b));
   });
@@ -309,13 +315,16 @@ std::optional<std::string_view> Walker::list_of(const DirectoryHandle& dir) {
       if (found && found->status.kind == FileKind::regular) {
         return name;
       }
+      if (found && found->status.kind == FileKind::directory && !found->link) {
+        warn(SourceWarningKind::list_named_folder, path_in(level.folder, name));
+      }
     }
   }
   return std::nullopt;
 }
 
 void Walker::describe_folder(Level& level) {
-  const std::optional<std::string_view> list = list_of(level.dir);
+  const std::optional<std::string_view> list = list_of(level);
   if (!list) {
     return;
   }

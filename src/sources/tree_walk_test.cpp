@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -39,6 +40,8 @@ void add_project(FakePlatform& fake) {
   fake.add_file("/home/user/tree/src/lib/util.c", "util");
 }
 
+const std::string dangling_warning =
+    "Warning: tree/dangling is a link that leads to no file: not copied.\n";
 const std::string link_warning = "Warning: tree/link_dir is a link to a directory: not followed.\n";
 
 struct WalkCase {
@@ -62,7 +65,10 @@ TEST(TreeWalk, WhatThePathWordsTake) {
       "file tree/src/lib/util.c <- tree/src/lib/util.c 4",
   };
   const std::vector<WalkCase> cases = {
-      {.name = "a folder", .words = {"tree"}, .lines = project_lines, .warnings = {link_warning}},
+      {.name = "a folder",
+       .words = {"tree"},
+       .lines = project_lines,
+       .warnings = {dangling_warning, link_warning}},
       {.name = "a '/' at the end changes nothing",
        .words = {"tree//"},
        .lines = {"dir tree <- tree//: tree the tree",
@@ -73,7 +79,8 @@ TEST(TreeWalk, WhatThePathWordsTake) {
                  "file tree/src/main.c <- tree//src/main.c 9: main.c the program",
                  "dir tree/src/lib <- tree//src/lib: lib a library",
                  "file tree/src/lib/util.c <- tree//src/lib/util.c 4"},
-       .warnings = {"Warning: tree//link_dir is a link to a directory: not followed.\n"}},
+       .warnings = {"Warning: tree//dangling is a link that leads to no file: not copied.\n",
+                    "Warning: tree//link_dir is a link to a directory: not followed.\n"}},
       {.name = "a word ending in /. has no name",
        .words = {"tree/src/."},
        .lines = {"dir (root) <- tree/src/.",
@@ -115,7 +122,8 @@ TEST(TreeWalk, WhatThePathWordsTake) {
                  "file to_tree/src/main.c <- to_tree/src/main.c 9: main.c the program",
                  "dir to_tree/src/lib <- to_tree/src/lib: lib a library",
                  "file to_tree/src/lib/util.c <- to_tree/src/lib/util.c 4"},
-       .warnings = {"Warning: to_tree/link_dir is a link to a directory: not followed.\n"}},
+       .warnings = {"Warning: to_tree/dangling is a link that leads to no file: not copied.\n",
+                    "Warning: to_tree/link_dir is a link to a directory: not followed.\n"}},
       {.name = "files named directly go into the root in the order of the words",
        .words = {"tree/src/lib", "loose.txt", "tree/a.txt", "loose.txt", "tree/link_file"},
        .lines = {"file loose.txt <- loose.txt 5: loose.txt a loose file",
@@ -154,7 +162,11 @@ TEST(TreeWalk, WhatThePathWordsTake) {
     const SourceTree tree = walk_source_tree(fake, c.words);
     EXPECT_EQ(tree_lines(tree), c.lines);
     EXPECT_EQ(tree_warning_lines(tree), c.warnings);
-    EXPECT_FALSE(tree.read_failed());
+    // What the walk leaves out, links to folders apart, fails the run.
+    const bool left_out = std::any_of(c.warnings.begin(), c.warnings.end(), [](const auto& line) {
+      return line.find("not followed") == std::string::npos;
+    });
+    EXPECT_EQ(tree.read_failed(), left_out);
   }
 }
 
@@ -168,7 +180,8 @@ TEST(TreeWalk, DirectoriesThatCannotBeRead) {
                  "file tree/a.txt <- tree/a.txt 5: a.txt first file",
                  "file tree/b.txt <- tree/b.txt 2", "file tree/link_file <- tree/link_file 5",
                  "dir tree/empty <- tree/empty: empty nothing here empty"},
-       .warnings = {link_warning, "Warning: Cannot read directory tree/src. Error:13\n"}},
+       .warnings = {dangling_warning, link_warning,
+                    "Warning: Cannot read directory tree/src. Error:13\n"}},
       {.name = "a folder whose entries cannot be examined",
        .change =
            [](FakePlatform& fake) { fake.unsearchable_directories.insert("/home/user/tree/src"); },
@@ -184,6 +197,51 @@ TEST(TreeWalk, DirectoriesThatCannotBeRead) {
                  "dir src/lib <- tree/src/lib: lib a library",
                  "file src/lib/util.c <- tree/src/lib/util.c 4"},
        .warnings = {"Warning: Cannot read directory tree/src. Error:5\n"}},
+  };
+  for (const WalkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    add_project(fake);
+    c.change(fake);
+    const SourceTree tree = walk_source_tree(fake, c.words);
+    EXPECT_EQ(tree_lines(tree), c.lines);
+    EXPECT_EQ(tree_warning_lines(tree), c.warnings);
+    EXPECT_TRUE(tree.read_failed());
+  }
+}
+
+// What a tree holds that velm leaves out is named once with its reason, and
+// the walk fails: a folder named like a description list (with what it
+// holds), a link to itself, a folder gone by the time it is opened.
+TEST(TreeWalk, WhatTheTreeLeavesOutIsNamed) {
+  const Lines lines = {"dir src <- tree/src: src sources",
+                       "file src/main.c <- tree/src/main.c 9: main.c the program",
+                       "dir src/lib <- tree/src/lib: lib a library",
+                       "file src/lib/util.c <- tree/src/lib/util.c 4"};
+  const std::vector<WalkCase> cases = {
+      {.name = "a folder named like a list",
+       .change =
+           [](FakePlatform& fake) {
+             fake.add_file("/home/user/tree/src/Descript.Ion/inside.txt", "in");
+           },
+       .words = {"tree/src"},
+       .lines = lines,
+       .warnings = {"Warning: tree/src/Descript.Ion is a folder named like a description list: "
+                    "not copied.\n"}},
+      {.name = "a link to itself",
+       .change = [](FakePlatform& fake) { fake.add_link("/home/user/tree/src/self", "self"); },
+       .words = {"tree/src"},
+       .lines = lines,
+       .warnings = {"Warning: tree/src/self is a link that leads to no file: not copied.\n"}},
+      {.name = "a folder gone when it is opened",
+       .change =
+           [](FakePlatform& fake) {
+             fake.add_file("/home/user/tree/src/gone/g.txt", "g");
+             fake.vanishing_directories.insert("/home/user/tree/src/gone");
+           },
+       .words = {"tree/src"},
+       .lines = lines,
+       .warnings = {"Warning: Cannot read directory tree/src/gone. Error:2\n"}},
   };
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -103,6 +103,7 @@ class FakePlatform : public Platform {
   // Faults of directories.
   std::set<std::string> unreadable_directories;    // cannot be opened (EACCES)
   std::set<std::string> unsearchable_directories;  // listed, but their entries cannot be examined
+  std::set<std::string> vanishing_directories;     // listed in their parent, gone when opened
   std::map<std::string, int> failing_listings;     // directory -> errno its listing ends with
 
   // What happened, for the tests to check.

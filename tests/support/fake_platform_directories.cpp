@@ -53,6 +53,9 @@ Result<DirectoryHandle> FakePlatform::open_resolved(const std::string& abs) {
   if (unreadable_directories.count(abs) != 0) {
     return fail(EACCES);
   }
+  if (vanishing_directories.count(abs) != 0) {
+    return fail(ENOENT);
+  }
   ++directory_opens[abs];
   most_open_directories = std::max(most_open_directories, ++open_directories);
   const int id = ++last_handle_id;
