@@ -125,12 +125,24 @@ std::string list_refusal(const ListConflict& conflict) {
   }
 }
 
+// What the drive maps to when it writes images: those are never the run's sources, nor
+// where its log and lists go (a dry run opens no drive, but they would still land on the
+// images the same line without --dry-run fills).
+std::optional<std::string> image_mapping_of(Platform& platform, const CommandLine& line) {
+  const std::string mapping = drive_mapping(platform, line.drive_letter);
+  const DriveKind kind = drive_kind(platform, mapping, false);
+  if (kind == DriveKind::images || kind == DriveKind::device) {
+    return mapping;
+  }
+  return std::nullopt;
+}
+
 // What the run reads and writes before its analysis, as far as names and
 // the files already read tell.
 RunInputs inputs_of(Platform& platform, const CommandLine& line, std::vector<FileStatus> lists) {
   RunInputs inputs{.working_directory = platform.current_directory(),
                    .file_lists = std::move(lists),
-                   .image_mapping = std::nullopt,
+                   .image_mapping = image_mapping_of(platform, line),
                    .source_directories = source_directories_of(line.path_words),
                    .source_trees = {}};
   if (line.recursive) {
@@ -139,13 +151,6 @@ RunInputs inputs_of(Platform& platform, const CommandLine& line, std::vector<Fil
         inputs.source_trees.push_back(word);
       }
     }
-  }
-  // A dry run opens no drive, but its log and lists would still land on the
-  // images the same line without --dry-run fills.
-  const std::string mapping = drive_mapping(platform, line.drive_letter);
-  const DriveKind kind = drive_kind(platform, mapping, false);
-  if (kind == DriveKind::images || kind == DriveKind::device) {
-    inputs.image_mapping = mapping;
   }
   return inputs;
 }
@@ -284,6 +289,7 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   }
   // The format advice waits for the pieces, which it leaves out.
   const AnalysisSettings settings{.working_directory = platform.current_directory(),
+                                  .image_mapping = image_mapping_of(platform, line),
                                   .started = [&] {
                                     if (!line.quiet) {
                                       platform.write_console(messages::analyzing());

@@ -136,6 +136,10 @@ std::string link_to_nothing(std::string_view path) {
   return text("Warning: ", shown_name(path), " is a link that leads to no file: not copied.\n");
 }
 
+std::string image_of_run(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is an image of this run: not copied.\n");
+}
+
 std::string same_fat_path(std::string_view path, std::string_view other) {
   return text("Warning: ", shown_name(path), " and ", shown_name(other),
               " are the same path on a FAT disk.\n");

@@ -36,6 +36,7 @@ std::string cannot_read_directory(std::string_view path, int error);
 // What a tree holds that velm leaves out.
 std::string list_named_folder(std::string_view path);
 std::string link_to_nothing(std::string_view path);
+std::string image_of_run(std::string_view path);
 // Two sources of a tree that a FAT disk takes for one path.
 std::string same_fat_path(std::string_view path, std::string_view other);
 

@@ -4,12 +4,14 @@
 #include <array>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "descriptions/description_lookup.h"
 #include "drives/floppy_formats.h"
 #include "names/full_name.h"
 #include "names/paths.h"
+#include "sources/run_images.h"
 #include "sources/source_files.h"
 #include "sources/unused_words.h"
 
@@ -83,6 +85,46 @@ void make_file_table(FileTable& table, std::size_t rows) {
   const TableArray failed = create_file_table(table, rows);
   if (failed != TableArray::none) {
     throw MemoryFull(failed == TableArray::kb_units);
+  }
+}
+
+void leave_out_run_images(Files& files, Sources& sources, const AnalysisSettings& settings) {
+  if (!settings.image_mapping) {
+    return;
+  }
+  const std::optional<RunImages> images =
+      RunImages::of(files, settings.working_directory, *settings.image_mapping);
+  if (!images) {
+    return;
+  }
+  const SourceTree& tree = sources.tree;
+  std::unordered_map<std::string, FileStatus> directories;  // of the files named directly
+  for (std::size_t row = 0; row < sources.rows.size(); ++row) {
+    if (sources.is_folder(row) || !sources.table.is_waiting(row)) {
+      continue;
+    }
+    const WalkedFile& file = tree.files[sources.rows[row].index];
+    FileStatus folder{.kind = FileKind::directory};
+    if (file.folder == disk_root) {
+      const std::string directory(directory_of(tree.name_text(file.source)));
+      const auto known = directories.find(directory);
+      folder =
+          known != directories.end()
+              ? known->second
+              : directories.emplace(directory, files.stat_path(directory.empty() ? "." : directory))
+                    .first->second;
+    } else {
+      folder.device = tree.folders[file.folder].device;
+      folder.inode = tree.folders[file.folder].inode;
+    }
+    const auto full_path = [&] {
+      return full_name(settings.working_directory, sources.source_path(row)).value_or("");
+    };
+    if (images->holds(folder, sources.disk_name(row), sources.table.identities[row], full_path)) {
+      set_file_missing(sources.table, row);
+      sources.warnings.push_back(
+          {SourceWarningKind::run_image, sources.source_path(row), 0, {}, {}});
+    }
   }
 }
 
@@ -176,6 +218,12 @@ Sources analyse_files(Files& files, std::vector<std::string> path_words,
   }
   tree.folders[disk_root].file_count = static_cast<std::uint32_t>(tree.files.size());
   tree.folders[disk_root].holds_anything = !tree.files.empty();
+  sources.rows.resize(path_words.size());
+  for (std::size_t row = 0; row < sources.rows.size(); ++row) {
+    sources.rows[row] = {.index = static_cast<std::uint32_t>(row), .folder = false};
+  }
+  leave_out_run_images(files, sources, settings);
+  std::erase_if(found_rows, [&](std::size_t row) { return !sources.table.is_waiting(row); });
   drop_repeated_namings(sources, path_words, found_rows);
   // The entries of the files found, each list read once.
   read_descriptions(
@@ -184,10 +232,6 @@ Sources analyse_files(Files& files, std::vector<std::string> path_words,
         set_description(sources.table, row, std::move(entry));
       },
       sources.lists_read);
-  sources.rows.resize(path_words.size());
-  for (std::size_t row = 0; row < sources.rows.size(); ++row) {
-    sources.rows[row] = {.index = static_cast<std::uint32_t>(row), .folder = false};
-  }
   lay_out(sources);
   return sources;
 }

@@ -21,6 +21,9 @@ struct AnalysisSettings {
   // Where relative path words are found: the names of a run without -r on the disk come from
   // the full names of its words.
   std::string working_directory;
+  // What the drive maps to when it writes images (one image, a numbered series, or a device
+  // written as one): none of them is a source of the run.
+  std::optional<std::string> image_mapping = std::nullopt;
   // Called once the analysis begins its work, after the file table of a run without -r is made
   // and before the walk of a run with -r.
   std::function<void()> started = [] {};
@@ -36,6 +39,9 @@ struct MemoryFull : std::bad_alloc {
 
 // Makes the table's arrays for `rows` rows, every row waiting; throws MemoryFull.
 void make_file_table(FileTable& table, std::size_t rows);
+
+// Leaves the rows that are images of the run's drive out, a warning each.
+void leave_out_run_images(Files& files, Sources& sources, const AnalysisSettings& settings);
 
 // The directories the path words name their files in ("" = the working
 // directory), each once, in the order first named.

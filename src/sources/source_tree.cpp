@@ -43,6 +43,8 @@ std::string warning_text(const SourceWarning& warning) {
       return messages::list_named_folder(warning.path);
     case SourceWarningKind::dead_link:
       return messages::link_to_nothing(warning.path);
+    case SourceWarningKind::run_image:
+      return messages::image_of_run(warning.path);
   }
   return messages::link_not_followed(warning.path);
 }

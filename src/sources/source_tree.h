@@ -88,6 +88,7 @@ enum class SourceWarningKind {
   same_fat_path,         // two sources that a FAT disk takes for one path (`other`)
   list_named_folder,     // a folder named like a description list: left out with what it holds
   dead_link,             // a link that leads to no file (or to itself): left out
+  run_image,             // an image the run's drive writes: left out
 };
 
 struct SourceWarning {

@@ -85,6 +85,7 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
       set_description(table, row, std::string(tree.description_text(file.description)));
     }
   }
+  leave_out_run_images(files, sources, settings);
   drop_repeated_files(sources);
   for (std::uint32_t folder = 0; folder < tree.folders.size(); ++folder) {
     sources.source_directories.push_back(tree.folder_source_path(folder));

@@ -329,5 +329,32 @@ TEST_F(Trees, FolderNamesThatMeetOnFatKeepTheirOwnFiles) {
   EXPECT_EQ(restored, tree.files);
 }
 
+// The run's own images are never its sources: a series in a folder of the
+// tree, and an image named as a path word, are left out with a warning each.
+TEST_F(Trees, TheRunsOwnImagesAreNotItsSources) {
+  SourceTree tree;
+  tree.files["src/a.txt"] = patterned_bytes(5'000, 1);
+  tree.files["src/sub/b.txt"] = patterned_bytes(900'000, 2);
+  write_tree(tree);
+  fs::create_directories(scratch / "src/out");
+  const ProcessResult first = run({"-r", "src", "a:"}, "src/out/disk%02d.img");
+  ASSERT_EQ(first.exit_code, 0) << first.output << first.errors;
+  ASSERT_TRUE(fs::exists(scratch / "src/out/disk01.img"));
+  fs::rename(scratch / "src/out/disk01.img", scratch / "src/out/disk07.img");
+  const ProcessResult again =
+      run({"-r", "-log:disks.log", "src", "src/out/disk07.img", "a:"}, "src/out/disk%02d.img");
+  EXPECT_EQ(again.exit_code, 0) << again.output << again.errors;
+  EXPECT_NE(again.output.find("Warning: src/out/disk07.img is an image of this run: not copied.\n"),
+            std::string::npos)
+      << again.output;
+  EXPECT_EQ(again.output.find("changed since"), std::string::npos) << again.output;
+  const std::string log = file_text(scratch / "disks.log");
+  EXPECT_EQ(log.find(".img"), std::string::npos) << log;
+  for (const char* image : {"src/out/disk01.img", "src/out/disk07.img"}) {
+    const auto fsck = check_image(scratch / image);
+    EXPECT_EQ(fsck.exit_code, 0) << image << fsck.output;
+  }
+}
+
 }  // namespace
 }  // namespace velm::e2e
