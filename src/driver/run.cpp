@@ -297,10 +297,10 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
                                   }};
   Sources sources = line.recursive ? analyse_tree(platform, std::move(line.path_words), settings)
                                    : analyse_files(platform, std::move(line.path_words), settings);
-  platform.write_console(analysis_text(sources));
   if (line.split) {
     sources = cut_large_files(std::move(sources), line.format_kb);
   }
+  platform.write_console(analysis_text(sources));
   advise_format(platform, line, sources);
   if (!outputs_allowed_after(platform, line, *log, sources)) {
     log->discard(platform);  // a log made for nothing leaves no file behind

@@ -140,6 +140,16 @@ std::string image_of_run(std::string_view path) {
   return text("Warning: ", shown_name(path), " is an image of this run: not copied.\n");
 }
 
+std::string piece_name_taken(std::string_view path, std::string_view other) {
+  return text("Warning: ", shown_name(path), " is not cut into pieces: ", shown_name(other),
+              " has the name of one of them.\n");
+}
+
+std::string too_many_pieces(std::string_view path) {
+  return text("Warning: ", shown_name(path),
+              " is not cut into pieces: it would need more than 999.\n");
+}
+
 std::string same_fat_path(std::string_view path, std::string_view other) {
   return text("Warning: ", shown_name(path), " and ", shown_name(other),
               " are the same path on a FAT disk.\n");

@@ -37,6 +37,10 @@ std::string cannot_read_directory(std::string_view path, int error);
 std::string list_named_folder(std::string_view path);
 std::string link_to_nothing(std::string_view path);
 std::string image_of_run(std::string_view path);
+// A file --split does not cut: a file of the run has the name of one of its pieces, or it would
+// need more pieces than three digits number.
+std::string piece_name_taken(std::string_view path, std::string_view other);
+std::string too_many_pieces(std::string_view path);
 // Two sources of a tree that a FAT disk takes for one path.
 std::string same_fat_path(std::string_view path, std::string_view other);
 

@@ -1,6 +1,7 @@
 #include "sources/file_pieces.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "descriptions/list_line.h"
 #include "drives/disk_names.h"
@@ -12,7 +13,8 @@ namespace velm {
 
 namespace {
 
-constexpr std::uint32_t least_digits = 3;
+constexpr std::uint32_t digits = 3;
+constexpr std::size_t most_pieces = 999;
 
 // What the folders of a row's path cost on a blank disk, made anew: each
 // takes its '.', '..' and what the next part of the path brings into it.
@@ -57,58 +59,104 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
                              : 0;
   };
 
+  // The rows a blank disk cannot take whole.
+  const auto too_large = [&](std::size_t row) {
+    if (!table.is_waiting(row) || sources.is_folder(row)) {
+      return false;
+    }
+    const std::string& entry = table.descriptions[row].description;
+    const std::int64_t list_units = units_of(entry.empty() ? 0 : entry.size() + 1);
+    return units_of(table.bytes[row]) + list_units +
+               folders_cost(row, sources.disk_name(row), !entry.empty()) >
+           clusters;
+  };
+  // The names of the set, by their keys on FAT, in the folders of the chart where a file is cut:
+  // one pass over the rows.
+  using NameSet = std::unordered_map<std::string, std::string>;  // key -> source path
+  std::unordered_map<std::uint32_t, NameSet> names;
+  for (std::size_t row = 0; row < table.rows(); ++row) {
+    if (too_large(row)) {
+      names.emplace(sources.disk_folder(row), NameSet());
+    }
+  }
+  if (names.empty()) {
+    return sources;
+  }
+  for (std::size_t row = 0; row < table.rows(); ++row) {
+    if (!table.is_waiting(row) || sources.is_folder(row)) {
+      continue;
+    }
+    if (const auto set = names.find(sources.disk_folder(row)); set != names.end()) {
+      set->second.emplace(disk_name_key(sources.disk_name(row)), sources.source_path(row));
+    }
+  }
+  for (std::uint32_t below = 1; below < sources.chart.size(); ++below) {
+    if (const auto set = names.find(sources.chart[below].parent); set != names.end()) {
+      set->second.emplace(disk_name_key(sources.chart[below].name),
+                          sources.folder_source_path(below));
+    }
+  }
+
   // The rows and their pieces, in row order.
   std::vector<std::vector<Piece>> cut_rows(table.rows());
+  std::vector<SourceWarning> warnings;
   bool any = false;
   for (std::size_t row = 0; row < table.rows(); ++row) {
     if (!table.is_waiting(row) || sources.is_folder(row)) {
       continue;
     }
-    const std::string_view name = sources.disk_name(row);
-    const std::string& entry = table.descriptions[row].description;
-    const std::int64_t list_units = units_of(entry.empty() ? 0 : entry.size() + 1);
-    if (units_of(table.bytes[row]) + list_units + folders_cost(row, name, !entry.empty()) <=
-        clusters) {
+    if (!too_large(row)) {
       continue;
     }
-    // The number's digits grow with the pieces: count them with the names they get.
-    for (std::uint32_t digits = least_digits;; ++digits) {
-      std::vector<Piece> made;
-      std::uint64_t offset = 0;
-      bool cannot = false;
-      while (offset < table.bytes[row]) {
-        const auto number = static_cast<std::uint32_t>(made.size() + 1);
-        Piece piece{
-            .offset = offset, .bytes = 0, .entry = {}, .name = piece_name(name, number, digits)};
-        if (made.empty() && !entry.empty()) {
-          piece.entry = entry_renamed(entry, name, piece.name);
-        }
-        const std::int64_t room = clusters -
-                                  units_of(piece.entry.empty() ? 0 : piece.entry.size() + 1) -
-                                  folders_cost(row, piece.name, !piece.entry.empty());
-        if (room <= 0) {
-          cannot = true;
-          break;
-        }
-        piece.bytes = std::min<std::uint64_t>(static_cast<std::uint64_t>(room * unit),
-                                              table.bytes[row] - offset);
-        offset += piece.bytes;
-        made.push_back(std::move(piece));
+    const std::string_view name = sources.disk_name(row);
+    const std::string& entry = table.descriptions[row].description;
+    std::vector<Piece> made;
+    std::uint64_t offset = 0;
+    bool cannot = false;
+    while (offset < table.bytes[row] && made.size() <= most_pieces) {
+      const auto number = static_cast<std::uint32_t>(made.size() + 1);
+      Piece piece{
+          .offset = offset, .bytes = 0, .entry = {}, .name = piece_name(name, number, digits)};
+      if (made.empty() && !entry.empty()) {
+        piece.entry = entry_renamed(entry, name, piece.name);
       }
-      if (cannot) {
-        break;  // no piece of it fits a blank disk: it stays whole
-      }
-      std::uint64_t most = 1;
-      for (std::uint32_t i = 0; i < digits; ++i) {
-        most *= 10;
-      }
-      if (made.size() < most) {
-        cut_rows[row] = std::move(made);
-        any = true;
+      const std::int64_t room = clusters -
+                                units_of(piece.entry.empty() ? 0 : piece.entry.size() + 1) -
+                                folders_cost(row, piece.name, !piece.entry.empty());
+      if (room <= 0) {
+        cannot = true;
         break;
       }
+      piece.bytes = std::min<std::uint64_t>(static_cast<std::uint64_t>(room * unit),
+                                            table.bytes[row] - offset);
+      offset += piece.bytes;
+      made.push_back(std::move(piece));
     }
+    if (cannot) {
+      continue;  // no piece of it fits a blank disk: it stays whole
+    }
+    // NAME.001 to NAME.999: what `cat NAME.0*` joins, and what DOS tells apart.
+    if (made.size() > most_pieces) {
+      warnings.push_back({SourceWarningKind::too_many_pieces, sources.source_path(row), 0, {}, {}});
+      continue;
+    }
+    // A piece's name that another name of the set has in the folder would meet it there.
+    const NameSet& taken = names.at(sources.disk_folder(row));
+    const auto met = std::find_if(made.begin(), made.end(), [&](const Piece& piece) {
+      return taken.count(disk_name_key(piece.name)) != 0;
+    });
+    if (met != made.end()) {
+      warnings.push_back({SourceWarningKind::piece_name_taken,
+                          sources.source_path(row),
+                          0,
+                          taken.at(disk_name_key(met->name)),
+                          {}});
+      continue;
+    }
+    cut_rows[row] = std::move(made);
+    any = true;
   }
+  sources.warnings.insert(sources.warnings.end(), warnings.begin(), warnings.end());
   if (!any) {
     return sources;
   }

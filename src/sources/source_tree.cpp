@@ -45,6 +45,10 @@ std::string warning_text(const SourceWarning& warning) {
       return messages::link_to_nothing(warning.path);
     case SourceWarningKind::run_image:
       return messages::image_of_run(warning.path);
+    case SourceWarningKind::piece_name_taken:
+      return messages::piece_name_taken(warning.path, warning.other);
+    case SourceWarningKind::too_many_pieces:
+      return messages::too_many_pieces(warning.path);
   }
   return messages::link_not_followed(warning.path);
 }

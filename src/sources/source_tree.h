@@ -89,6 +89,8 @@ enum class SourceWarningKind {
   list_named_folder,     // a folder named like a description list: left out with what it holds
   dead_link,             // a link that leads to no file (or to itself): left out
   run_image,             // an image the run's drive writes: left out
+  piece_name_taken,      // a file not cut: a name of the set (`other`) is a name of its pieces
+  too_many_pieces,       // a file not cut: it would need more than 999 pieces
 };
 
 struct SourceWarning {

@@ -31,6 +31,33 @@ class Pieces : public ImageRun {
   }
 };
 
+// A file of the set named like a piece: the file it would be a piece of is
+// not cut (named, and left whole, too large: the run fails), the other one
+// is copied as the file it is, once, and the restore gives it back.
+TEST_F(Pieces, AFileNamedLikeAPieceIsNeverMetByOne) {
+  const std::string own = patterned_bytes(10'000, 7);
+  source_file("BIG.BIN", patterned_bytes(3'000'000, 8));
+  source_file("BIG.BIN.001", own);
+  const ProcessResult series =
+      run({"--split", "-log:copy.log", "src/BIG.BIN", "src/BIG.BIN.001", "a:"}, "disk%02d.img");
+  EXPECT_EQ(series.exit_code, 1) << series.output << series.errors;
+  EXPECT_NE(series.output.find("Warning: src/BIG.BIN is not cut into pieces: src/BIG.BIN.001 "
+                               "has the name of one of them.\n"),
+            std::string::npos)
+      << series.output;
+  const std::vector<std::vector<std::string>> logged = disks_in_log(log());
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], std::vector<std::string>{"BIG.BIN.001"});
+  const std::vector<std::string> disks = images("disk%02d.img");
+  for (const std::string& disk : disks) {
+    const auto fsck = check_image(disk);
+    EXPECT_EQ(fsck.exit_code, 0) << disk << fsck.output;
+  }
+  const std::string out = restore(disks, "out");
+  EXPECT_EQ(file_text(out + "/BIG.BIN.001"), own);
+  EXPECT_FALSE(fs::exists(out + "/BIG.BIN.002"));
+}
+
 // The pieces of a file too large for any disk of the format, joined as cat
 // joins them, are the file byte for byte.
 TEST_F(Pieces, EveryFormatGivesTheFileBackFromItsPieces) {
