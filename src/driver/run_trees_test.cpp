@@ -97,6 +97,29 @@ TEST_F(RunTrees, RowsGoToTheirPathsWithTheirFolders) {
   }
 }
 
+// Each piece is named on the console as the log names it; a path whose
+// folders DOS cannot read is named once with the count, the disk as it is.
+TEST_F(RunTrees, PiecesAndLongPathsAreNamed) {
+  platform.add_file("t/BIG.BIN", std::string(3'000'000, 'b'));
+  const std::string deep = "t/aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg";
+  platform.add_file(deep + "/x.txt", "x");
+  platform.add_file(deep + "/y.txt", "y");
+  platform.add_file("t/aaaaaaaa/bbbbbbbb/z.txt", "z");
+  EXPECT_EQ(run({"velm", "--dry-run", "-r", "--split", "t", "a:"}, platform), 0)
+      << platform.console;
+  for (const char* piece : {"t/BIG.BIN.001", "t/BIG.BIN.002", "t/BIG.BIN.003"}) {
+    EXPECT_NE(platform.console.find(std::string("Would copy ") + piece + " on drive A:\n"),
+              std::string::npos)
+        << piece;
+  }
+  EXPECT_EQ(platform.console.find("Would copy t/BIG.BIN on drive"), std::string::npos);
+  EXPECT_NE(platform.console.find("Warning: 2 path(s) on the disk are longer than DOS reads (64 "
+                                  "characters of folders), the first: " +
+                                  deep + "/x.txt\n"),
+            std::string::npos)
+      << platform.console;
+}
+
 // A folder that can be listed but not searched is named, and not made empty
 // on the disk: what is not copied leaves nothing there.
 TEST_F(RunTrees, AFolderThatCannotBeSearchedIsNotMadeEmpty) {

@@ -39,7 +39,7 @@ FilledDisk DiskFill::fill(std::int64_t number, Disk& disk, Room room) {
   }
   while (const std::optional<std::size_t> row = picker_.next(room)) {
     Place place = disk.place(sources_.disk_folder(*row), sources_.disk_name(*row));
-    const std::string source = sources_.source_path(*row);
+    const std::string source = sources_.shown_source(*row);
     const Outcome outcome = put_file(*row, place, source, number, room);
     if (!settle(*row, outcome, place, source)) {
       break;
@@ -169,7 +169,8 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, Place& place, const std::s
       named ? DiskOutcome{} : DiskOutcome{.kind = DiskOutcome::failed, .error = named.error()});
   if (copied.ok()) {
     const WatchedCopy watched(report_, place.name, table_.bytes[row]);
-    SourceFile file{source, table_.bytes[row], table_.identities[row], table_.modified[row]};
+    const std::string path = sources_.source_path(row);
+    SourceFile file{path, table_.bytes[row], table_.identities[row], table_.modified[row]};
     if (const RowPiece* piece = sources_.piece(row)) {
       file.bytes = piece->file_bytes;
       file.offset = piece->offset;

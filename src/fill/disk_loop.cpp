@@ -179,7 +179,7 @@ int DiskLoop::end_series(bool fits_on_no_disk) {
   if (fits_on_no_disk) {
     for (std::size_t row = 0; row < table_.rows(); ++row) {
       if (table_.is_waiting(row)) {
-        report_.fits_on_no_disk(sources_.source_path(row), settings_.format_kb);
+        report_.fits_on_no_disk(sources_.shown_source(row), settings_.format_kb);
       }
     }
   }

@@ -150,6 +150,13 @@ std::string too_many_pieces(std::string_view path) {
               " is not cut into pieces: it would need more than 999.\n");
 }
 
+std::string long_dos_paths(std::int64_t count, std::string_view first) {
+  return text("Warning: ", number(count),
+              " path(s) on the disk are longer than DOS reads (64 characters of folders), the "
+              "first: ",
+              shown_name(first), "\n");
+}
+
 std::string same_fat_path(std::string_view path, std::string_view other) {
   return text("Warning: ", shown_name(path), " and ", shown_name(other),
               " are the same path on a FAT disk.\n");

@@ -41,6 +41,8 @@ std::string image_of_run(std::string_view path);
 // need more pieces than three digits number.
 std::string piece_name_taken(std::string_view path, std::string_view other);
 std::string too_many_pieces(std::string_view path);
+// `count` paths on the disk whose folders are longer than DOS reads, the first of them.
+std::string long_dos_paths(std::int64_t count, std::string_view first);
 // Two sources of a tree that a FAT disk takes for one path.
 std::string same_fat_path(std::string_view path, std::string_view other);
 

@@ -84,4 +84,27 @@ std::size_t name_same_paths(Sources& sources) {
   return found;
 }
 
+void name_long_dos_paths(Sources& sources) {
+  std::vector<std::size_t> length(sources.chart.size(), 0);
+  for (std::uint32_t folder = 1; folder < sources.chart.size(); ++folder) {
+    length[folder] =
+        length[sources.chart[folder].parent] + 1 + dos_name_length(sources.chart[folder].name);
+  }
+  std::int64_t count = 0;
+  std::size_t first = 0;
+  for (std::size_t row = 0; row < sources.rows.size(); ++row) {
+    if (sources.table.is_waiting(row) && length[sources.disk_folder(row)] > dos_folders_length) {
+      first = count == 0 ? row : first;
+      ++count;
+    }
+  }
+  if (count != 0) {
+    sources.warnings.push_back({SourceWarningKind::long_dos_paths,
+                                sources.log_name(first),
+                                static_cast<int>(count),
+                                {},
+                                {}});
+  }
+}
+
 }  // namespace velm

@@ -13,4 +13,11 @@ namespace velm {
 // the rows and folders; their count.
 std::size_t name_same_paths(Sources& sources);
 
+// The most characters of folders DOS reads in a path (\A\B, in short names).
+inline constexpr std::size_t dos_folders_length = 64;
+
+// One warning for the rows whose folders on the disk DOS cannot read: their count and the
+// first of them.
+void name_long_dos_paths(Sources& sources);
+
 }  // namespace velm

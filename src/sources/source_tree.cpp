@@ -49,6 +49,8 @@ std::string warning_text(const SourceWarning& warning) {
       return messages::piece_name_taken(warning.path, warning.other);
     case SourceWarningKind::too_many_pieces:
       return messages::too_many_pieces(warning.path);
+    case SourceWarningKind::long_dos_paths:
+      return messages::long_dos_paths(warning.error, warning.path);
   }
   return messages::link_not_followed(warning.path);
 }

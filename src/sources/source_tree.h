@@ -91,6 +91,7 @@ enum class SourceWarningKind {
   run_image,             // an image the run's drive writes: left out
   piece_name_taken,      // a file not cut: a name of the set (`other`) is a name of its pieces
   too_many_pieces,       // a file not cut: it would need more than 999 pieces
+  long_dos_paths,        // `error` paths on the disk longer than DOS reads, the first `path`
 };
 
 struct SourceWarning {

@@ -18,6 +18,15 @@ std::string Sources::source_path(std::size_t row) const {
   return at.folder ? tree.folder_source_path(at.index) : tree.file_source_path(at.index);
 }
 
+std::string Sources::shown_source(std::size_t row) const {
+  std::string shown = source_path(row);
+  if (piece(row) != nullptr) {
+    const std::string_view name = disk_name(row);
+    shown += name.substr(name.rfind('.'));
+  }
+  return shown;
+}
+
 const RowPiece* Sources::piece(std::size_t row) const {
   const auto found = std::lower_bound(
       pieces.begin(), pieces.end(), row,

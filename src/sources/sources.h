@@ -73,8 +73,11 @@ struct Sources {
   bool read_failed = false;                     // a directory of the tree could not be read
   std::size_t same_paths = 0;                   // pairs of sources FAT takes for one path
 
-  // The source as the console names it.
+  // The source's path: the file a row copies (of a piece, the whole file it is cut from).
   std::string source_path(std::size_t row) const;
+  // The row as the console names it: its source's path, a piece's with its number
+  // ("src/BIG.BIN.001").
+  std::string shown_source(std::size_t row) const;
   // A row that is an empty folder.
   bool is_folder(std::size_t row) const { return rows[row].folder; }
   // The piece a row is; nullptr for a whole file.

@@ -93,6 +93,7 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
   sources.lists_read = tree.lists_read;
   lay_out(sources);
   sources.same_paths = name_same_paths(sources);
+  name_long_dos_paths(sources);
   return sources;
 }
 
