@@ -120,6 +120,20 @@ TEST_F(RunTrees, PiecesAndLongPathsAreNamed) {
       << platform.console;
 }
 
+// A dry run meets what the run meets: a file that cannot be opened fails its
+// copy in the plan as in the series, and their logs are one.
+TEST_F(RunTrees, ADryRunMeetsAFileThatCannotBeRead) {
+  platform.add_file("t/a.txt", "a");
+  platform.add_file("t/secret.txt", "s");
+  platform.unreadable.insert("/work/t/secret.txt");
+  EXPECT_EQ(plan({"t"}), 1) << platform.console;
+  const std::string planned = platform.log();
+  EXPECT_NE(planned.find("t/secret.txtWarning: Copy failed."), std::string::npos) << planned;
+  platform.env["VELM_DRIVE_A"] = "/work/d%d.img";
+  EXPECT_EQ(run({"velm", "-r", "-log:plan.log", "t", "a:"}, platform), 1) << platform.console;
+  EXPECT_EQ(platform.log(), planned);
+}
+
 // A folder that can be listed but not searched is named, and not made empty
 // on the disk: what is not copied leaves nothing there.
 TEST_F(RunTrees, AFolderThatCannotBeSearchedIsNotMadeEmpty) {

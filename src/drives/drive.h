@@ -43,6 +43,9 @@ struct SourceFile {
   // A piece of the file (of a file cut into pieces): where it begins, and its bytes.
   std::uint64_t offset = 0;
   std::optional<std::uint64_t> piece_bytes = std::nullopt;
+  // Its mode let velm open it when it was measured: a plan, which opens nothing, tells by it
+  // what a copy would meet.
+  bool readable = true;
 
   Measured measured() const { return {bytes, modified_ns}; }
   // The bytes the copy takes.

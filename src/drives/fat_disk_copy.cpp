@@ -39,6 +39,9 @@ DiskOutcome FatDisk::copy_in(Place& place, const SourceFile& file) {
     return failed(valid.error());
   }
   std::optional<FileHandle> source;
+  if (planned() && !file.readable) {
+    return failed(EACCES);  // as the open of a copy would fail
+  }
   if (!planned()) {
     Result<FileHandle> opened = medium_.platform->open_locked(file.path, OpenMode::read_source);
     if (!opened) {

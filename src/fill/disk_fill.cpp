@@ -171,6 +171,7 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, Place& place, const std::s
     const WatchedCopy watched(report_, place.name, table_.bytes[row]);
     const std::string path = sources_.source_path(row);
     SourceFile file{path, table_.bytes[row], table_.identities[row], table_.modified[row]};
+    file.readable = sources_.readable(row);
     if (const RowPiece* piece = sources_.piece(row)) {
       file.bytes = piece->file_bytes;
       file.offset = piece->offset;

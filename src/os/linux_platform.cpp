@@ -69,7 +69,9 @@ FileStatus LinuxPlatform::stat_path(const std::string& path) {
   if (stat(path.c_str(), &info) != 0) {
     return {};
   }
-  return file_status_of(info);
+  FileStatus status = file_status_of(info);
+  status.readable = credentials_.may_read(info);
+  return status;
 }
 
 std::vector<DirectoryEntry> LinuxPlatform::list_directory(const std::string& dir) {

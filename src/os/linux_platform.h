@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/copy_buffer.h"
+#include "os/credentials.h"
 #include "os/linux_keys.h"
 #include "os/platform.h"
 #include "os/unique_fd.h"
@@ -91,6 +92,7 @@ class LinuxPlatform : public Platform {
   void remember_console_error(int error);
 
   std::string mount_table_path_;
+  const Credentials credentials_;         // whose files this process may read
   bool zone_known_ = false;               // tzset has run
   std::optional<std::string> last_zone_;  // TZ when it ran
   std::chrono::milliseconds key_pause_;

@@ -112,11 +112,13 @@ Result<EntryStatus> LinuxPlatform::stat_entry(const DirectoryHandle& dir, std::s
   EntryStatus status;
   if (!S_ISLNK(info.st_mode)) {
     status.status = file_status_of(info);
+    status.status.readable = credentials_.may_read(info);
     return status;
   }
   status.link = true;
   if (fstatat(dir.id(), entry.c_str(), &info, 0) == 0) {
     status.status = file_status_of(info);
+    status.status.readable = credentials_.may_read(info);
   }
   return status;
 }

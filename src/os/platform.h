@@ -34,6 +34,9 @@ struct FileStatus {
   unsigned device_minor = 0;
   std::int64_t modified = 0;     // modification time, seconds since 1970 (UTC)
   std::int64_t modified_ns = 0;  // the same to the nanosecond: nanoseconds since 1970
+  // Its mode lets this process open it for reading (stat_path and stat_entry tell; true
+  // where they do not).
+  bool readable = true;
 };
 
 // A regular file as it was measured: a copy checks that its source still is so.

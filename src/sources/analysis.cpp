@@ -212,6 +212,7 @@ Sources analyse_files(Files& files, std::vector<std::string> path_words,
     walked.modified_ns = file->modified_ns;
     walked.device = file->device;
     walked.inode = file->inode;
+    walked.readable = file->readable;
     set_file_size(sources.table, row, file->size, FileIdentity{file->device, file->inode},
                   file->modified_ns);
     found_rows.push_back(row);

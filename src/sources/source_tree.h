@@ -68,6 +68,7 @@ struct WalkedFile {
   // Its entry in its source folder's description list.
   TextSpan description;
   std::uint32_t folder = disk_root;
+  bool readable = true;  // its mode lets velm open it (as stat said)
 };
 
 // Why a path word yields no file to copy.

@@ -80,6 +80,10 @@ struct Sources {
   std::string shown_source(std::size_t row) const;
   // A row that is an empty folder.
   bool is_folder(std::size_t row) const { return rows[row].folder; }
+  // The row's file may be opened for reading, as its mode said when it was measured.
+  bool readable(std::size_t row) const {
+    return rows[row].folder || tree.files[rows[row].index].readable;
+  }
   // The piece a row is; nullptr for a whole file.
   const RowPiece* piece(std::size_t row) const;
   // Where the row goes on the disk: the folder of the chart that holds it (an empty folder's

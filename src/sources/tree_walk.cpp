@@ -126,7 +126,8 @@ SourceTree Walker::walk(std::vector<std::string> words) {
                              file->inode,
                              keep_text(tree_.names, word),
                              {},
-                             disk_root});
+                             disk_root,
+                             file->readable});
       rows.push_back(row);
       targets[row] = {false, static_cast<std::uint32_t>(tree_.files.size() - 1)};
       continue;
@@ -278,7 +279,8 @@ void Walker::read_folder(Level& level) {
                              status.inode,
                              keep_text(tree_.names, name),
                              {},
-                             level.folder});
+                             level.folder,
+                             status.readable});
     } else if (status.kind == FileKind::directory && found->link) {
       warn(SourceWarningKind::link_to_directory, path_in(level.folder, name));
     } else if (status.kind == FileKind::directory) {

@@ -205,6 +205,7 @@ FileStatus FakePlatform::status_at(const std::string& abs) const {
     status.inode = std::hash<std::string>()(abs);
     const auto reported = reported_sizes.find(abs);
     status.size = reported == reported_sizes.end() ? it->second.size() : reported->second;
+    status.readable = unreadable.count(abs) == 0;
   } else if (const auto dev = block_devices.find(abs); dev != block_devices.end()) {
     status.kind = FileKind::block_device;
     status.device_number = dev->second;
