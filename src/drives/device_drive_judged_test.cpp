@@ -28,14 +28,19 @@ TEST_F(RawDevice, FilesGoOntoTheDeviceAsAnImage) {
     bool mounted_meanwhile = false;
     int write_error = 0;  // of every write to the device
     int load_error = 0;
-    int write_error_seen = 0;  // by the entry, the copy and the room after them
+    // What the copy sees, and finishing the disk (which writes the line a failed copy left).
+    int copy_error_seen = 0;
+    int finish_error_seen = 0;
     std::map<std::string, std::string> files = {};  // what the disk holds at the end
   };
   const std::vector<Case> cases = {
       {.name = "written",
        .files = {{"DESCRIPT.ION", "MAIN.C the program\r\n"}, {"MAIN.C", "main"}}},
       {.name = "mounted meanwhile", .mounted_meanwhile = true, .load_error = EBUSY},
-      {.name = "a write fails", .write_error = EIO, .write_error_seen = EIO},
+      {.name = "a write fails",
+       .write_error = EIO,
+       .copy_error_seen = EIO,
+       .finish_error_seen = EIO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,10 +55,10 @@ TEST_F(RawDevice, FilesGoOntoTheDeviceAsAnImage) {
     Result<std::unique_ptr<Disk>> disk = load_disk(drive, 1);
     ASSERT_EQ(disk.error(), c.load_error);
     if (c.load_error == 0) {
-      EXPECT_EQ(put_line(**disk, "MAIN.C the program").error(), c.write_error_seen);
-      EXPECT_EQ(copy_in(**disk, {"/src/MAIN.C", 4}, "MAIN.C").error(), c.write_error_seen);
-      EXPECT_EQ((*disk)->room().error(), c.write_error_seen);
-      EXPECT_TRUE((*disk)->finish().ok());
+      // The line goes onto the device with its file.
+      EXPECT_TRUE(put_line(**disk, "MAIN.C the program").ok());
+      EXPECT_EQ(copy_in(**disk, {"/src/MAIN.C", 4}, "MAIN.C").error(), c.copy_error_seen);
+      EXPECT_EQ((*disk)->finish().error(), c.finish_error_seen);
     }
     EXPECT_TRUE(fat::testing::holds_exactly(image_on_device(platform), c.files));
   }

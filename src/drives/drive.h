@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,9 +153,11 @@ class Disk {
   virtual DiskOutcome put_line(std::uint32_t folder, std::string_view entry) = 0;
   // Takes the line put last on this disk back, the list exactly as it was before.
   virtual DiskOutcome take_back_line() = 0;
-  // Copies source to the place, whose folders exist, replacing a file there; the disk as it
-  // was on failure.
-  virtual DiskOutcome copy_in(Place& place, const SourceFile& source) = 0;
+  // Copies source to the place, whose folders exist, replacing a file there, and calls
+  // `landed` once it is on the disk, before a signal can end the run; the disk as it was on
+  // failure (`landed` not called).
+  virtual DiskOutcome copy_in(Place& place, const SourceFile& source,
+                              const std::function<void()>& landed) = 0;
   // The disk is done and may leave the drive; errno when what was written to it cannot be made
   // safe.
   virtual Status finish() = 0;

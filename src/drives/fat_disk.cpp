@@ -66,12 +66,17 @@ DiskOutcome FatDisk::volume_outcome(int error) {
   return {.kind = error == ENOSPC ? DiskOutcome::no_room : DiskOutcome::failed, .error = error};
 }
 
-DiskOutcome FatDisk::write_back() {
+DiskOutcome FatDisk::write_back(bool stay_held) {
   std::vector<fat::WriteStep> steps = take_writes();
-  if (planned() || steps.empty()) {
+  if (planned() || (steps.empty() && !stay_held)) {
     return {};
   }
-  if (const Status written = medium_.image->write_back(steps); !written) {
+  // Data goes into clusters no chain reaches yet, or past a file's recorded end: before any
+  // metadata it is harmless, and the metadata then goes in one stretch with the signals held.
+  std::stable_partition(steps.begin(), steps.end(), [](const fat::WriteStep& step) {
+    return step.kind != fat::StepKind::metadata;
+  });
+  if (const Status written = medium_.image->write_back(steps, stay_held); !written) {
     return lose(written.error());
   }
   return {};
@@ -312,6 +317,10 @@ void FatDisk::restore(const Snapshot& saved) {
     std::copy(part.bytes.begin(), part.bytes.end(),
               bytes_.begin() + static_cast<std::ptrdiff_t>(part.offset));
   }
+  // What was changed and not yet written stays to be written: a step is written from the
+  // bytes as they are then, so that of a change put back writes the bytes it had.
+  const std::vector<fat::WriteStep> unwritten = volume_->take_writes();
+  pending_.insert(pending_.end(), unwritten.begin(), unwritten.end());
   // The volume keeps what it read of the FAT and the folders: it reads them again.
   volume_.reset();
   std::fill(folders_.begin(), folders_.end(), std::nullopt);
@@ -332,6 +341,13 @@ void FatDisk::restore(const Snapshot& saved) {
 Status FatDisk::finish() {
   if (planned()) {
     return {};
+  }
+  // A line put without its file (a copy that failed for good) is still in memory only.
+  if (lost_ == 0) {
+    if (const DiskOutcome written = write_back(); !written.ok()) {
+      (void)medium_.image->close();
+      return fail(written.error);
+    }
   }
   return medium_.image->close();
 }

@@ -49,7 +49,8 @@ class FatDisk final : public Disk {
   DiskOutcome make_folders(Place& place, std::vector<std::uint32_t>& made) override;
   DiskOutcome put_line(std::uint32_t folder, std::string_view entry) override;
   DiskOutcome take_back_line() override;
-  DiskOutcome copy_in(Place& place, const SourceFile& source) override;
+  DiskOutcome copy_in(Place& place, const SourceFile& source,
+                      const std::function<void()>& landed) override;
   Status finish() override;
   Status discard() override;
 
@@ -89,8 +90,9 @@ class FatDisk final : public Disk {
   DiskOutcome lose(int error);
   // The outcome of an error of the volume: no room, or a failure of the disk's own.
   static DiskOutcome volume_outcome(int error);
-  // Writes the disk's changes back to the image; the disk is lost when that fails.
-  DiskOutcome write_back();
+  // Writes the disk's changes back to the image, the data first; the disk is lost when that
+  // fails. With `stay_held` the signals that end a run are still held when it returns.
+  DiskOutcome write_back(bool stay_held = false);
   // The local time of seconds since 1970 (a plan's disks carry none).
   fat::LocalTime time_of(std::int64_t seconds) const;
 

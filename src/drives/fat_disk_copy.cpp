@@ -28,7 +28,8 @@ DiskOutcome failed(int error) { return {.kind = DiskOutcome::failed, .error = er
 
 }  // namespace
 
-DiskOutcome FatDisk::copy_in(Place& place, const SourceFile& file) {
+DiskOutcome FatDisk::copy_in(Place& place, const SourceFile& file,
+                             const std::function<void()>& landed) {
   if (const std::optional<DiskOutcome> lost = loss()) {
     return *lost;
   }
@@ -109,7 +110,17 @@ DiskOutcome FatDisk::copy_in(Place& place, const SourceFile& file) {
     }
   }
   place.target = {.kind = Found::file, .key = key};
-  return write_back();
+  if (planned()) {
+    landed();
+    return {};
+  }
+  // The file's metadata, then what is said of it, before a signal can end the run.
+  const DiskOutcome written = write_back(true);
+  if (written.ok()) {
+    landed();
+  }
+  medium_.platform->hold_signals(false);
+  return written;
 }
 
 }  // namespace velm

@@ -85,7 +85,9 @@ DiskOutcome FatDisk::put_line(std::uint32_t folder, std::string_view entry) {
   }
   list.text.apply(put);
   last_line_ = std::move(change);
-  return write_back();
+  // The line reaches the image with its file, whose copy writes it back: a run that ends
+  // while the file is copied leaves neither.
+  return {};
 }
 
 DiskOutcome FatDisk::take_back_line() {

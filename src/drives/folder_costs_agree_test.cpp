@@ -108,7 +108,7 @@ TEST(FolderCosts, TheRuleCountsWhatTheModelAllocates) {
       list_clusters = 1;  // a new list of one short line
     }
     const std::string source = "/src/file";
-    ASSERT_TRUE(disk.copy_in(place, {source, 1}).ok());
+    ASSERT_TRUE(disk.copy_in(place, {source, 1}, [] {}).ok());
     const std::int64_t data_clusters = 1;
     EXPECT_EQ(before - disk.room()->free_clusters - data_clusters - list_clusters, *term);
   }

@@ -182,7 +182,7 @@ TEST_F(ImageDriveTest, FullFileSystemUnderTheImage) {
   platform.failing_writes[first_image] = ENOSPC;
   const std::string a = "/src/A.BIN";
   Place place = (*disk)->place(0, "A.BIN");
-  const DiskOutcome copied = (*disk)->copy_in(place, {a, 3000});
+  const DiskOutcome copied = (*disk)->copy_in(place, {a, 3000}, [] {});
   EXPECT_EQ(copied.error, ENOSPC);
   EXPECT_EQ(copied.kind, DiskOutcome::disk_lost);
   EXPECT_EQ((*disk)->room().error(), ENOSPC);
@@ -204,25 +204,32 @@ TEST_F(ImageDriveTest, ListLineReplacedAndTakenBack) {
   }
   const std::string before = *platform.contents("/work/floppy.img");
 
+  // A line put goes onto the image with its file (or when the disk is done): taken back
+  // before, the image's metadata is exactly as it was.
   Result<std::unique_ptr<Disk>> disk = load_disk(drive, 2);
   ASSERT_TRUE(disk.ok());
   ASSERT_TRUE(put_line(**disk, "a.c new").ok());
-  std::string image = *platform.contents("/work/floppy.img");
-  {
-    const fat::Volume volume = fat::testing::open_volume(
-        std::span(reinterpret_cast<std::uint8_t*>(image.data()), image.size()));
-    EXPECT_EQ(fat::testing::read(volume, "DESCRIPT.ION"), "B.C b\r\na.c new\r\n");
-  }
   ASSERT_TRUE(take_back_line(**disk).ok());
   EXPECT_EQ(platform.contents("/work/floppy.img")->substr(0, metadata_bytes()),
             before.substr(0, metadata_bytes()));
   // The volume in memory is the one on the image: the next line goes on from there.
   ASSERT_TRUE(put_line(**disk, "C.C c").ok());
   ASSERT_TRUE((*disk)->finish().ok());
+  std::string image = *platform.contents("/work/floppy.img");
+  {
+    const fat::Volume volume = fat::testing::open_volume(
+        std::span(reinterpret_cast<std::uint8_t*>(image.data()), image.size()));
+    EXPECT_EQ(fat::testing::read(volume, "DESCRIPT.ION"), "B.C b\r\nA.C old\r\nC.C c\r\n");
+  }
+  // The line of a name the list holds takes its place, through the volume over the list.
+  Result<std::unique_ptr<Disk>> third = load_disk(drive, 3);
+  ASSERT_TRUE(third.ok());
+  ASSERT_TRUE(put_line(**third, "a.c new").ok());
+  ASSERT_TRUE((*third)->finish().ok());
   image = *platform.contents("/work/floppy.img");
   const fat::Volume volume = fat::testing::open_volume(
       std::span(reinterpret_cast<std::uint8_t*>(image.data()), image.size()));
-  EXPECT_EQ(fat::testing::read(volume, "DESCRIPT.ION"), "B.C b\r\nA.C old\r\nC.C c\r\n");
+  EXPECT_EQ(fat::testing::read(volume, "DESCRIPT.ION"), "B.C b\r\na.c new\r\nC.C c\r\n");
 }
 
 // A file of the name on the image that is read-only, hidden or system is

@@ -92,7 +92,7 @@ Status ImageFile::read_all() {
   return {};
 }
 
-Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps) {
+Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps, bool stay_held) {
   const std::span<const std::uint8_t> image(bytes_);
   Status written;
   bool held = false;
@@ -108,8 +108,8 @@ Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps) {
       break;
     }
   }
-  if (held) {
-    platform_.hold_signals(false);
+  if (held != stay_held) {
+    platform_.hold_signals(stay_held);
   }
   return written;
 }

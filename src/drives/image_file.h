@@ -49,7 +49,9 @@ class ImageFile {
                    CopyProgress& progress);
   // Writes the steps from memory in their order, holding the signals that
   // end a run while metadata is written; errno of the first write that fails.
-  Status write_back(const std::vector<fat::WriteStep>& steps);
+  // With `stay_held` the signals are still held when it returns (the caller
+  // lets them go).
+  Status write_back(const std::vector<fat::WriteStep>& steps, bool stay_held = false);
   // Flushes it to its disk and closes it.
   Status close();
   // Removes it when this run created it, else flushes it to its disk; it is closed.

@@ -262,7 +262,8 @@ DiskOutcome MountedDisk::take_back_line() {
   return {};
 }
 
-DiskOutcome MountedDisk::copy_in(Place& place, const SourceFile& source) {
+DiskOutcome MountedDisk::copy_in(Place& place, const SourceFile& source,
+                                 const std::function<void()>& landed) {
   Result<std::string> root = root_();
   if (!root) {
     return {.kind = DiskOutcome::failed, .error = root.error()};
@@ -280,6 +281,7 @@ DiskOutcome MountedDisk::copy_in(Place& place, const SourceFile& source) {
     const FileStatus root_status = files_.stat_path(*root);
     if (from.device == root_status.device && from == identity_of(files_.stat_path(target)) &&
         from != FileIdentity{}) {
+      landed();
       return {};
     }
   }
@@ -296,6 +298,7 @@ DiskOutcome MountedDisk::copy_in(Place& place, const SourceFile& source) {
     known->entries += fat::entries_for_name(place.name);
   }
   place.target.kind = Found::file;
+  landed();
   return {};
 }
 

@@ -35,7 +35,8 @@ class MountedDisk final : public Disk {
   DiskOutcome make_folders(Place& place, std::vector<std::uint32_t>& made) override;
   DiskOutcome put_line(std::uint32_t folder, std::string_view entry) override;
   DiskOutcome take_back_line() override;
-  DiskOutcome copy_in(Place& place, const SourceFile& source) override;
+  DiskOutcome copy_in(Place& place, const SourceFile& source,
+                      const std::function<void()>& landed) override;
   Status finish() override;
   Status discard() override;
 

@@ -165,6 +165,7 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, Place& place, const std::s
       description_error = put.error;
     }
   }
+  bool recorded = false;
   DiskOutcome copied = refusal.value_or(
       named ? DiskOutcome{} : DiskOutcome{.kind = DiskOutcome::failed, .error = named.error()});
   if (copied.ok()) {
@@ -177,7 +178,10 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, Place& place, const std::s
       file.offset = piece->offset;
       file.piece_bytes = piece->bytes;
     }
-    copied = disk_->copy_in(place, file);
+    copied = disk_->copy_in(place, file, [&] {
+      record_copy(row, place, source, name, description_error);
+      recorded = true;
+    });
   }
   if (!copied.ok()) {
     const Outcome outcome = fate_of(copied, may_refuse, name);
@@ -188,7 +192,10 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, Place& place, const std::s
     }
     return outcome;
   }
-  return {.fate = Fate::copied, .name = name, .description_error = description_error};
+  return {.fate = Fate::copied,
+          .name = name,
+          .description_error = description_error,
+          .recorded = recorded};
 }
 
 bool DiskFill::put_folder_lines(const std::vector<std::uint32_t>& made, Room& room,
@@ -247,12 +254,20 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const Place& plac
     case Fate::copied:
       break;
   }
+  if (!outcome.recorded) {
+    record_copy(row, place, source, outcome.name, outcome.description_error);
+  }
+  return true;
+}
+
+void DiskFill::record_copy(std::size_t row, const Place& place, const std::string& source,
+                           const std::string& name, int description_error) {
   picker_.place(row);
-  if (outcome.description_error != 0) {
-    report_.description_not_written(source, outcome.description_error);
+  if (description_error != 0) {
+    report_.description_not_written(source, description_error);
     ++counts_.descriptions_lost;
   }
-  report_.copied(source, outcome.name);
+  report_.copied(source, name);
   filled_.took_files = true;
   ++filled_.copies;
   if (sources_.named(row)) {
@@ -264,7 +279,6 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const Place& plac
       files_here_[place.target.key] = table_.identities[row];
     }
   }
-  return true;
 }
 
 bool DiskFill::refresh(Room& room, std::uint32_t folder) {

@@ -66,6 +66,7 @@ class DiskFill {
     int error = 0;              // of a failed or refused copy, or of the failure of the disk
     std::string name = {};      // the file's path on the disk, as the log names it
     int description_error = 0;  // of a description entry that the disk's list did not take
+    bool recorded = false;      // a copy told and counted as it landed
   };
 
   // Does what the rule decided for the row: its folders, the entries, its copy.
@@ -80,6 +81,10 @@ class DiskFill {
   // Puts the lines of the folders this placement made into their parents' lists; false when
   // the disk was lost meanwhile, with its outcome in `lost`.
   bool put_folder_lines(const std::vector<std::uint32_t>& made, Room& room, DiskOutcome& lost);
+  // Tells and counts a row that is on the disk now: its log record, its line in the disk's
+  // list, its keys.
+  void record_copy(std::size_t row, const Place& place, const std::string& source,
+                   const std::string& name, int description_error);
   // Reports what became of the row and counts it; false when the disk takes
   // nothing more.
   bool settle(std::size_t row, const Outcome& outcome, const Place& place,

@@ -32,7 +32,7 @@ inline Result<std::unique_ptr<Disk>> load_disk(Drive& drive, std::int64_t number
 inline Status copy_in(Disk& disk, const SourceFile& source, std::string_view name,
                       std::uint32_t folder = 0) {
   Place place = disk.place(folder, name);
-  return status_of(disk.copy_in(place, source));
+  return status_of(disk.copy_in(place, source, [] {}));
 }
 
 // An empty file of `source` copied to `name` in the chart folder, its folders made first.
@@ -43,7 +43,7 @@ inline Status copy_in_made(Disk& disk, std::uint32_t folder, std::string_view na
   if (const DiskOutcome folders = disk.make_folders(place, made); !folders.ok()) {
     return status_of(folders);
   }
-  return status_of(disk.copy_in(place, {source, 0}));
+  return status_of(disk.copy_in(place, {source, 0}, [] {}));
 }
 
 inline Status put_line(Disk& disk, std::string_view entry, std::uint32_t folder = 0) {
