@@ -82,17 +82,17 @@ Status Volume::allocate(const Directory& directory, std::uint32_t data_clusters,
   return {};
 }
 
-std::uint32_t Volume::grow(Directory& directory) {
+void Volume::grow(Directory& directory) {
+  // The new clusters are zeros on the disk before the link shows them; the
+  // new entries go into them only after it.
   fat_.link(growth_clusters_);
   for (const std::uint32_t c : growth_clusters_) {
     const auto at = image_.begin() + static_cast<std::ptrdiff_t>(layout_.cluster_offset(c));
     std::fill(at, at + cluster_bytes(), 0);
-    log_.add(layout_.cluster_offset(c), cluster_bytes(), StepKind::data);
+    log_.add(layout_.cluster_offset(c), cluster_bytes(), StepKind::zeros);
   }
-  const std::uint32_t last = directory.last_cluster();
-  fat_.record_apart(last, growth_clusters_, data_clusters_, log_);
+  fat_.link_on(directory.last_cluster(), growth_clusters_, data_clusters_, log_);
   directory.grow(growth_clusters_);
-  return last;
 }
 
 void Volume::fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t attributes,
@@ -142,14 +142,11 @@ Status Volume::create(Directory& directory, const Lookup& at, std::uint32_t size
   const std::uint32_t start = data_clusters_.empty() ? 0 : data_clusters_.front();
   if (growth_clusters_.empty()) {
     fat_.record(data_clusters_, log_);
-    add_entry(directory, at.placement_->first, at.name(), *form, entry::archive, start, size, time,
-              log_);
   } else {
-    const std::uint32_t last = grow(directory);
-    add_entry(directory, at.placement_->first, at.name(), *form, entry::archive, start, size, time,
-              log_);
-    fat_.link_from(last, growth_clusters_.front(), log_);
+    grow(directory);
   }
+  add_entry(directory, at.placement_->first, at.name(), *form, entry::archive, start, size, time,
+            log_);
   return {};
 }
 
