@@ -66,16 +66,24 @@ bool FatTable::find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
   found.reserve(count);
   const std::uint32_t end = static_cast<std::uint32_t>(entries_.size());
   std::uint32_t c = hint_;
+  bool last_passed = false;  // free, but not reachable from the cluster before it
   for (std::uint32_t looked = 0; found.size() < count && looked < layout_.clusters; ++looked) {
     const std::uint32_t partner = c ^ 1;
     const bool apart = keep_apart.empty() || partner >= end || !keep_apart[partner];
-    const bool reachable =
-        c + 1 < end || may_lead_to_last(found.empty() ? linked_from : found.back());
-    if (entries_[c] == free_cluster && apart && reachable &&
+    if (entries_[c] == free_cluster && apart &&
         std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
-      found.push_back(c);
+      if (c + 1 < end || may_lead_to_last(found.empty() ? linked_from : found.back())) {
+        found.push_back(c);
+      } else {
+        last_passed = true;
+      }
     }
     c = c + 1 == end ? first_cluster : c + 1;
+  }
+  // The last cluster may still begin the chain: its own entry, which leads
+  // on, is one mtools does not check.
+  if (last_passed && found.size() + 1 == count && may_lead_to_last(linked_from)) {
+    found.insert(found.begin(), end - 1);
   }
   return found.size() == count;
 }

@@ -33,7 +33,9 @@ class FatTable {
   // allocation ended, for a chain that the entry of `linked_from` will lead
   // to (0: a directory entry); none shares its FAT bytes with a cluster
   // marked in keep_apart (indexed by cluster; empty for none), none is one
-  // of `chosen` (free clusters already picked for the same change). False
+  // of `chosen` (free clusters already picked for the same change). The
+  // volume's last cluster is reached only from an entry mtools does not
+  // check (see may_lead_to_last), so it may come first in the chain. False
   // when there are not enough.
   bool find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
                  const std::vector<bool>& keep_apart = {}, std::uint32_t linked_from = 0,

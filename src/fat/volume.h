@@ -252,7 +252,8 @@ class Volume {
   Result<ShortForm> new_names(Directory& directory, std::string_view name);
   // The long name of a new entry of that name into long_name_.
   void set_long_name(std::string_view name);
-  // Clusters for data and for the directory's growth, or ENOSPC.
+  // Clusters for data and for the directory's growth, the growth chained
+  // (in memory), or ENOSPC.
   Status allocate(const Directory& directory, std::uint32_t data_clusters, std::uint32_t growth);
   // Grows the directory by the clusters allocate() found for it: zeroes them
   // and logs them as zeros, logs the FAT entries of every new cluster (the

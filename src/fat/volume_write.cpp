@@ -71,21 +71,24 @@ Result<ShortForm> Volume::new_names(Directory& directory, std::string_view name)
 
 Status Volume::allocate(const Directory& directory, std::uint32_t data_clusters,
                         std::uint32_t growth) {
+  // The growth first: its chain goes on from the folder's last cluster, which
+  // may not lead to the volume's last cluster, where the data's chain, which
+  // its entry leads to, may begin (see FatTable::find_free).
   growth_clusters_.clear();
-  if (!fat_.find_free(data_clusters, data_clusters_) ||
-      (growth > 0 &&
-       !fat_.find_free(growth, growth_clusters_, {}, directory.last_cluster(), data_clusters_))) {
+  if ((growth > 0 && !fat_.find_free(growth, growth_clusters_, {}, directory.last_cluster())) ||
+      !fat_.find_free(data_clusters, data_clusters_, {}, 0, growth_clusters_)) {
     data_clusters_.clear();
     growth_clusters_.clear();
     return fail(ENOSPC);
   }
+  // Chained now, so that the next allocation goes on after the data.
+  fat_.link(growth_clusters_);
   return {};
 }
 
 void Volume::grow(Directory& directory) {
   // The new clusters are zeros on the disk before the link shows them; the
   // new entries go into them only after it.
-  fat_.link(growth_clusters_);
   for (const std::uint32_t c : growth_clusters_) {
     const auto at = image_.begin() + static_cast<std::ptrdiff_t>(layout_.cluster_offset(c));
     std::fill(at, at + cluster_bytes(), 0);
