@@ -66,7 +66,7 @@ Result<ShortForm> Volume::new_names(Directory& directory, std::string_view name)
     return fail(ENOSPC);
   }
   utf16_of(name, long_name_);
-  return ShortForm{.name = *alias, .case_bits = 0};
+  return ShortForm{.name = *alias};
 }
 
 Status Volume::allocate(const Directory& directory, std::uint32_t data_clusters,
@@ -103,7 +103,6 @@ void Volume::fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t 
   std::fill(bytes.begin(), bytes.end(), 0);
   std::copy(form.name.begin(), form.name.end(), bytes.begin());
   bytes[entry::attributes] = attributes;
-  bytes[entry::case_bits] = form.case_bits;
   const FatStamp stamp = fat_stamp(time);
   bytes[entry::creation_hundredths] = stamp.hundredths;
   put16(bytes, entry::creation_time, stamp.time);

@@ -52,7 +52,7 @@ TEST_F(FatVolumeWrite, NamesInEveryForm) {
   Volume volume = open_volume(image);
   const std::map<std::string, std::string> files = {
       {"README.TXT", "upper"},
-      {"notes.txt", "lower, one short entry"},
+      {"notes.txt", "lower: a long name"},
       {"CHANGES.txt", "lower extension"},
       {"ReadMe.md", "mixed"},
       {"A long file name with spaces.text", "long"},
@@ -66,8 +66,9 @@ TEST_F(FatVolumeWrite, NamesInEveryForm) {
   for (const auto& [name, contents] : files) {
     ASSERT_TRUE(write(volume, name, contents).ok()) << name;
   }
-  // Short names take one entry each, the others one per 13 units plus one.
-  EXPECT_EQ(volume.free_root_entries(), 224u - (3 + 2 + 4 + 3 + 3 + 2 + 2 + 2 + 17));
+  // 8.3 names without small letters take one entry each, the others (small
+  // letters too) one per 13 units plus one.
+  EXPECT_EQ(volume.free_root_entries(), 224u - (1 + 2 + 2 + 2 + 4 + 3 + 3 + 2 + 2 + 2 + 17));
   EXPECT_TRUE(holds_exactly(image, files));
 }
 
