@@ -215,6 +215,7 @@ void fuzz_changes(Input in) {
   const velm::fat::Layout layout = velm::fat::layout_of(geometry);
   std::vector<std::uint8_t> image = velm::fat::blank_image(geometry, 1);
   std::vector<std::uint8_t> shadow = image;  // what the reported writes give
+  std::vector<std::uint8_t> scratch;
   Volume volume = Volume::open(image).value();
   std::vector<ModelFolder> folders = {ModelFolder{}};
   std::optional<LastAppend> last_append;
@@ -337,10 +338,11 @@ void fuzz_changes(Input in) {
     bool metadata_seen = false;
     for (const velm::fat::WriteStep& step : volume.take_writes()) {
       require(step.offset + step.length <= image.size());
-      require(!(metadata_seen && step.kind == velm::fat::StepKind::data));
-      metadata_seen = metadata_seen || step.kind == velm::fat::StepKind::metadata;
-      std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(step.offset), step.length,
-                  shadow.begin() + static_cast<std::ptrdiff_t>(step.offset));
+      require(!(metadata_seen && !velm::fat::is_metadata(step.kind)));
+      metadata_seen = metadata_seen || velm::fat::is_metadata(step.kind);
+      const std::span<const std::uint8_t> written = velm::fat::bytes_of(step, image, scratch);
+      std::copy(written.begin(), written.end(),
+                shadow.begin() + static_cast<std::ptrdiff_t>(step.offset));
     }
     require(std::equal(image.begin(), image.begin() + metadata_end, shadow.begin()));
     require(volume.free_clusters() == free_clusters(image, layout));

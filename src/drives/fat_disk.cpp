@@ -71,10 +71,11 @@ DiskOutcome FatDisk::write_back(bool stay_held) {
   if (planned() || (steps.empty() && !stay_held)) {
     return {};
   }
-  // Data goes into clusters no chain reaches yet, or past a file's recorded end: before any
-  // metadata it is harmless, and the metadata then goes in one stretch with the signals held.
+  // A file's data goes into clusters no chain reaches yet, or past its recorded end: before
+  // anything else it is harmless, and what follows keeps its order, the metadata in one
+  // stretch with the signals held.
   std::stable_partition(steps.begin(), steps.end(), [](const fat::WriteStep& step) {
-    return step.kind != fat::StepKind::metadata;
+    return step.kind == fat::StepKind::data;
   });
   if (const Status written = medium_.image->write_back(steps, stay_held); !written) {
     return lose(written.error());

@@ -94,16 +94,16 @@ Status ImageFile::read_all() {
 
 Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps, bool stay_held) {
   const std::span<const std::uint8_t> image(bytes_);
+  std::vector<std::uint8_t> scratch;
   Status written;
   bool held = false;
   for (const fat::WriteStep& step : steps) {
-    const bool metadata = step.kind == fat::StepKind::metadata;
+    const bool metadata = fat::is_metadata(step.kind);
     if (metadata != held) {
       platform_.hold_signals(metadata);
       held = metadata;
     }
-    written =
-        platform_.write_at(file_, step.offset, as_text(image.subspan(step.offset, step.length)));
+    written = platform_.write_at(file_, step.offset, as_text(fat::bytes_of(step, image, scratch)));
     if (!written) {
       break;
     }

@@ -62,20 +62,22 @@ entry::Bytes Directory::bytes(std::uint32_t slot) {
   return entry::Bytes(image_.subspan(offset(slot), directory_entry_bytes));
 }
 
-void Directory::log(std::uint32_t first, std::uint32_t count, WriteLog& log) const {
+std::uint32_t Directory::piece_end(std::uint32_t slot, std::uint32_t end) const {
   // The root is one run of bytes; a folder, one per cluster.
+  return is_root() ? end : std::min(end, (slot / per_cluster_ + 1) * per_cluster_);
+}
+
+void Directory::log(std::uint32_t first, std::uint32_t count, WriteLog& log) const {
   const std::uint32_t end = first + count;
-  for (std::uint32_t slot = first; slot < end;) {
-    const std::uint32_t piece_end =
-        is_root() ? end : std::min(end, (slot / per_cluster_ + 1) * per_cluster_);
-    log.add(offset(slot), std::uint64_t{piece_end - slot} * directory_entry_bytes,
+  for (std::uint32_t slot = first; slot < end; slot = piece_end(slot, end)) {
+    log.add(offset(slot), std::uint64_t{piece_end(slot, end) - slot} * directory_entry_bytes,
             StepKind::metadata);
-    slot = piece_end;
   }
 }
 
 bool Directory::used(std::uint32_t slot) const {
-  return slot < end_ && bytes(slot)[entry::name] != entry::deleted_mark;
+  return slot < end_ && bytes(slot)[entry::name] != entry::deleted_mark &&
+         first_of_[slot] != orphan_part;
 }
 
 void Directory::index() {
@@ -87,7 +89,14 @@ void Directory::index() {
   malformed_ = false;
   end_ = slots_;
   LongNameReader long_name;
-  for (std::uint32_t slot = 0; slot < slots_; ++slot) {
+  // The long-name entries from long_from up to the slot before: those that
+  // no short entry takes are orphaned.
+  std::uint32_t long_from = 0;
+  const auto orphans = [&](std::uint32_t from, std::uint32_t end) {
+    std::fill(first_of_.begin() + from, first_of_.begin() + end, orphan_part);
+  };
+  std::uint32_t slot = 0;
+  for (; slot < slots_; ++slot) {
     const entry::ConstBytes b = bytes(slot);
     if (b[entry::name] == entry::end_mark) {
       end_ = slot;
@@ -95,17 +104,22 @@ void Directory::index() {
     }
     if (b[entry::name] == entry::deleted_mark) {
       long_name.reset();
+      orphans(long_from, slot);
+      long_from = slot + 1;
     } else if (long_entry(b)) {
       long_name.read(b, slot);
     } else {
       EntryRun file{.first = slot, .slot = slot};
       const std::u16string_view name = long_name.name_for(b, file.first);
       long_name.reset();
+      orphans(long_from, file.first);
+      long_from = slot + 1;
       if ((b[entry::attributes] & entry::volume_label) == 0 && !dot_entry(b)) {
         index_file(file, name);
       }
     }
   }
+  orphans(long_from, slot);
   // Programs that read directories to their end mark and fsck.fat, which
   // reads on past it, must see the same files.
   for (std::uint32_t slot = end_; slot < slots_; ++slot) {
@@ -247,10 +261,57 @@ void Directory::grow(std::span<const std::uint32_t> clusters) {
   ++entry_set_changes_;
 }
 
+std::uint32_t Directory::delete_orphans_after(std::uint32_t from, WriteLog& log_to) {
+  std::uint32_t end = from;
+  for (; end < end_ && first_of_[end] == orphan_part; ++end) {
+    bytes(end)[entry::name] = entry::deleted_mark;
+    first_of_[end] = no_file;
+  }
+  for (std::uint32_t piece = end; piece > from;) {
+    const std::uint32_t start =
+        is_root() ? from : std::max(from, (piece - 1) / per_cluster_ * per_cluster_);
+    log(start, piece - start, log_to);
+    piece = start;
+  }
+  return end;
+}
+
+void Directory::log_orphans_deleted(std::uint32_t first, std::uint32_t end,
+                                    WriteLog& log_to) const {
+  // A cluster's entries are written in one step: those in the cluster the
+  // new entries begin in are written over at once. The root is one cluster
+  // here.
+  if (is_root()) {
+    return;
+  }
+  const std::uint32_t later = piece_end(first, end);
+  for (std::uint32_t slot = end; slot > later;) {
+    if (first_of_[slot - 1] != orphan_part) {
+      --slot;
+      continue;
+    }
+    // The run of orphaned parts that ends at slot, within its cluster.
+    const std::uint32_t cluster_start = (slot - 1) / per_cluster_ * per_cluster_;
+    std::uint32_t start = slot - 1;
+    while (start > std::max(later, cluster_start) && first_of_[start - 1] == orphan_part) {
+      --start;
+    }
+    log_to.add(offset(start), std::uint64_t{slot - start} * directory_entry_bytes,
+               StepKind::deleted_entries);
+    slot = start;
+  }
+}
+
 void Directory::add(std::uint32_t first, std::u16string_view long_name, std::string_view long_key,
                     WriteLog& log_to) {
   const auto long_entries = static_cast<std::uint32_t>(entry::long_entries_for(long_name.size()));
   const EntryRun file{.first = first, .slot = first + long_entries};
+  // Orphaned parts after the new entries would follow their short entry, and
+  // those under them past their first cluster would follow their first long-name
+  // entries until the rest is written: the disk shows them deleted before.
+  delete_orphans_after(file.slot + 1, log_to);
+  log_orphans_deleted(first, file.slot + 1, log_to);
+  std::fill(first_of_.begin() + first, first_of_.begin() + file.slot + 1, no_file);
   if (file.slot >= end_) {
     end_ = file.slot + 1;
     // Entries past the end are taken as free whatever they hold; the one

@@ -2,6 +2,13 @@
 // once, then indexed by their names and their free ones counted. A folder
 // is a chain of clusters and grows by whole ones; the root has its fixed
 // entries between the FATs and the data.
+//
+// Long-name entries that no short entry with their checksum follows
+// (orphaned parts, what a write cut off between two clusters of a folder
+// leaves, and what fsck.fat -a deletes) are free entries here: new entries
+// go over them, and those right after new entries are deleted, so that no
+// long name is ever written after or into a broken one, which fsck.fat
+// cannot mend.
 #pragma once
 
 #include <cstdint>
@@ -80,7 +87,7 @@ class Directory {
   template <typename F>
   void for_each_file(F&& f) const {
     for (std::uint32_t slot = 0; slot < end_; ++slot) {
-      if (first_of_[slot] != no_file) {
+      if (first_of_[slot] < orphan_part) {
         f(EntryRun{.first = first_of_[slot], .slot = slot});
       }
     }
@@ -102,7 +109,10 @@ class Directory {
   // Takes the free entries from first for a file whose short entry, the
   // last of them, the caller has filled: writes the long-name entries before
   // it, indexes the file under the long name (whose key the caller may give)
-  // and logs the entries, in an order that shows nothing half written.
+  // and logs the entries, in an order that shows nothing half written: the
+  // orphaned parts the new entries meet deleted first, back to front, then
+  // the end mark after them if one is needed, then the entries front to
+  // back, so that a cut leaves at most long-name entries before a free one.
   void add(std::uint32_t first, std::u16string_view long_name, std::string_view long_key,
            WriteLog& log);
   // Marks the file's entries free and logs them.
@@ -110,8 +120,20 @@ class Directory {
 
  private:
   static constexpr std::uint32_t no_file = std::numeric_limits<std::uint32_t>::max();
+  // In first_of_: an orphaned long-name part, free for new entries.
+  static constexpr std::uint32_t orphan_part = no_file - 1;
 
   bool used(std::uint32_t slot) const;
+  // The end of the piece of [slot, end) that lies in slot's cluster: the
+  // entries one write of adjacent bytes takes (the root's are all adjacent).
+  std::uint32_t piece_end(std::uint32_t slot, std::uint32_t end) const;
+  // Marks the orphaned parts from `from` on up to the next entry that is
+  // none deleted, in the image, and logs them back to front; returns where
+  // they end.
+  std::uint32_t delete_orphans_after(std::uint32_t from, WriteLog& log);
+  // Logs the orphaned parts among [first, end), past first's cluster, as
+  // deleted entries written for the time being, back to front.
+  void log_orphans_deleted(std::uint32_t first, std::uint32_t end, WriteLog& log) const;
   void index();
   void index_file(const EntryRun& file, std::u16string_view long_name,
                   std::string_view long_key = {});
@@ -131,9 +153,11 @@ class Directory {
   bool malformed_ = false;
   std::uint64_t changes_ = 0;
   std::uint64_t entry_set_changes_ = 0;
-  NameIndex by_long_name_;               // folded name -> short entry
-  NameIndex by_short_name_;              // short name text -> short entry
-  std::vector<std::uint32_t> first_of_;  // for a short entry, the first entry of its file
+  NameIndex by_long_name_;   // folded name -> short entry
+  NameIndex by_short_name_;  // short name text -> short entry
+  // For a short entry, the first entry of its file; orphan_part for an
+  // orphaned long-name part; else no_file.
+  std::vector<std::uint32_t> first_of_;
   // Keys made on the way, kept so that they need no allocation of their own.
   mutable std::string scratch_;
   // For an alias stem, the first number that may be free: all below are taken.

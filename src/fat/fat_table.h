@@ -2,6 +2,7 @@
 // and in every copy of the image at once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,7 +34,9 @@ class FatTable {
   // allocation ended, for a chain that the entry of `linked_from` will lead
   // to (0: a directory entry); none shares its FAT bytes with a cluster
   // marked in keep_apart (indexed by cluster; empty for none), none is one
-  // of `chosen` (free clusters already picked for the same change). False
+  // of `chosen` (free clusters already picked for the same change). The
+  // volume's last cluster is reached only from an entry mtools does not
+  // check (see may_lead_to_last), so it may come first in the chain. False
   // when there are not enough.
   bool find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
                  const std::vector<bool>& keep_apart = {}, std::uint32_t linked_from = 0,
@@ -58,11 +61,23 @@ class FatTable {
   }
 
  private:
-  std::span<std::uint8_t> table(std::uint32_t copy) const;
   bool may_lead_to_last(std::uint32_t from) const;
+  // Sets the entry in memory only, the free count with it.
+  void put(std::uint32_t cluster, std::uint16_t value);
+  // Sets the entry in one copy of the table.
+  static void write_entry(std::uint8_t* table, std::uint32_t cluster, std::uint16_t value);
+
+  // A volume has one or two FATs (read_layout refuses others).
+  static constexpr std::uint32_t most_copies = 2;
 
   std::span<std::uint8_t> image_;
   Layout layout_;
+  // The first byte of each copy in the image: every entry set goes into
+  // each, without working out where they lie each time.
+  std::array<std::uint8_t*, most_copies> copies_{};
+  // True when the copies held the same bytes when the volume was opened:
+  // since every change goes into each, they still do.
+  bool copies_agree_ = true;
   std::vector<std::uint16_t> entries_;  // every entry, the two reserved ones included
   std::uint32_t free_ = 0;
   std::uint32_t hint_ = first_cluster;

@@ -16,9 +16,9 @@ namespace velm::fat {
 inline constexpr std::uint32_t dot_entries = static_cast<std::uint32_t>(costs::dot_entries);
 
 // The directory entries a file or folder of this name takes (a name
-// check_name accepts): 1 for a name that one short entry holds (8.3, each
-// part in one letter case, kept by the case bits), else 1 and one long-name
-// entry per 13 UTF-16 units.
+// check_name accepts): 1 for a name that one short entry holds (8.3 without
+// small letters, see short_form), else 1 and one long-name entry per 13
+// UTF-16 units.
 std::uint32_t entries_for_name(std::string_view name);
 
 // The clusters of a new folder that holds `entries` entries beside '.' and

@@ -22,8 +22,9 @@ TEST(FatEntriesForName, OneShortEntryOrOneMorePerThirteenUnits) {
   };
   const Case cases[] = {
       {.name = "README.TXT", .entries = 1},
-      {.name = "readme.txt", .entries = 1},  // case bits
-      {.name = "README.txt", .entries = 1},
+      {.name = "readme.txt", .entries = 2},  // small letters: a long name keeps them
+      {.name = "README.txt", .entries = 2},
+      {.name = "1234.C", .entries = 1},
       {.name = "ReadMe.txt", .entries = 2},
       {.name = "A", .entries = 1},
       {.name = "ABCDEFGHI", .entries = 2},

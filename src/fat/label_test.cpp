@@ -66,7 +66,9 @@ TEST(FatVolumeLabel, TakesARootEntryAndIsNoFile) {
   EXPECT_TRUE(volume.root_has_files());
   const std::size_t root = layout_of(geometry).root_offset();
   EXPECT_EQ(image[root + entry::attributes], entry::volume_label);
-  EXPECT_EQ(image[root + 32 + entry::attributes], entry::archive);
+  // The file's long name (small letters), then its short entry.
+  EXPECT_EQ(image[root + 32 + entry::attributes], entry::long_name);
+  EXPECT_EQ(image[root + 64 + entry::attributes], entry::archive);
 }
 
 }  // namespace

@@ -109,31 +109,34 @@ TEST(SameFatName, FoldsLetterCaseAsFatDoes) {
   }
 }
 
-TEST(FatShortForm, OneEntryHoldsValidNamesWithOneLetterCaseEach) {
+TEST(FatShortForm, OneEntryHoldsValidNamesWithoutSmallLetters) {
   struct Case {
     const char* name;
     const char* stored;  // nullptr: needs long-name entries
-    std::uint8_t case_bits;
   };
   const Case cases[] = {
-      {.name = "README.TXT", .stored = "README  TXT", .case_bits = 0},
-      {.name = "readme.txt", .stored = "README  TXT", .case_bits = 0x18},
-      {.name = "readme.TXT", .stored = "README  TXT", .case_bits = 0x08},
-      {.name = "README.txt", .stored = "README  TXT", .case_bits = 0x10},
-      {.name = "makefile", .stored = "MAKEFILE   ", .case_bits = 0x08},
-      {.name = "1234.c", .stored = "1234    C  ", .case_bits = 0x10},
-      {.name = "!#$%&'()", .stored = "!#$%&'()   ", .case_bits = 0},
-      {.name = "-@^_`{}~.X", .stored = "-@^_`{}~X  ", .case_bits = 0},
-      {.name = "ReadMe.txt", .stored = nullptr, .case_bits = 0},
-      {.name = "README.Txt", .stored = nullptr, .case_bits = 0},
-      {.name = "ABCDEFGHI", .stored = nullptr, .case_bits = 0},
-      {.name = "A.TEXT", .stored = nullptr, .case_bits = 0},
-      {.name = "A.B.C", .stored = nullptr, .case_bits = 0},
-      {.name = ".PROFILE", .stored = nullptr, .case_bits = 0},
-      {.name = "MY FILE", .stored = nullptr, .case_bits = 0},
-      {.name = "A+B", .stored = nullptr, .case_bits = 0},
-      {.name = "A[1]", .stored = nullptr, .case_bits = 0},
-      {.name = "ÜBER", .stored = nullptr, .case_bits = 0},
+      {.name = "README.TXT", .stored = "README  TXT"},
+      {.name = "MAKEFILE", .stored = "MAKEFILE   "},
+      {.name = "1234.C", .stored = "1234    C  "},
+      {.name = "2024", .stored = "2024       "},
+      {.name = "!#$%&'()", .stored = "!#$%&'()   "},
+      {.name = "-@^_`{}~.X", .stored = "-@^_`{}~X  "},
+      // Small letters, in one part or both: a long name keeps them.
+      {.name = "readme.txt", .stored = nullptr},
+      {.name = "readme.TXT", .stored = nullptr},
+      {.name = "README.txt", .stored = nullptr},
+      {.name = "makefile", .stored = nullptr},
+      {.name = "1234.c", .stored = nullptr},
+      {.name = "ReadMe.txt", .stored = nullptr},
+      {.name = "README.Txt", .stored = nullptr},
+      {.name = "ABCDEFGHI", .stored = nullptr},
+      {.name = "A.TEXT", .stored = nullptr},
+      {.name = "A.B.C", .stored = nullptr},
+      {.name = ".PROFILE", .stored = nullptr},
+      {.name = "MY FILE", .stored = nullptr},
+      {.name = "A+B", .stored = nullptr},
+      {.name = "A[1]", .stored = nullptr},
+      {.name = "ÜBER", .stored = nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,7 +144,6 @@ TEST(FatShortForm, OneEntryHoldsValidNamesWithOneLetterCaseEach) {
     ASSERT_EQ(form.has_value(), c.stored != nullptr);
     if (form) {
       EXPECT_EQ(std::string(form->name.begin(), form->name.end()), c.stored);
-      EXPECT_EQ(form->case_bits, c.case_bits);
     }
   }
 }

@@ -23,7 +23,6 @@ bool valid_part(std::string_view part, std::size_t longest, bool may_be_empty) {
 }
 
 bool any_lower(std::string_view part) { return std::any_of(part.begin(), part.end(), lower); }
-bool any_upper(std::string_view part) { return std::any_of(part.begin(), part.end(), upper); }
 
 // Base and extension of a valid 8.3 name.
 std::optional<std::pair<std::string_view, std::string_view>> split(std::string_view name) {
@@ -53,7 +52,7 @@ std::optional<ShortForm> short_form(std::string_view name) {
     return std::nullopt;
   }
   const auto [base, extension] = *parts;
-  if ((any_lower(base) && any_upper(base)) || (any_lower(extension) && any_upper(extension))) {
+  if (any_lower(base) || any_lower(extension)) {
     return std::nullopt;
   }
   ShortForm form;
@@ -61,13 +60,11 @@ std::optional<ShortForm> short_form(std::string_view name) {
   // Indexed within the name's bounds: split() keeps the parts short enough,
   // and the bounds say so to the optimiser too.
   for (std::size_t i = 0; i < base.size() && i < short_base_length; ++i) {
-    form.name[i] = static_cast<std::uint8_t>(to_upper(base[i]));
+    form.name[i] = static_cast<std::uint8_t>(base[i]);
   }
   for (std::size_t i = 0; i < extension.size() && short_base_length + i < short_name_length; ++i) {
-    form.name[short_base_length + i] = static_cast<std::uint8_t>(to_upper(extension[i]));
+    form.name[short_base_length + i] = static_cast<std::uint8_t>(extension[i]);
   }
-  form.case_bits = static_cast<std::uint8_t>((any_lower(base) ? lower_case_base : 0) |
-                                             (any_lower(extension) ? lower_case_extension : 0));
   return form;
 }
 

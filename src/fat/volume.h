@@ -6,23 +6,30 @@
 // Crash safety: a disk cut off after any of those steps holds every file that
 // was whole before, unchanged; what fsck.fat -a repairs there (lost clusters,
 // FAT copies that differ, long-name entries without their short entry, a
-// chain longer than its file) loses no file. Steps are written from the image
-// as it is when they are taken, so this holds when the writes are taken and
-// written after each change. A change writes, in this order:
+// chain longer than its file) loses no file, and a change written on such a
+// disk, repaired or not, leaves no more than that. Steps are written from the
+// image as it is when they are taken (or as their kind says: zeros, deleted
+// entries), so this holds when the writes are taken and written after each
+// change. A change writes, in this order:
 //   1. the file's data (or the caller does, into data_runs, before the rest);
 //   2. the clusters that new folders or a growing folder take, whole: a new
 //      folder's '.' and '..', the entries of the new folders in it, zeros
-//      past them; a folder's new clusters, zeros but for the new entries in
-//      them;
+//      past them; a folder's new clusters as zeros, whatever entries go into
+//      them in 5.;
 //   3. both FATs, each copy in turn: the entries of the new clusters;
-//   4. the directory entries in the clusters a folder had (or the root):
-//      the one that must now mark the directory's end first, then the
-//      long-name entries, then the short entry that leads to the new
-//      clusters;
-//   5. the FAT entry that links new clusters onto a chain that exists: a
-//      grown folder's (after the entries of 4., so that its new cluster,
-//      which holds the short entry, shows only with the whole name) or an
-//      appended file's (before the file's entry, 4.);
+//   4. the FAT entry that links new clusters onto a chain that exists: a
+//      grown folder's (its new clusters, zeros on the disk, show nothing
+//      more) or an appended file's;
+//   5. the directory entries, in the clusters the folder had and in its new
+//      ones alike: the orphaned long-name entries that the new entries go
+//      over past the cluster they begin in, or that are left right after
+//      them, deleted, back to front; the one that must now mark the
+//      directory's end; then the long-name entries and the short entry that
+//      leads to the new clusters, front to back. A cut among them leaves
+//      long-name entries before a free one, which fsck.fat -a deletes and a
+//      later change takes as free entries; never an entry set over a cluster
+//      the folder does not reach yet, nor a long name that runs into
+//      another;
 //   6. for a replace or a cut, the FAT entries of the clusters it frees.
 // No chain reaches a cluster before the cluster's own FAT entry is on the
 // disk. A new folder is reached only through its entry, so what steps 2.
@@ -260,14 +267,14 @@ class Volume {
   Result<ShortForm> new_names(Directory& directory, std::string_view name);
   // The long name of a new entry of that name into long_name_.
   void set_long_name(std::string_view name);
-  // Clusters for data and for the directory's growth, or ENOSPC.
+  // Clusters for data and for the directory's growth, the growth chained
+  // (in memory), or ENOSPC.
   Status allocate(const Directory& directory, std::uint32_t data_clusters, std::uint32_t growth);
-  // Grows the directory by the clusters allocate() found for it: zeroes and
-  // logs them, and logs the FAT entries of every new cluster (the data's
-  // chained already) but those the link onto the directory's chain holds.
-  // Returns its last cluster before, which the caller links on after the
-  // entries in it are logged.
-  std::uint32_t grow(Directory& directory);
+  // Grows the directory by the clusters allocate() found for it: zeroes them
+  // and logs them as zeros, logs the FAT entries of every new cluster (the
+  // data's chained already), then the link from the directory's last
+  // cluster; the new entries go in after.
+  void grow(Directory& directory);
   // Fills a short entry of a new file or folder.
   static void fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t attributes,
                          std::uint32_t start, std::uint32_t size, const LocalTime& time);

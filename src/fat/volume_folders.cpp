@@ -142,17 +142,14 @@ Result<Folder> Volume::create_folders(Directory& parent, const Lookup& at,
   for (const std::uint32_t c : data_clusters_) {
     log_.add(layout_.cluster_offset(c), cluster_bytes(), StepKind::data);
   }
-  const bool grows = !growth_clusters_.empty();
-  const std::uint32_t last = grows ? grow(parent) : 0;
-  if (!grows) {
+  if (growth_clusters_.empty()) {
     fat_.record(data_clusters_, log_);
+  } else {
+    grow(parent);
   }
   set_long_name(at.name());
   add_entry(parent, at.placement_->first, at.name(), *top, entry::directory, data_clusters_.front(),
             0, time, log_);
-  if (grows) {
-    fat_.link_from(last, growth_clusters_.front(), log_);
-  }
   return made.back();
 }
 

@@ -102,5 +102,40 @@ TEST(FatVolumeReplace, ProtectedFilesAreNeverWritten) {
   }
 }
 
+// Other programs (Windows NT, mtools) keep a small-letter 8.3 name in one
+// short entry, its case in the bits of byte 12: each spelling finds that
+// file, and a write of any replaces it. A name velm writes in small letters
+// gets a long name instead, byte 12 clear.
+TEST(FatVolumeReplace, ShortEntriesWithCaseBitsAreTheirNamesInAnyCase) {
+  std::vector<std::uint8_t> image = testing::blank(1440);
+  {
+    Volume volume = testing::open_volume(image);
+    ASSERT_TRUE(testing::write(volume, "README.TXT", "old").ok());
+    ASSERT_TRUE(testing::write(volume, "MAKEFILE", "old").ok());
+  }
+  const Layout layout = layout_of(*floppy_format(1440));
+  constexpr std::uint8_t lower_base_and_extension = 0x18;
+  constexpr std::uint8_t lower_base = 0x08;
+  testing::short_entry(image, layout, "README  TXT").value()[entry::case_bits] =
+      lower_base_and_extension;
+  testing::short_entry(image, layout, "MAKEFILE   ").value()[entry::case_bits] = lower_base;
+  Volume volume = testing::open_volume(image);
+  const std::uint32_t free = volume.free_root_entries();
+  for (const char* name : {"readme.txt", "README.TXT", "Readme.Txt", "makefile", "MakeFile"}) {
+    SCOPED_TRACE(name);
+    const Lookup at = volume.look_up(Folder(), name).value();
+    EXPECT_EQ(at.kind(), Lookup::Kind::file);
+    ASSERT_TRUE(testing::write(volume, name, name).ok());
+    EXPECT_EQ(volume.free_root_entries(), free);
+    EXPECT_EQ(testing::read(volume, name), name);
+  }
+  ASSERT_TRUE(testing::write(volume, "notes.txt", "new").ok());
+  EXPECT_EQ(volume.free_root_entries(), free - 2);
+  const entry::Bytes notes = testing::short_entry(image, layout, "NOTES   TXT").value();
+  EXPECT_EQ(notes[entry::case_bits], 0);
+  const std::size_t long_part = layout.root_offset() + 2 * directory_entry_bytes;
+  EXPECT_EQ(image[long_part + entry::attributes], entry::long_name);
+}
+
 }  // namespace
 }  // namespace velm::fat

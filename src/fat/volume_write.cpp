@@ -67,33 +67,36 @@ Result<ShortForm> Volume::new_names(Directory& directory, std::string_view name)
     return fail(ENOSPC);
   }
   utf16_of(name, long_name_);
-  return ShortForm{.name = *alias, .case_bits = 0};
+  return ShortForm{.name = *alias};
 }
 
 Status Volume::allocate(const Directory& directory, std::uint32_t data_clusters,
                         std::uint32_t growth) {
+  // The growth first: its chain goes on from the folder's last cluster, which
+  // may not lead to the volume's last cluster, where the data's chain, which
+  // its entry leads to, may begin (see FatTable::find_free).
   growth_clusters_.clear();
-  if (!fat_.find_free(data_clusters, data_clusters_) ||
-      (growth > 0 &&
-       !fat_.find_free(growth, growth_clusters_, {}, directory.last_cluster(), data_clusters_))) {
+  if ((growth > 0 && !fat_.find_free(growth, growth_clusters_, {}, directory.last_cluster())) ||
+      !fat_.find_free(data_clusters, data_clusters_, {}, 0, growth_clusters_)) {
     data_clusters_.clear();
     growth_clusters_.clear();
     return fail(ENOSPC);
   }
+  // Chained now, so that the next allocation goes on after the data.
+  fat_.link(growth_clusters_);
   return {};
 }
 
-std::uint32_t Volume::grow(Directory& directory) {
-  fat_.link(growth_clusters_);
+void Volume::grow(Directory& directory) {
+  // The new clusters are zeros on the disk before the link shows them; the
+  // new entries go into them only after it.
   for (const std::uint32_t c : growth_clusters_) {
     const auto at = image_.begin() + static_cast<std::ptrdiff_t>(layout_.cluster_offset(c));
     std::fill(at, at + cluster_bytes(), 0);
-    log_.add(layout_.cluster_offset(c), cluster_bytes(), StepKind::data);
+    log_.add(layout_.cluster_offset(c), cluster_bytes(), StepKind::zeros);
   }
-  const std::uint32_t last = directory.last_cluster();
-  fat_.record_apart(last, growth_clusters_, data_clusters_, log_);
+  fat_.link_on(directory.last_cluster(), growth_clusters_, data_clusters_, log_);
   directory.grow(growth_clusters_);
-  return last;
 }
 
 void Volume::fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t attributes,
@@ -101,7 +104,6 @@ void Volume::fill_entry(entry::Bytes bytes, const ShortForm& form, std::uint8_t 
   std::fill(bytes.begin(), bytes.end(), 0);
   std::copy(form.name.begin(), form.name.end(), bytes.begin());
   bytes[entry::attributes] = attributes;
-  bytes[entry::case_bits] = form.case_bits;
   const FatStamp stamp = fat_stamp(time);
   bytes[entry::creation_hundredths] = stamp.hundredths;
   put16(bytes, entry::creation_time, stamp.time);
@@ -143,14 +145,11 @@ Status Volume::create(Directory& directory, const Lookup& at, std::uint32_t size
   const std::uint32_t start = data_clusters_.empty() ? 0 : data_clusters_.front();
   if (growth_clusters_.empty()) {
     fat_.record(data_clusters_, log_);
-    add_entry(directory, at.placement_->first, at.name(), *form, entry::archive, start, size, time,
-              log_);
   } else {
-    const std::uint32_t last = grow(directory);
-    add_entry(directory, at.placement_->first, at.name(), *form, entry::archive, start, size, time,
-              log_);
-    fat_.link_from(last, growth_clusters_.front(), log_);
+    grow(directory);
   }
+  add_entry(directory, at.placement_->first, at.name(), *form, entry::archive, start, size, time,
+            log_);
   return {};
 }
 

@@ -52,7 +52,7 @@ TEST_F(FatVolumeWrite, NamesInEveryForm) {
   Volume volume = open_volume(image);
   const std::map<std::string, std::string> files = {
       {"README.TXT", "upper"},
-      {"notes.txt", "lower, one short entry"},
+      {"notes.txt", "lower: a long name"},
       {"CHANGES.txt", "lower extension"},
       {"ReadMe.md", "mixed"},
       {"A long file name with spaces.text", "long"},
@@ -66,8 +66,9 @@ TEST_F(FatVolumeWrite, NamesInEveryForm) {
   for (const auto& [name, contents] : files) {
     ASSERT_TRUE(write(volume, name, contents).ok()) << name;
   }
-  // Short names take one entry each, the others one per 13 units plus one.
-  EXPECT_EQ(volume.free_root_entries(), 224u - (3 + 2 + 4 + 3 + 3 + 2 + 2 + 2 + 17));
+  // 8.3 names without small letters take one entry each, the others (small
+  // letters too) one per 13 units plus one.
+  EXPECT_EQ(volume.free_root_entries(), 224u - (1 + 2 + 2 + 2 + 4 + 3 + 3 + 2 + 2 + 2 + 17));
   EXPECT_TRUE(holds_exactly(image, files));
 }
 
@@ -222,6 +223,82 @@ TEST_F(FatVolumeWrite, DataIntoTheRunsOfAFileWrittenWithoutIt) {
   EXPECT_TRUE(volume.data_runs("EMPTY.TXT").empty());
   EXPECT_TRUE(
       holds_exactly(image, {{"FIRST.TXT", std::string(700, 'f')}, {"Second file.txt", data}}));
+}
+
+// A file whose clusters and its folder's growth are all the free clusters
+// is placed, the disk's last cluster among them: mtools refuses a disk where
+// an entry from 3 up to the cluster count leads there, so only a chain's
+// first cluster (led to by its directory entry) or one after the cluster
+// before it may be the last.
+TEST_F(FatVolumeWrite, AFileWhoseNeedIsAllTheRoomLeftIsPlaced) {
+  constexpr std::uint32_t cluster = 512;
+  struct Case {
+    const char* name;
+    // Files written in order from the disk's first cluster on, each of this
+    // many clusters; those marked emptied are then replaced by empty ones.
+    std::vector<std::pair<const char*, std::uint32_t>> files;
+    std::vector<const char*> emptied;
+    const char* written;  // then this file, taking every free cluster
+    std::uint32_t clusters;
+  };
+  // The file FIRST (cluster 2, whose entry mtools does not check), then the
+  // folder FLAT (cluster 3) holding '.', '..' and F1 to F14: full, so a new
+  // file there makes it grow by one cluster.
+  std::vector<std::pair<const char*, std::uint32_t>> full_folder;
+  static const char* const names[] = {"FLAT/F1",  "FLAT/F2",  "FLAT/F3",  "FLAT/F4", "FLAT/F5",
+                                      "FLAT/F6",  "FLAT/F7",  "FLAT/F8",  "FLAT/F9", "FLAT/F10",
+                                      "FLAT/F11", "FLAT/F12", "FLAT/F13", "FLAT/F14"};
+  for (const char* name : names) {
+    full_folder.emplace_back(name, 1);
+  }
+  const auto then = [&](std::vector<std::pair<const char*, std::uint32_t>> more) {
+    std::vector<std::pair<const char*, std::uint32_t>> files = full_folder;
+    files.insert(files.end(), more.begin(), more.end());
+    return files;
+  };
+  const Case cases[] = {
+      {.name = "the 11 clusters that end the disk: 10 of data, 1 the folder grows by",
+       .files = then({{"BIG", 2847 - 1 - 1 - 14 - 11}}),
+       .emptied = {},
+       .written = "FLAT/NEW.BIN",
+       .clusters = 10},
+      {.name = "two clusters apart and the last: the growth, then the data from the last on",
+       .files = then({{"H1", 1}, {"A", 1000}, {"H2", 1}, {"B", 1828}, {"H3", 1}}),
+       .emptied = {"H1", "H2", "H3"},
+       .written = "FLAT/NEW.BIN",
+       .clusters = 2},
+      {.name = "no growth: one cluster apart and the last",
+       .files = then({{"A", 1000}, {"H2", 1}, {"B", 1829}, {"H3", 1}}),
+       .emptied = {"H2", "H3"},
+       .written = "NEW.BIN",
+       .clusters = 2},
+  };
+  // A failed assertion ends its case only.
+  const auto check = [](const Case& c) {
+    std::vector<std::uint8_t> image = blank(1440);
+    Volume volume = open_volume(image);
+    testing::Tree tree = {.files = {{"FIRST", "1"}}};
+    ASSERT_TRUE(write(volume, "FIRST", "1").ok());
+    ASSERT_TRUE(volume.make_folder("FLAT", testing::test_time).ok());
+    unsigned seed = 0;
+    for (const auto& [name, clusters] : c.files) {
+      tree.files[name] = patterned_bytes(std::size_t{clusters} * cluster, ++seed);
+      ASSERT_TRUE(testing::write_path(volume, name, tree.files[name]).ok()) << name;
+    }
+    for (const char* name : c.emptied) {
+      tree.files[name] = "";
+      ASSERT_TRUE(write(volume, name, "").ok()) << name;
+    }
+    ASSERT_EQ(volume.free_clusters(), c.clusters + (c.written[0] == 'F' ? 1 : 0));
+    tree.files[c.written] = patterned_bytes(std::size_t{c.clusters} * cluster, ++seed);
+    ASSERT_TRUE(testing::write_path(volume, c.written, tree.files[c.written]).ok());
+    EXPECT_EQ(volume.free_clusters(), 0u);
+    EXPECT_TRUE(testing::holds_tree(image, tree));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // disk, and a name FAT cannot hold fails its copy and nothing else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +63,51 @@ TEST_F(ImageNames, LongLowerMixedAndNonAsciiNamesComeBackAsSpelt) {
       "\"A long file name with blanks.text\" has blanks\r\n"
       "lower.txt all small\r\n";
   EXPECT_TRUE(image_holds_exactly(path("d1.img"), expected));
+}
+
+// An 8.3 name in small letters gets a long name beside its short entry in
+// capitals (never only case bits, which readers that follow the published
+// layout alone do not know), so a root of 224 entries takes 112 of them; the
+// plan counts what the series writes.
+TEST_F(ImageNames, SmallLettersIn83NamesTakeALongName) {
+  Files files;
+  for (std::size_t i = 1; i <= 150; ++i) {
+    const std::string name = numbered("f%03d.txt", i);
+    files[name] = patterned_bytes(100, static_cast<unsigned>(i));
+    source_file(name, files[name]);
+  }
+  files["UPPER.TXT"] = "one short entry";
+  source_file("UPPER.TXT", files["UPPER.TXT"]);
+  const ProcessResult plan =
+      run_velm(options({"--dry-run", "-log:plan.log", "src/*", "a:"}, "d%d.img"));
+  ASSERT_EQ(plan.exit_code, 0) << plan.output << plan.errors;
+  EXPECT_NE(plan.output.find("\nDisks needed: 2\n"), std::string::npos) << plan.output;
+  const ProcessResult result = run_velm(options({"-log:copy.log", "src/*", "a:"}, "d%d.img"));
+  ASSERT_EQ(result.exit_code, 0) << result.output << result.errors;
+  EXPECT_EQ(file_text(path("plan.log")), log());
+  const std::vector<std::vector<std::string>> logged = disks_in_log(log());
+  ASSERT_EQ(logged.size(), 2u) << log();
+  // UPPER.TXT, one entry, and 111 names of two: 223 of the 224.
+  EXPECT_EQ(logged[0].size(), 112u);
+  const std::vector<Files> disks = expected_disks(logged, files);
+  for (std::size_t d = 0; d < logged.size(); ++d) {
+    const std::string image = path("d" + std::to_string(d + 1) + ".img");
+    EXPECT_TRUE(image_holds_exactly(image, disks[d]));
+    // mdir shows the short name, then the long one: F001     TXT ... f001.txt.
+    const std::string listing = fat::testing::run_tool("mdir", {"-i", image, "::"}).output;
+    for (const std::string& name : logged[d]) {
+      if (name == "UPPER.TXT") {
+        continue;
+      }
+      std::string short_name = name.substr(0, 4) + "     TXT";
+      std::transform(short_name.begin(), short_name.end(), short_name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      EXPECT_TRUE(std::regex_search(
+          listing, std::regex("\n" + short_name + " .* " + name.substr(0, 4) + "\\.txt\n")))
+          << name << " in\n"
+          << listing;
+    }
+  }
 }
 
 // über.txt and ÜBER.TXT, readme.txt and README.TXT: on one FAT disk the

@@ -356,5 +356,55 @@ TEST_F(Trees, TheRunsOwnImagesAreNotItsSources) {
   }
 }
 
+
+// A folder whose files fill a disk to its last cluster: 11 clusters free,
+// a file of 10 and the one its folder grows by. The folder's new cluster
+// cannot be the disk's last, which an entry mtools checks may not lead to;
+// the file's own chain can begin there.
+TEST_F(Trees, AFileWhoseNeedFitsTheRoomIsPlaced) {
+  SourceTree tree;
+  const auto add = [&](const char* name, std::size_t clusters) {
+    tree.files[std::string("FLAT/") + name] =
+        patterned_bytes(clusters * cluster_bytes, static_cast<unsigned>(tree.files.size()));
+  };
+  add("BIG.BIN", 108);
+  for (int i = 1; i <= 29; ++i) {
+    add(numbered("M%02d.BIN", static_cast<std::size_t>(i)).c_str(), 94);
+  }
+  for (int i = 1; i <= 5; ++i) {
+    add(numbered("T%d.BIN", static_cast<std::size_t>(i)).c_str(), 10);
+  }
+  for (int i = 1; i <= 3; ++i) {
+    add(numbered("O%d.BIN", static_cast<std::size_t>(i)).c_str(), 1);
+  }
+  write_tree(tree);
+
+  const ProcessResult plan =
+      run({"--dry-run", "-r", "-log:plan.log", "FLAT", "a:"}, "disk%02d.img");
+  ASSERT_EQ(plan.exit_code, 0) << plan.output << plan.errors;
+  const ProcessResult series = run({"-r", "-log:disks.log", "FLAT", "a:"}, "disk%02d.img");
+  ASSERT_EQ(series.exit_code, 0) << series.output << series.errors;
+  EXPECT_EQ(file_text(scratch / "plan.log"), file_text(scratch / "disks.log"));
+  for (const ProcessResult* run : {&plan, &series}) {
+    EXPECT_EQ(run->output.find("No room"), std::string::npos) << run->output;
+    // The first disk is full to its last cluster.
+    EXPECT_NE(run->output.find("Unused space on disk ...: 0\n"), std::string::npos) << run->output;
+  }
+  const std::vector<std::string> disks = images();
+  ASSERT_EQ(disks.size(), 2u);
+  std::map<std::string, std::string> restored;
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    SCOPED_TRACE(disks[i]);
+    EXPECT_EQ(fat::testing::fsck_reports(check_image(disks[i])), std::vector<std::string>());
+    const fs::path out = scratch / numbered("restored%02d", i + 1);
+    fs::create_directories(out);
+    const auto copied = run_tool("mcopy", {"-s", "-n", "-m", "-i", disks[i], "::*", out.string()});
+    ASSERT_EQ(copied.exit_code, 0) << copied.errors;
+    std::set<std::string> folders;
+    read_directory(out, restored, folders);
+  }
+  EXPECT_EQ(restored, tree.files);
+}
+
 }  // namespace
 }  // namespace velm::e2e

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "support/scratch_directory.h"
@@ -153,6 +154,18 @@ std::vector<std::uint8_t> load_image(const std::string& path) {
 
 ToolRun check_image(const std::string& path) { return run_tool("fsck.fat", {"-n", path}); }
 
+std::vector<std::string> fsck_reports(const ToolRun& fsck) {
+  static const std::regex frame(R"(fsck\.fat \S+ \(.*\)|.*: \d+ files, \d+/\d+ clusters|)");
+  std::vector<std::string> lines;
+  std::istringstream in(fsck.output + fsck.errors);
+  for (std::string line; std::getline(in, line);) {
+    if (!std::regex_match(line, frame)) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
 std::vector<std::string> root_names(const std::string& path) {
   const std::string prefix = "::/";
   std::istringstream listing(run_tool("mdir", {"-b", "-i", path, "::"}).output);
@@ -212,7 +225,7 @@ std::map<std::string, std::string> minfo_fields(const std::string& path) {
 ::testing::AssertionResult holds_exactly(const std::string& path,
                                          const std::map<std::string, std::string>& files) {
   const ToolRun fsck = check_image(path);
-  if (fsck.exit_code != 0) {
+  if (fsck.exit_code != 0 || !fsck_reports(fsck).empty()) {
     return ::testing::AssertionFailure() << "fsck.fat -n: " << fsck.output << fsck.errors;
   }
   const ToolRun info = run_tool("minfo", {"-i", path, "::"});
@@ -263,7 +276,7 @@ std::vector<std::string> tree_names(const std::string& path) {
   const std::string path = scratch / "disk.img";
   save_image(path, image);
   const ToolRun fsck = check_image(path);
-  if (fsck.exit_code != 0) {
+  if (fsck.exit_code != 0 || !fsck_reports(fsck).empty()) {
     return ::testing::AssertionFailure() << "fsck.fat -n: " << fsck.output << fsck.errors;
   }
   std::set<std::string> folders = tree.folders;

@@ -31,6 +31,10 @@ std::vector<std::uint8_t> load_image(const std::string& path);
 
 // fsck.fat -n on the image file: its report, exit code 0 when clean.
 ToolRun check_image(const std::string& path);
+// The lines of a report of fsck.fat that say something, all but its banner,
+// its summary and empty lines: none for a sound disk (fsck.fat -n exits
+// with 0 after some faults it does not mend).
+std::vector<std::string> fsck_reports(const ToolRun& fsck);
 // The names mdir -b lists in the root, long names where there are, sorted.
 std::vector<std::string> root_names(const std::string& path);
 // A file of the root copied out with mcopy; nothing when it fails.
