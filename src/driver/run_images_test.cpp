@@ -93,6 +93,39 @@ TEST_F(RunImages, SeriesDiskThatIsNotReady) {
 
 // An image name with a percent sign that is no number field is refused
 // before anything is printed or opened.
+// Another program writes the image while velm fills it (as mcopy may: it
+// takes no lock): before its next write of FAT or directory sectors, and
+// before a disk is done, velm finds the sectors it relies on changed; the
+// disk is lost and nothing more is written to it.
+TEST_F(RunImages, AnImageAnotherProgramWritesIsLost) {
+  struct Case {
+    const char* name;
+    std::size_t before_write;  // of velm's writes to the image
+  };
+  // A blank 1440 KB image is made whole (one write); each copy then writes its FAT and entry.
+  for (const Case& c :
+       {Case{"before the first copy's metadata", 1}, Case{"before the last copy's metadata", 4}}) {
+    SCOPED_TRACE(c.name);
+    platform = FakePlatform();
+    SetUp();
+    platform.add_file("A.TXT", std::string(3000, 'a'));
+    platform.add_file("B.TXT", std::string(2000, 'b'));
+    platform.env["VELM_DRIVE_A"] = "d%d.img";
+    // A FAT entry another program takes (cluster 100 marked the end of a chain).
+    const std::string theirs = "\xF0\xFF\x0F";
+    platform.writes_by_others.push_back({.path = "/work/d1.img",
+                                         .before_write = c.before_write,
+                                         .offset = 512 + 150,
+                                         .bytes = theirs});
+    EXPECT_EQ(run({"velm", "-log:copy.log", "A.TXT", "B.TXT", "SMALL.TXT", "a:"}, platform), 1);
+    EXPECT_NE(platform.console.find("Warning: Drive A: not ready (d1.img). Error:116\n"),
+              std::string::npos)
+        << platform.console;
+    EXPECT_EQ(platform.contents("/work/d1.img")->substr(512 + 150, 3), theirs);
+    EXPECT_EQ(platform.console.find("All files copied."), std::string::npos);
+  }
+}
+
 TEST_F(RunImages, BadImageName) {
   for (const std::string name : {"d%i.img", "d%d%d.img", "100%.img", "d%5d.img", "d%010d.img"}) {
     SCOPED_TRACE(name);

@@ -42,6 +42,8 @@ Result<std::unique_ptr<FatDisk>> FatDisk::load(std::span<std::uint8_t> bytes,
   }
   if (medium.image == nullptr) {
     volume->plan_only();
+  } else {
+    medium.image->rely_on_metadata(layout->data_offset());
   }
   DiskFacts facts = std::move(labels);
   facts.was_blank = !volume->root_has_files();

@@ -92,21 +92,78 @@ Status ImageFile::read_all() {
   return {};
 }
 
+void ImageFile::rely_on_metadata(std::size_t metadata_bytes) {
+  on_image_ = bytes_;
+  relied_on_.assign(1, {0, std::min<std::uint64_t>(metadata_bytes, bytes_.size())});
+}
+
+Status ImageFile::still_as_relied_on() {
+  for (const auto& [offset, length] : relied_on_) {
+    read_back_.resize(length);
+    std::size_t got = 0;
+    while (got < length) {
+      const Result<std::size_t> count =
+          platform_.read_at(file_, offset + got, std::span<char>(read_back_).subspan(got));
+      if (!count) {
+        return fail(count.error());
+      }
+      if (*count == 0) {
+        return fail(ESTALE);  // cut short meanwhile
+      }
+      got += *count;
+    }
+    if (!std::equal(read_back_.begin(), read_back_.end(),
+                    reinterpret_cast<const char*>(on_image_.data()) + offset)) {
+      return fail(ESTALE);
+    }
+  }
+  return {};
+}
+
+void ImageFile::written(const fat::WriteStep& step, std::span<const std::uint8_t> bytes) {
+  if (on_image_.size() < step.offset + bytes.size()) {
+    return;  // nothing relied on yet
+  }
+  std::copy(bytes.begin(), bytes.end(),
+            on_image_.begin() + static_cast<std::ptrdiff_t>(step.offset));
+  if (step.kind == fat::StepKind::data || relied_on_.empty() ||
+      step.offset < relied_on_.front().second) {
+    return;
+  }
+  // A folder's cluster: the sectors of its entries are relied on from now on.
+  const auto at = std::find_if(relied_on_.begin(), relied_on_.end(), [&](const auto& range) {
+    return range.first <= step.offset && step.offset + step.length <= range.first + range.second;
+  });
+  if (at == relied_on_.end()) {
+    relied_on_.emplace_back(step.offset, step.length);
+  }
+}
+
 Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps, bool stay_held) {
   const std::span<const std::uint8_t> image(bytes_);
   std::vector<std::uint8_t> scratch;
   Status written;
   bool held = false;
+  bool checked = false;
   for (const fat::WriteStep& step : steps) {
     const bool metadata = fat::is_metadata(step.kind);
+    if (metadata && !checked) {
+      checked = true;
+      if (Status same = still_as_relied_on(); !same) {
+        written = same;
+        break;
+      }
+    }
     if (metadata != held) {
       platform_.hold_signals(metadata);
       held = metadata;
     }
-    written = platform_.write_at(file_, step.offset, as_text(fat::bytes_of(step, image, scratch)));
+    const std::span<const std::uint8_t> bytes = fat::bytes_of(step, image, scratch);
+    written = platform_.write_at(file_, step.offset, as_text(bytes));
     if (!written) {
       break;
     }
+    this->written(step, bytes);
   }
   if (held != stay_held) {
     platform_.hold_signals(stay_held);
@@ -161,10 +218,12 @@ Status ImageFile::close() {
   if (!file_.is_open()) {
     return {};
   }
+  const Status same = still_as_relied_on();
   const Status synced = platform_.sync_file(file_);
   file_.reset();
   bytes_.clear();
-  return synced;
+  on_image_.clear();
+  return !same ? same : synced;
 }
 
 Status ImageFile::remove_if_created() {

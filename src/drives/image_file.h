@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fat/write_log.h"
@@ -39,6 +40,9 @@ class ImageFile {
   std::span<std::uint8_t> bytes() { return bytes_; }
   // True when open made the image it opened.
   bool created() const { return created_; }
+  // What the run relies on from now on: the image's first `metadata_bytes` (its boot sector,
+  // FATs and root) as it was read or made, and the folders' clusters it writes.
+  void rely_on_metadata(std::size_t metadata_bytes);
 
   // Copies `size` bytes of source from byte `from` into the runs of the image, in order, in
   // pieces of at most copy_piece_bytes (progress is told after each; onto a
@@ -50,15 +54,23 @@ class ImageFile {
   // Writes the steps from memory in their order, holding the signals that
   // end a run while metadata is written; errno of the first write that fails.
   // With `stay_held` the signals are still held when it returns (the caller
-  // lets them go).
+  // lets them go). Before the first metadata of the steps, the sectors the run
+  // relies on (the boot sector, the FATs, the root, the folders' clusters it
+  // wrote) must be on the image as it read or wrote them: ESTALE, and nothing
+  // written, when another program changed them meanwhile.
   Status write_back(const std::vector<fat::WriteStep>& steps, bool stay_held = false);
-  // Flushes it to its disk and closes it.
+  // Flushes it to its disk and closes it; ESTALE (the image closed all the same) when another
+  // program changed what the run relies on.
   Status close();
   // Removes it when this run created it, else flushes it to its disk; it is closed.
   Status remove_if_created();
 
  private:
   Status read_all();
+  // ESTALE when a sector the run relies on is no longer what it read or wrote.
+  Status still_as_relied_on();
+  // A step written: what the image holds there now, and a folder's cluster to rely on.
+  void written(const fat::WriteStep& step, std::span<const std::uint8_t> bytes);
 
   Platform& platform_;
   FileHandle file_;
@@ -66,6 +78,11 @@ class ImageFile {
   bool created_ = false;
   ImageMedium medium_ = ImageMedium::files;
   std::vector<std::uint8_t> bytes_;
+  // The bytes as the image holds them after what this run read and wrote, and the ranges of
+  // them it relies on (offset, length).
+  std::vector<std::uint8_t> on_image_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> relied_on_;
+  std::vector<char> read_back_;
 };
 
 }  // namespace velm

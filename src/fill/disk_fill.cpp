@@ -240,6 +240,7 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const Place& plac
     case Fate::disk_lost:
       report_.not_ready(letter_, drive_name_, outcome.error);
       filled_.lost = true;
+      filled_.lost_error = outcome.error;
       return false;
     case Fate::changed:
       picker_.place(row);

@@ -30,6 +30,7 @@ struct FilledDisk {
   bool header_written = false;
   bool took_files = false;
   bool lost = false;  // what holds the disk failed: nothing more goes onto it
+  int lost_error = 0;
   std::int64_t copies = 0;
 };
 

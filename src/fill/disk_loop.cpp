@@ -1,5 +1,6 @@
 #include "fill/disk_loop.h"
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,11 +119,16 @@ int DiskLoop::run() {
     disk_done(disk.unused);
     disks_taking_files_ += disk.took_files ? 1 : 0;
     // A disk whose image failed before it took anything is given up like one made for nothing.
-    const Status finished = disk.lost && !disk.took_files ? disk_->discard() : disk_->finish();
+    // An image another program wrote meanwhile (ESTALE) is its too: it stays.
+    const bool given_up = disk.lost && !disk.took_files && disk.lost_error != ESTALE;
+    const Status finished = given_up ? disk_->discard() : disk_->finish();
     disk_.reset();
     if (!finished) {
-      // The copies may not have reached the disk: none of them counts as done.
-      report_.not_ready(settings_.letter, drive_name(), finished.error());
+      // The copies may not have reached the disk: none of them counts as done. The loss that
+      // is the reason was told already.
+      if (!disk.lost || finished.error() != disk.lost_error) {
+        report_.not_ready(settings_.letter, drive_name(), finished.error());
+      }
       counts_.failed_copies += disk.copies;
       disk_unfinished_ = true;
     }

@@ -356,7 +356,6 @@ TEST_F(Trees, TheRunsOwnImagesAreNotItsSources) {
   }
 }
 
-
 // A folder whose files fill a disk to its last cluster: 11 clusters free,
 // a file of 10 and the one its folder grows by. The folder's new cluster
 // cannot be the disk's last, which an entry mtools checks may not lead to;

@@ -90,6 +90,15 @@ class FakePlatform : public Platform {
   // source path -> what it holds once a copy has read it: a file written to while it is copied
   // (its modification time moves on by a second)
   std::map<std::string, std::string> written_while_copied;
+  // What another program writes into a file, just before this one's write to it number
+  // `before_write` (from 0), once.
+  struct WriteByOther {
+    std::string path;
+    std::size_t before_write = 0;
+    std::uint64_t offset = 0;
+    std::string bytes;
+  };
+  std::vector<WriteByOther> writes_by_others;
   // path -> what another run puts there just before a rename onto that name
   std::map<std::string, std::string> made_meanwhile;
   // directory -> errno of allocate_blocks for every file in it (ENOSPC: its file system is full)
@@ -134,6 +143,8 @@ class FakePlatform : public Platform {
 
   // The copy log's contents ("" before it is opened).
   std::string log() const;
+  // The write_at calls to the file so far.
+  std::size_t writes_to(const std::string& path) const;
 
   // Configuration helpers.
   void add_file(const std::string& path, std::string contents);

@@ -1,4 +1,5 @@
 // The open files of the in-memory machine: the copy log and images.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -118,6 +119,11 @@ Result<std::size_t> FakePlatform::read_at(const FileHandle& file, std::uint64_t 
   return count;
 }
 
+std::size_t FakePlatform::writes_to(const std::string& path) const {
+  return static_cast<std::size_t>(std::count_if(
+      writes.begin(), writes.end(), [&](const Write& write) { return write.path == path; }));
+}
+
 Status FakePlatform::write_at(const FileHandle& file, std::uint64_t offset, std::string_view data) {
   std::string* bytes = bytes_of(file);
   if (bytes == nullptr) {
@@ -126,6 +132,17 @@ Status FakePlatform::write_at(const FileHandle& file, std::uint64_t offset, std:
   const std::string& path = open_files.at(file.id()).path;
   if (const auto failing = failing_writes.find(path); failing != failing_writes.end()) {
     return fail(failing->second);
+  }
+  // Another program's write, which comes before this one.
+  for (auto other = writes_by_others.begin(); other != writes_by_others.end(); ++other) {
+    if (other->path == path && other->before_write == writes_to(path)) {
+      if (bytes->size() < other->offset + other->bytes.size()) {
+        bytes->resize(static_cast<std::size_t>(other->offset + other->bytes.size()), '\0');
+      }
+      std::memcpy(bytes->data() + other->offset, other->bytes.data(), other->bytes.size());
+      writes_by_others.erase(other);
+      break;
+    }
   }
   writes.push_back({path, offset, data.size(), signals_held});
   if (bytes->size() < offset + data.size()) {
