@@ -94,48 +94,54 @@ Status ImageFile::read_all() {
 
 void ImageFile::rely_on_metadata(std::size_t metadata_bytes) {
   on_image_ = bytes_;
-  relied_on_.assign(1, {0, std::min<std::uint64_t>(metadata_bytes, bytes_.size())});
+  metadata_bytes_ = std::min(metadata_bytes, bytes_.size());
 }
 
-Status ImageFile::still_as_relied_on() {
-  for (const auto& [offset, length] : relied_on_) {
-    read_back_.resize(length);
-    std::size_t got = 0;
-    while (got < length) {
-      const Result<std::size_t> count =
-          platform_.read_at(file_, offset + got, std::span<char>(read_back_).subspan(got));
-      if (!count) {
-        return fail(count.error());
-      }
-      if (*count == 0) {
-        return fail(ESTALE);  // cut short meanwhile
-      }
-      got += *count;
+Status ImageFile::still_there(std::uint64_t offset, std::uint64_t length) {
+  if (offset + length > on_image_.size()) {
+    return {};
+  }
+  read_back_.resize(length);
+  std::size_t got = 0;
+  while (got < length) {
+    const Result<std::size_t> count =
+        platform_.read_at(file_, offset + got, std::span<char>(read_back_).subspan(got));
+    if (!count) {
+      return fail(count.error());
     }
-    if (!std::equal(read_back_.begin(), read_back_.end(),
-                    reinterpret_cast<const char*>(on_image_.data()) + offset)) {
-      return fail(ESTALE);
+    if (*count == 0) {
+      return fail(ESTALE);  // cut short meanwhile
+    }
+    got += *count;
+  }
+  const bool same = std::equal(read_back_.begin(), read_back_.end(),
+                               reinterpret_cast<const char*>(on_image_.data()) + offset);
+  return same ? Status() : Status(fail(ESTALE));
+}
+
+Status ImageFile::still_as_relied_on(std::span<const fat::WriteStep> steps) {
+  if (on_image_.empty()) {
+    return {};
+  }
+  if (Status same = still_there(0, metadata_bytes_); !same) {
+    return same;
+  }
+  // The entries a step rewrites in a folder's cluster must be those the run saw there.
+  for (const fat::WriteStep& step : steps) {
+    if ((step.kind == fat::StepKind::metadata || step.kind == fat::StepKind::deleted_entries) &&
+        step.offset >= metadata_bytes_) {
+      if (Status same = still_there(step.offset, step.length); !same) {
+        return same;
+      }
     }
   }
   return {};
 }
 
 void ImageFile::written(const fat::WriteStep& step, std::span<const std::uint8_t> bytes) {
-  if (on_image_.size() < step.offset + bytes.size()) {
-    return;  // nothing relied on yet
-  }
-  std::copy(bytes.begin(), bytes.end(),
-            on_image_.begin() + static_cast<std::ptrdiff_t>(step.offset));
-  if (step.kind == fat::StepKind::data || relied_on_.empty() ||
-      step.offset < relied_on_.front().second) {
-    return;
-  }
-  // A folder's cluster: the sectors of its entries are relied on from now on.
-  const auto at = std::find_if(relied_on_.begin(), relied_on_.end(), [&](const auto& range) {
-    return range.first <= step.offset && step.offset + step.length <= range.first + range.second;
-  });
-  if (at == relied_on_.end()) {
-    relied_on_.emplace_back(step.offset, step.length);
+  if (step.offset + bytes.size() <= on_image_.size()) {
+    std::copy(bytes.begin(), bytes.end(),
+              on_image_.begin() + static_cast<std::ptrdiff_t>(step.offset));
   }
 }
 
@@ -149,7 +155,7 @@ Status ImageFile::write_back(const std::vector<fat::WriteStep>& steps, bool stay
     const bool metadata = fat::is_metadata(step.kind);
     if (metadata && !checked) {
       checked = true;
-      if (Status same = still_as_relied_on(); !same) {
+      if (Status same = still_as_relied_on(steps); !same) {
         written = same;
         break;
       }

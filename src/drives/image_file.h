@@ -41,7 +41,7 @@ class ImageFile {
   // True when open made the image it opened.
   bool created() const { return created_; }
   // What the run relies on from now on: the image's first `metadata_bytes` (its boot sector,
-  // FATs and root) as it was read or made, and the folders' clusters it writes.
+  // FATs and root) as it was read or made, and the folders' sectors as it writes them.
   void rely_on_metadata(std::size_t metadata_bytes);
 
   // Copies `size` bytes of source from byte `from` into the runs of the image, in order, in
@@ -55,9 +55,9 @@ class ImageFile {
   // end a run while metadata is written; errno of the first write that fails.
   // With `stay_held` the signals are still held when it returns (the caller
   // lets them go). Before the first metadata of the steps, the sectors the run
-  // relies on (the boot sector, the FATs, the root, the folders' clusters it
-  // wrote) must be on the image as it read or wrote them: ESTALE, and nothing
-  // written, when another program changed them meanwhile.
+  // relies on (the boot sector, the FATs, the root, and the folders' sectors
+  // the steps write) must be on the image as it read or wrote them: ESTALE,
+  // and nothing written, when another program changed them meanwhile.
   Status write_back(const std::vector<fat::WriteStep>& steps, bool stay_held = false);
   // Flushes it to its disk and closes it; ESTALE (the image closed all the same) when another
   // program changed what the run relies on.
@@ -67,9 +67,12 @@ class ImageFile {
 
  private:
   Status read_all();
-  // ESTALE when a sector the run relies on is no longer what it read or wrote.
-  Status still_as_relied_on();
-  // A step written: what the image holds there now, and a folder's cluster to rely on.
+  // ESTALE when a sector the run relies on (and those the metadata of `steps` write) is no
+  // longer what it read or wrote.
+  Status still_as_relied_on(std::span<const fat::WriteStep> steps = {});
+  // ESTALE when the image's bytes at [offset, offset + length) are not those it holds by now.
+  Status still_there(std::uint64_t offset, std::uint64_t length);
+  // A step written: what the image holds there now.
   void written(const fat::WriteStep& step, std::span<const std::uint8_t> bytes);
 
   Platform& platform_;
@@ -78,10 +81,10 @@ class ImageFile {
   bool created_ = false;
   ImageMedium medium_ = ImageMedium::files;
   std::vector<std::uint8_t> bytes_;
-  // The bytes as the image holds them after what this run read and wrote, and the ranges of
-  // them it relies on (offset, length).
+  // The bytes as the image holds them after what this run read and wrote, and how many of them
+  // from the first are its metadata.
   std::vector<std::uint8_t> on_image_;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> relied_on_;
+  std::size_t metadata_bytes_ = 0;
   std::vector<char> read_back_;
 };
 
