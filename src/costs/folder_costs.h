@@ -13,6 +13,9 @@ inline constexpr std::int64_t directory_entry_bytes = 32;
 inline constexpr std::int64_t dot_entries = 2;
 // The entry a folder's description list takes in it.
 inline constexpr std::int64_t list_entry = 1;
+// The most entries a folder holds, '.' and '..' among them: FAT readers (and Linux's vfat)
+// read no more.
+inline constexpr std::int64_t most_folder_entries = 65536;
 
 // The entries a name takes in a folder: its own, and the list's entry when the name's
 // description line is the first of the folder's list.
@@ -35,19 +38,29 @@ constexpr std::int64_t new_folder_clusters(std::int64_t entries, std::int64_t pe
 
 // The clusters a folder grows by to take a new run of `entries` entries: none when its longest
 // run of free entries holds them; else the run begins the free entries that end the folder
-// (`free_at_end`) and goes on into new clusters. Nothing when it must grow and cannot (the
-// root has a fixed number of entries).
+// (`free_at_end`) and goes on into new clusters. Nothing when it must grow and cannot: the
+// root has a fixed number of entries, and no folder grows past `may_grow_by` more entries.
 constexpr std::optional<std::int64_t> growth_clusters(std::int64_t longest_free_run,
                                                       std::int64_t free_at_end,
                                                       std::int64_t per_cluster, bool fixed_size,
-                                                      std::int64_t entries) {
+                                                      std::int64_t entries,
+                                                      std::int64_t may_grow_by) {
   if (entries <= longest_free_run) {
     return 0;
   }
   if (fixed_size) {
     return std::nullopt;
   }
-  return clusters_beyond(entries, free_at_end, per_cluster);
+  const std::int64_t clusters = clusters_beyond(entries, free_at_end, per_cluster);
+  if (clusters * (per_cluster > 0 ? per_cluster : 1) > may_grow_by) {
+    return std::nullopt;
+  }
+  return clusters;
+}
+
+// The entries a folder of `entries_now` entries may still grow by.
+constexpr std::int64_t growth_left(std::int64_t entries_now) {
+  return entries_now < most_folder_entries ? most_folder_entries - entries_now : 0;
 }
 
 }  // namespace velm::costs

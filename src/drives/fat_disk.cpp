@@ -180,7 +180,8 @@ FolderRoom FatDisk::folder_room(std::uint32_t folder) {
                     .longest_free_run = room.longest_run,
                     .free_at_end = room.tail,
                     .entries_per_cluster = room.entries_per_cluster,
-                    .fixed_size = room.root};
+                    .fixed_size = room.root,
+                    .may_grow_by = costs::growth_left(volume_->entries(*found))};
 }
 
 Place FatDisk::place(std::uint32_t folder, std::string_view name) {

@@ -139,6 +139,8 @@ FolderRoom MountedDisk::folder_room(std::uint32_t folder) {
       static_cast<std::int64_t>(status.size) / entry_bytes - known->entries, 0);
   room.longest_free_run = free;
   room.free_at_end = free;
+  room.may_grow_by = costs::growth_left(
+      std::max<std::int64_t>(static_cast<std::int64_t>(status.size) / entry_bytes, known->entries));
   return room;
 }
 

@@ -241,7 +241,7 @@ FolderRoom Directory::room() const {
 
 std::optional<Placement> Directory::place(std::uint32_t count) const {
   const FolderRoom now = room();
-  const std::optional<std::uint32_t> growth = now.growth(count);
+  const std::optional<std::uint32_t> growth = now.growth(count, costs::growth_left(slots_));
   if (!growth) {
     return std::nullopt;
   }

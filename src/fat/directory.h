@@ -58,6 +58,8 @@ class Directory {
   std::span<const std::uint32_t> clusters() const { return clusters_; }
   std::uint32_t entries_per_cluster() const { return per_cluster_; }
   std::uint32_t free_entries() const { return free_; }
+  // The entries its clusters hold, free ones too.
+  std::uint32_t entries() const { return slots_; }
   bool has_files() const { return files_ > 0; }
   // True when two of its files have names that one lookup could find, or
   // when an entry past its end mark holds something (fsck.fat reads on past

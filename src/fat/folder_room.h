@@ -39,10 +39,12 @@ struct FolderRoom {
   bool operator==(const FolderRoom&) const = default;
 
   // The clusters the folder grows by to take a new run of k entries;
-  // nothing when it is the root and has no such run.
-  std::optional<std::uint32_t> growth(std::uint32_t entries) const {
+  // nothing when it is the root and has no such run, or when the folder may grow by no more
+  // than `may_grow_by` entries.
+  std::optional<std::uint32_t> growth(std::uint32_t entries,
+                                      std::int64_t may_grow_by = costs::most_folder_entries) const {
     const std::optional<std::int64_t> clusters =
-        costs::growth_clusters(longest_run, tail, entries_per_cluster, root, entries);
+        costs::growth_clusters(longest_run, tail, entries_per_cluster, root, entries, may_grow_by);
     if (!clusters) {
       return std::nullopt;
     }

@@ -176,6 +176,10 @@ FolderRoom Volume::room(Folder folder) const {
   return owns(folder) ? directory(folder).room() : FolderRoom{};
 }
 
+std::uint32_t Volume::entries(Folder folder) const {
+  return owns(folder) ? directory(folder).entries() : 0;
+}
+
 std::vector<WriteStep> Volume::entry_ranges(Folder folder, std::uint32_t first,
                                             std::uint32_t count) const {
   std::vector<WriteStep> ranges;

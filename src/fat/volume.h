@@ -162,6 +162,8 @@ class Volume {
   Result<Folder> make_folder(const Lookup& at, const LocalTime& time);
   // The room for new entries in the folder.
   FolderRoom room(Folder folder) const;
+  // The entries the folder's clusters hold, free ones too (the root's fixed number for it).
+  std::uint32_t entries(Folder folder) const;
   // Where entries [first, first + count) of the folder lie in the image, as far as its
   // clusters reach: one range per cluster (none for the root's, which lie before the data).
   std::vector<WriteStep> entry_ranges(Folder folder, std::uint32_t first,

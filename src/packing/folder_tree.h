@@ -50,6 +50,8 @@ struct FolderRoom {
   std::int64_t free_at_end = 0;           // free entries at the end of its last cluster
   std::int64_t entries_per_cluster = 16;  // the root's is used for folders made anew
   bool fixed_size = false;                // never grows (the disk's root directory)
+  // The entries it may still grow by (a folder holds at most costs::most_folder_entries).
+  std::int64_t may_grow_by = costs::most_folder_entries;
 
   friend bool operator==(const FolderRoom&, const FolderRoom&) = default;
 };
@@ -63,7 +65,7 @@ std::vector<FolderRoom> blank_disk(std::size_t folders, std::int64_t root_entrie
 constexpr std::optional<std::int64_t> growth_clusters(const FolderRoom& room,
                                                       std::int64_t entries) {
   return costs::growth_clusters(room.longest_free_run, room.free_at_end, room.entries_per_cluster,
-                                room.fixed_size, entries);
+                                room.fixed_size, entries, room.may_grow_by);
 }
 
 using costs::entries_with_list;

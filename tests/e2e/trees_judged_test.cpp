@@ -293,6 +293,33 @@ TEST_F(Trees, SameNamesInOtherFoldersShareADisk) {
   EXPECT_EQ(logged[0].front().rfind("docs/p", 0), 0u);
 }
 
+// No folder on a disk holds more than FAT's 65,536 entries ('.' and '..'
+// among them): 70,000 empty files of one folder go 65,534 onto the first
+// 2880 KB disk, the rest onto the next, in the plan as in the series.
+TEST_F(Trees, AFolderHoldsNoMoreEntriesThanFatReads) {
+  fs::create_directories(scratch / "big");
+  for (int i = 0; i < 70'000; ++i) {
+    scratch.write(numbered("big/F%05d", static_cast<std::size_t>(i)), "");
+  }
+  const ProcessResult plan =
+      run({"--dry-run", "--format=2880", "-r", "-log:plan.log", "big", "a:"}, "disk%02d.img");
+  ASSERT_EQ(plan.exit_code, 0) << plan.errors;
+  const ProcessResult series =
+      run({"--format=2880", "-r", "-log:disks.log", "big", "a:"}, "disk%02d.img");
+  ASSERT_EQ(series.exit_code, 0) << series.errors;
+  EXPECT_EQ(file_text(scratch / "plan.log"), file_text(scratch / "disks.log"));
+  const std::vector<std::vector<std::string>> logged =
+      disks_in_log(file_text(scratch / "disks.log"));
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[0].size(), 65'534u);
+  EXPECT_EQ(logged[1].size(), 70'000u - 65'534u);
+  EXPECT_EQ(series.output.find("No room"), std::string::npos);
+  for (const std::string& disk : images()) {
+    const auto fsck = check_image(disk);
+    EXPECT_EQ(fsck.exit_code, 0) << disk << fsck.output;
+  }
+}
+
 // Folders whose names FAT takes for one path keep their own files: a literal
 // name that is another folder's alias, and two names that FAT folds alike,
 // each on disks where it is a folder of its own. The pair is named and the
