@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/image_run.h"
-#include "e2e/velm_process.h"
+#include "e2e/traced_run.h"
 
 namespace velm::e2e {
 namespace {
@@ -132,26 +131,7 @@ std::size_t image_writes(const std::string& trace) {
   return count;
 }
 
-class CrashSafety : public ImageRun {
- protected:
-  void SetUp() override {
-    ImageRun::SetUp();
-    if (IsSkipped()) {
-      return;
-    }
-    strace = find_tool("strace");
-    if (strace.empty()) {
-      GTEST_SKIP() << "strace is not installed";
-    }
-    const ToolRun traced =
-        run_tool("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
-    if (traced.exit_code != 0) {
-      GTEST_SKIP() << "strace cannot trace here (ptrace): " << traced.errors;
-    }
-  }
-
-  std::string strace;
-};
+class CrashSafety : public TracedImageRun {};
 
 TEST_F(CrashSafety, KilledAtEachWriteOfACopyNoFileIsLost) {
   struct Scenario {
@@ -218,10 +198,7 @@ TEST_F(CrashSafety, KilledAtEachWriteOfACopyNoFileIsLost) {
     // A whole run, traced, counts the writes.
     std::filesystem::copy_file(base, image, std::filesystem::copy_options::overwrite_existing);
     ProcessOptions o = options({word, "a:"}, image, "k");
-    // LeakSanitizer stops the threads with ptrace at the end, which it cannot under strace.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    o.env["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
-    o.wrapper = {strace, "-f", "-qq", "-o", trace, "-e", "trace=pwrite64"};
+    trace_calls(o, strace, "pwrite64", trace);
     const ProcessResult whole = run_velm(o);
     ASSERT_EQ(whole.exit_code, 0) << whole.output << whole.errors;
     const std::size_t writes = image_writes(file_text(trace));
@@ -236,15 +213,8 @@ TEST_F(CrashSafety, KilledAtEachWriteOfACopyNoFileIsLost) {
     for (std::size_t n = 1; n <= writes; ++n) {
       SCOPED_TRACE("killed before write " + std::to_string(n) + " of " + std::to_string(writes));
       std::filesystem::copy_file(base, image, std::filesystem::copy_options::overwrite_existing);
-      o.wrapper = {strace,
-                   "-f",
-                   "-qq",
-                   "-o",
-                   "/dev/null",
-                   "-e",
-                   "trace=pwrite64",
-                   "-e",
-                   "inject=pwrite64:signal=KILL:when=" + std::to_string(n)};
+      trace_calls(o, strace, "pwrite64", "/dev/null",
+                  "pwrite64:signal=KILL:when=" + std::to_string(n));
       const ProcessResult killed = run_velm(o);
       ASSERT_FALSE(killed.timed_out);
       ASSERT_TRUE(killed.signal == SIGKILL || killed.exit_code == 128 + SIGKILL)
@@ -300,12 +270,10 @@ TEST_F(CrashSafety, KilledWhileANewImageIsMadeTheSeriesGoesOn) {
   source_file("B.BIN", patterned_bytes(900'000, 2));
   source_file("DESCRIPT.ION", "A.BIN first\r\nB.BIN second\r\n");
   ProcessOptions o = options({"src/A.BIN", "src/B.BIN", "a:"}, "series/d%d.img");
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  o.env["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
-  const std::string traced_calls = "trace=fallocate,pwrite64,fsync,renameat2";
+  const std::string traced_calls = "fallocate,pwrite64,fsync,renameat2";
   const std::string trace = path("trace.txt");
 
-  o.wrapper = {strace, "-f", "-qq", "-o", trace, "-e", traced_calls};
+  trace_calls(o, strace, traced_calls, trace);
   const ProcessResult whole = run_velm(o);
   ASSERT_EQ(whole.exit_code, 0) << whole.output << whole.errors;
   const std::vector<std::pair<std::string, int>> calls = image_making_calls(file_text(trace));
@@ -316,10 +284,8 @@ TEST_F(CrashSafety, KilledWhileANewImageIsMadeTheSeriesGoesOn) {
     SCOPED_TRACE("killed before " + call + " number " + std::to_string(count));
     std::filesystem::remove_all(series);
     std::filesystem::create_directories(series);
-    o.wrapper = {
-        strace,       "-f",        "-qq",
-        "-o",         "/dev/null", "-e",
-        traced_calls, "-e",        "inject=" + call + ":signal=KILL:when=" + std::to_string(count)};
+    trace_calls(o, strace, traced_calls, "/dev/null",
+                call + ":signal=KILL:when=" + std::to_string(count));
     const ProcessResult killed = run_velm(o);
     ASSERT_FALSE(killed.timed_out);
     ASSERT_TRUE(killed.signal == SIGKILL || killed.exit_code == 128 + SIGKILL)

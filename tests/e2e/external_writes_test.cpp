@@ -8,13 +8,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 
-#include "e2e/image_run.h"
-#include "e2e/velm_process.h"
+#include "e2e/traced_run.h"
 
 namespace velm::e2e {
 namespace {
@@ -28,30 +25,11 @@ using fat::testing::ToolRun;
 // The boot sector, the FATs and the root of a 1440 KB floppy: what velm reads back to check.
 constexpr std::size_t metadata_bytes = (1 + 2 * 9 + 14) * 512;
 
-// The number (from 1) of the first pread64 of the trace that reads the metadata from byte 0.
-std::size_t first_check(const std::string& trace) {
-  const std::regex check("(?:\\d+ +)?pread64\\(\\d+, .*, " + std::to_string(metadata_bytes) +
-                         ", 0\\) = .*");
-  const std::regex any("(?:\\d+ +)?pread64\\(.*");
-  std::istringstream lines(trace);
-  std::size_t count = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (std::regex_match(line, any)) {
-      ++count;
-      if (std::regex_match(line, check)) {
-        return count;
-      }
-    }
-  }
-  return 0;
-}
-
-class ExternalWrites : public ImageRun {};
+class ExternalWrites : public TracedImageRun {};
 
 TEST_F(ExternalWrites, AnImageMcopyWritesMeanwhileIsLostAndItsFileStaysWhole) {
-  const std::string strace = find_tool("strace");
-  if (strace.empty() || find_tool("mcopy").empty()) {
-    GTEST_SKIP() << "strace and mtools are needed";
+  if (find_tool("mcopy").empty()) {
+    GTEST_SKIP() << "mtools is not installed";
   }
   source_file("A.BIN", patterned_bytes(40'000, 1));
   source_file("B.BIN", patterned_bytes(30'000, 2));
@@ -59,21 +37,17 @@ TEST_F(ExternalWrites, AnImageMcopyWritesMeanwhileIsLostAndItsFileStaysWhole) {
   scratch.write("theirs.bin", theirs);
   ProcessOptions o = options({"src/A.BIN", "src/B.BIN", "a:"}, "c%d.img");
   const std::string trace = path("trace.txt");
-  o.wrapper = {strace, "-f", "-qq", "-o", trace, "-e", "trace=pread64"};
-  ASSERT_EQ(run_velm(o).exit_code, 0);
-  const std::size_t check = first_check(file_text(trace));
+  trace_calls(o, strace, "pread64", trace);
+  const ProcessResult traced = run_velm(o);
+  ASSERT_EQ(traced.exit_code, 0) << traced.output << traced.errors;
+  // The first read of the metadata from byte 0.
+  const std::size_t check = first_call(file_text(trace), "pread64",
+                                       "\\d+, .*, " + std::to_string(metadata_bytes) + ", 0");
   ASSERT_GT(check, 0u) << file_text(trace);
   fs::remove(path("c1.img"));
 
-  o.wrapper = {strace,
-               "-f",
-               "-qq",
-               "-o",
-               "/dev/null",
-               "-e",
-               "trace=pread64",
-               "-e",
-               "inject=pread64:delay_enter=1500000:when=" + std::to_string(check)};
+  trace_calls(o, strace, "pread64", "/dev/null",
+              "pread64:delay_enter=1500000:when=" + std::to_string(check));
   RunningVelm velm = start_velm(o);
   // While velm waits at its check, the image is there: mcopy writes a file into it.
   for (int i = 0; i < 100 && !fs::exists(path("c1.img")); ++i) {

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/image_run.h"
-#include "e2e/velm_process.h"
+#include "e2e/traced_run.h"
 
 namespace velm::e2e {
 namespace {
@@ -37,36 +36,7 @@ std::vector<std::string> sorted_lines(const std::string& text) {
   return lines;
 }
 
-std::size_t pwrite_calls(const std::string& trace) {
-  static const std::regex call(R"((?:\d+ +)?pwrite64\(.*)");
-  std::istringstream lines(trace);
-  std::size_t count = 0;
-  for (std::string line; std::getline(lines, line);) {
-    count += std::regex_match(line, call) ? 1 : 0;
-  }
-  return count;
-}
-
-class KilledTree : public ImageRun {
- protected:
-  void SetUp() override {
-    ImageRun::SetUp();
-    if (IsSkipped()) {
-      return;
-    }
-    strace = find_tool("strace");
-    if (strace.empty()) {
-      GTEST_SKIP() << "strace is not installed";
-    }
-    const ToolRun traced =
-        run_tool("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
-    if (traced.exit_code != 0) {
-      GTEST_SKIP() << "strace cannot trace here (ptrace): " << traced.errors;
-    }
-  }
-
-  std::string strace;
-};
+class KilledTree : public TracedImageRun {};
 
 TEST_F(KilledTree, RunAgainAfterAKillAtEachWriteLeavesOnlyWhatFsckMends) {
   // Names of two to four entries, and one of nineteen that spans three
@@ -112,31 +82,21 @@ TEST_F(KilledTree, RunAgainAfterAKillAtEachWriteLeavesOnlyWhatFsckMends) {
   const std::string restored = path("restored");
   const std::string trace = path("trace.txt");
   ProcessOptions o = options({"-r", "src/tree", "a:"}, "series/d%02d.img");
-  // LeakSanitizer stops the threads with ptrace at the end, which it cannot under strace.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  o.env["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
 
   std::filesystem::create_directories(series);
-  o.wrapper = {strace, "-f", "-qq", "-o", trace, "-e", "trace=pwrite64"};
+  trace_calls(o, strace, "pwrite64", trace);
   const ProcessResult whole = run_velm(o);
   ASSERT_EQ(whole.exit_code, 0) << whole.output << whole.errors;
   ASSERT_NE(whole.output.find("All files copied."), std::string::npos) << whole.output;
-  const std::size_t writes = pwrite_calls(file_text(trace));
+  const std::size_t writes = calls_in(file_text(trace), "pwrite64");
   ASSERT_GE(writes, 50u) << file_text(trace);
 
   for (std::size_t n = 1; n <= writes; ++n) {
     SCOPED_TRACE("killed before write " + std::to_string(n) + " of " + std::to_string(writes));
     std::filesystem::remove_all(series);
     std::filesystem::create_directories(series);
-    o.wrapper = {strace,
-                 "-f",
-                 "-qq",
-                 "-o",
-                 "/dev/null",
-                 "-e",
-                 "trace=pwrite64",
-                 "-e",
-                 "inject=pwrite64:signal=KILL:when=" + std::to_string(n)};
+    trace_calls(o, strace, "pwrite64", "/dev/null",
+                "pwrite64:signal=KILL:when=" + std::to_string(n));
     const ProcessResult killed = run_velm(o);
     ASSERT_FALSE(killed.timed_out);
     ASSERT_TRUE(killed.signal == SIGKILL || killed.exit_code == 128 + SIGKILL)

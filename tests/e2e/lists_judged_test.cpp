@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/image_run.h"
-#include "e2e/velm_process.h"
+#include "e2e/traced_run.h"
 #include "support/judges.h"
 
 namespace velm::e2e {
@@ -188,11 +187,10 @@ TEST_F(Lists, ListThatCannotBeWritten) {
 // temporary beside the list; the next run that writes a list there removes
 // it, and its own lists are whole. On a tree series with descriptions.
 TEST_F(Lists, KilledBeforeAListIsRenamedTheNextRunRemovesItsTemporary) {
-  const std::string strace = fat::testing::find_tool("strace");
-  if (strace.empty() ||
-      run_tool("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"}).exit_code !=
-          0) {
-    GTEST_SKIP() << "strace cannot trace here";
+  std::string why_not;
+  const std::string strace = usable_strace(why_not);
+  if (strace.empty()) {
+    GTEST_SKIP() << why_not;
   }
   std::filesystem::create_directories(path("src/tree/sub"));
   source_file("tree/DESCRIPT.ION", "one.bin the first\r\nsub the folder\r\n");
@@ -203,9 +201,6 @@ TEST_F(Lists, KilledBeforeAListIsRenamedTheNextRunRemovesItsTemporary) {
   std::filesystem::create_directories(path("lists"));
   const std::vector<std::string> words = {
       "-r", "--format=160", "--lists=lists/l%02d.txt", "-log:copy.log", "src/tree", "a:"};
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string no_leak_check =
-      std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
   for (int renamed = 1; renamed <= 3; ++renamed) {
     SCOPED_TRACE("killed before the rename of list " + std::to_string(renamed));
     for (const char* folder : {"lists", "series", "again"}) {
@@ -213,11 +208,8 @@ TEST_F(Lists, KilledBeforeAListIsRenamedTheNextRunRemovesItsTemporary) {
       std::filesystem::create_directories(path(folder));
     }
     ProcessOptions killed = options(words, "series/d%02d.img");
-    killed.env["ASAN_OPTIONS"] = no_leak_check;
-    killed.wrapper = {
-        strace,         "-f",        "-qq",
-        "-o",           "/dev/null", "-e",
-        "trace=rename", "-e",        "inject=rename:signal=KILL:when=" + std::to_string(renamed)};
+    trace_calls(killed, strace, "rename", "/dev/null",
+                "rename:signal=KILL:when=" + std::to_string(renamed));
     const ProcessResult ended = run_velm(killed);
     ASSERT_FALSE(ended.timed_out);
     ASSERT_EQ(ended.signal, SIGKILL) << ended.output << ended.errors;

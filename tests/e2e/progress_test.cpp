@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/run_output.h"
+#include "e2e/traced_run.h"
 #include "e2e/velm_process.h"
 #include "support/judges.h"
 #include "support/scratch_directory.h"
@@ -27,14 +28,10 @@ constexpr const char* held_microseconds = "400000";  // each piece, four in all:
 class Progress : public ::testing::Test {
  protected:
   void SetUp() override {
-    strace = find_tool("strace");
+    std::string why_not;
+    strace = usable_strace(why_not);
     if (strace.empty()) {
-      GTEST_SKIP() << "strace is not installed";
-    }
-    const ToolRun traced =
-        run_tool("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
-    if (traced.exit_code != 0) {
-      GTEST_SKIP() << "strace cannot trace here (ptrace): " << traced.errors;
+      GTEST_SKIP() << why_not;
     }
     std::filesystem::create_directories(scratch / "src");
     std::filesystem::create_directories(scratch / "disk");
@@ -46,18 +43,8 @@ class Progress : public ::testing::Test {
                          const std::string& name = "SLOW.BIN") const {
     ProcessOptions o = options_in(scratch, {"-log:copy.log", "src/" + name, "a:"}, drive, "k");
     o.terminal_columns = columns;
-    // LeakSanitizer stops the threads with ptrace at the end, which it cannot under strace.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    o.env["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
-    o.wrapper = {strace,
-                 "-f",
-                 "-qq",
-                 "-o",
-                 "/dev/null",
-                 "-e",
-                 "trace=copy_file_range",
-                 "-e",
-                 std::string("inject=copy_file_range:delay_enter=") + held_microseconds};
+    trace_calls(o, strace, "copy_file_range", "/dev/null",
+                std::string("copy_file_range:delay_enter=") + held_microseconds);
     o.errors = errors;
     return run_velm(o);
   }

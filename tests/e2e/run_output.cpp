@@ -5,6 +5,16 @@
 
 namespace velm::e2e {
 
+std::string described_name(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+    line.pop_back();
+  }
+  if (!line.empty() && line.front() == '"') {
+    return line.substr(1, line.find('"', 1) - 1);
+  }
+  return line.substr(0, line.find(' '));
+}
+
 std::vector<std::string> mask_unused_figures(std::string& output) {
   static const std::regex figure(R"((Unused [^:\n]*: )(\d+))");
   std::vector<std::string> figures;

@@ -19,6 +19,9 @@ inline const std::string prompt_a = expected::prompt('A');
 // by N and returns them in order.
 std::vector<std::string> mask_unused_figures(std::string& output);
 
+// The name a line of a description list describes (its line end may be there or not).
+std::string described_name(std::string line);
+
 // A run in the scratch directory with drive A: mapped as given and the keys
 // on standard input.
 ProcessOptions options_in(const ScratchDirectory& scratch, std::vector<std::string> arguments,

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/image_run.h"
-#include "e2e/velm_process.h"
+#include "e2e/run_output.h"
+#include "e2e/traced_run.h"
 
 namespace velm::e2e {
 namespace {
@@ -27,45 +27,8 @@ using fat::testing::find_tool;
 using fat::testing::run_tool;
 using fat::testing::ToolRun;
 
-std::size_t calls_in(const std::string& trace, const std::string& call) {
-  const std::regex line_of_call("(?:\\d+ +)?" + call + "\\(.*");
-  std::istringstream lines(trace);
-  std::size_t count = 0;
-  for (std::string line; std::getline(lines, line);) {
-    count += std::regex_match(line, line_of_call) ? 1 : 0;
-  }
-  return count;
-}
-
-// The name a line of a list describes.
-std::string named(std::string line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
-    line.pop_back();
-  }
-  if (!line.empty() && line.front() == '"') {
-    return line.substr(1, line.find('"', 1) - 1);
-  }
-  return line.substr(0, line.find(' '));
-}
-
-class SignalLines : public ImageRun {
+class SignalLines : public TracedImageRun {
  protected:
-  void SetUp() override {
-    ImageRun::SetUp();
-    if (IsSkipped()) {
-      return;
-    }
-    strace = find_tool("strace");
-    if (strace.empty()) {
-      GTEST_SKIP() << "strace is not installed";
-    }
-    const ToolRun traced =
-        run_tool("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
-    if (traced.exit_code != 0) {
-      GTEST_SKIP() << "strace cannot trace here (ptrace): " << traced.errors;
-    }
-  }
-
   // Each image's files (paths on the disk) must be in the log's records of its disk, and each
   // of its description lines must name a file or folder of the list's folder there.
   void expect_disks_as_logged() {
@@ -101,16 +64,14 @@ class SignalLines : public ImageRun {
         }
         std::istringstream lines(file_text(entry.path()));
         for (std::string line; std::getline(lines, line);) {
-          if (!named(line).empty()) {
-            EXPECT_TRUE(fs::exists(entry.path().parent_path() / named(line)))
-                << relative << " holds a line for " << named(line) << " without it";
+          if (!described_name(line).empty()) {
+            EXPECT_TRUE(fs::exists(entry.path().parent_path() / described_name(line)))
+                << relative << " holds a line for " << described_name(line) << " without it";
           }
         }
       }
     }
   }
-
-  std::string strace;
 };
 
 TEST_F(SignalLines, EveryFileOnTheDisksIsLoggedAndEveryLineHasItsFile) {
@@ -134,11 +95,8 @@ TEST_F(SignalLines, EveryFileOnTheDisksIsLoggedAndEveryLineHasItsFile) {
   fs::create_directories(path("series"));
   ProcessOptions o =
       options({"-r", "--format=160", "-log:copy.log", "src/proj", "a:"}, "series/d%02d.img");
-  // LeakSanitizer stops the threads with ptrace at the end, which it cannot under strace.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  o.env["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
   const std::string trace = path("trace.txt");
-  o.wrapper = {strace, "-f", "-qq", "-o", trace, "-e", "trace=copy_file_range,pwrite64"};
+  trace_calls(o, strace, "copy_file_range,pwrite64", trace);
   const ProcessResult whole = run_velm(o);
   ASSERT_EQ(whole.exit_code, 0) << whole.output << whole.errors;
   const std::map<std::string, std::size_t> calls = {
@@ -153,15 +111,7 @@ TEST_F(SignalLines, EveryFileOnTheDisksIsLoggedAndEveryLineHasItsFile) {
       fs::remove_all(path("series"));
       fs::create_directories(path("series"));
       fs::remove(path("copy.log"));
-      o.wrapper = {strace,
-                   "-f",
-                   "-qq",
-                   "-o",
-                   "/dev/null",
-                   "-e",
-                   "trace=" + call,
-                   "-e",
-                   "inject=" + call + ":signal=TERM:when=" + std::to_string(n)};
+      trace_calls(o, strace, call, "/dev/null", call + ":signal=TERM:when=" + std::to_string(n));
       const ProcessResult ended = run_velm(o);
       ASSERT_FALSE(ended.timed_out);
       ASSERT_EQ(ended.signal, SIGTERM) << "exit " << ended.exit_code << "\n"

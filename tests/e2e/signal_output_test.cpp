@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/image_run.h"
-#include "e2e/velm_process.h"
+#include "e2e/traced_run.h"
 
 namespace velm::e2e {
 namespace {
@@ -25,36 +24,7 @@ using fat::testing::find_tool;
 using fat::testing::run_tool;
 using fat::testing::ToolRun;
 
-std::size_t calls_in(const std::string& trace, const std::string& call) {
-  const std::regex line_of_call("(?:\\d+ +)?" + call + "\\(.*");
-  std::istringstream lines(trace);
-  std::size_t count = 0;
-  for (std::string line; std::getline(lines, line);) {
-    count += std::regex_match(line, line_of_call) ? 1 : 0;
-  }
-  return count;
-}
-
-class SignalOutput : public ImageRun {
- protected:
-  void SetUp() override {
-    ImageRun::SetUp();
-    if (IsSkipped()) {
-      return;
-    }
-    strace = find_tool("strace");
-    if (strace.empty()) {
-      GTEST_SKIP() << "strace is not installed";
-    }
-    const ToolRun traced =
-        run_tool("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
-    if (traced.exit_code != 0) {
-      GTEST_SKIP() << "strace cannot trace here (ptrace): " << traced.errors;
-    }
-  }
-
-  std::string strace;
-};
+class SignalOutput : public TracedImageRun {};
 
 TEST_F(SignalOutput, WhatWasPrintedBeforeTheSignalIsWritten) {
   // A tree with descriptions over four or five 160 KB images.
@@ -74,11 +44,8 @@ TEST_F(SignalOutput, WhatWasPrintedBeforeTheSignalIsWritten) {
   std::filesystem::create_directories(path("series"));
   ProcessOptions o =
       options({"-r", "--format=160", "-log:copy.log", "src/proj", "a:"}, "series/d%02d.img");
-  // LeakSanitizer stops the threads with ptrace at the end, which it cannot under strace.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  o.env["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
   const std::string trace = path("trace.txt");
-  o.wrapper = {strace, "-f", "-qq", "-o", trace, "-e", "trace=fsync"};
+  trace_calls(o, strace, "fsync", trace);
   const ProcessResult whole = run_velm(o);
   ASSERT_EQ(whole.exit_code, 0) << whole.output << whole.errors;
   ASSERT_NE(whole.output.find("\nDisk 4: image"), std::string::npos) << whole.output;
@@ -92,16 +59,8 @@ TEST_F(SignalOutput, WhatWasPrintedBeforeTheSignalIsWritten) {
       std::filesystem::remove_all(path("series"));
       std::filesystem::create_directories(path("series"));
       std::filesystem::remove(path("copy.log"));
-      o.wrapper = {
-          strace,
-          "-f",
-          "-qq",
-          "-o",
-          "/dev/null",
-          "-e",
-          "trace=fsync",
-          "-e",
-          "inject=fsync:signal=" + std::to_string(signal_number) + ":when=" + std::to_string(n)};
+      trace_calls(o, strace, "fsync", "/dev/null",
+                  "fsync:signal=" + std::to_string(signal_number) + ":when=" + std::to_string(n));
       const ProcessResult ended = run_velm(o);
       ASSERT_FALSE(ended.timed_out);
       ASSERT_EQ(ended.signal, signal_number) << "exit " << ended.exit_code << "\n"

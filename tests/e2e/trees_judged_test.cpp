@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/image_run.h"
+#include "e2e/run_output.h"
 #include "e2e/velm_process.h"
 
 namespace velm::e2e {
@@ -123,14 +124,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// The name a line of a list describes.
-std::string named(const std::string& line) {
-  if (!line.empty() && line.front() == '"') {
-    return line.substr(1, line.find('"', 1) - 1);
-  }
-  return line.substr(0, line.find(' '));
-}
-
 TEST_F(Trees, SeriesGivesTheTreeBackAndThePlanIsItsLog) {
   const SourceTree tree = mixed_tree();
   write_tree(tree);
@@ -182,7 +175,7 @@ TEST_F(Trees, SeriesGivesTheTreeBackAndThePlanIsItsLog) {
       const std::vector<std::string> lines = lines_of(contents);
       std::vector<std::string> expected;
       for (const std::string& line : tree.lists.at(folder)) {
-        const std::string name = folder + "/" + named(line);
+        const std::string name = folder + "/" + described_name(line);
         if (files.count(name) != 0 || folders.count(name) != 0) {
           expected.push_back(line);
         }
@@ -200,7 +193,7 @@ TEST_F(Trees, SeriesGivesTheTreeBackAndThePlanIsItsLog) {
       }
       const bool describes_something =
           std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            const std::string name = folder + "/" + named(line);
+            const std::string name = folder + "/" + described_name(line);
             return files.count(name) != 0 || folders.count(name) != 0;
           });
       EXPECT_EQ(files.count(folder + "/DESCRIPT.ION") != 0, describes_something) << folder;
