@@ -12,6 +12,7 @@
 #include "support/expected_texts.h"
 #include "support/fake_platform.h"
 #include "support/file_rows.h"
+#include "support/loop_runs.h"
 #include "support/volume_testing.h"
 
 namespace velm {
@@ -24,32 +25,19 @@ const std::string list = "/mnt/a/DESCRIPT.ION";
 
 // Drive A: is a floppy of 100 clusters of 512 bytes at /mnt/a; the disk in
 // it at the first key holds `first_disk`, the one at the second key is empty.
-class DiskLoopFaults : public testing::Test {
+class DiskLoopFaults : public testing::Test, public LoopRun {
  protected:
   void prepare(const std::vector<FileRow>& rows, std::map<std::string, std::string> first_disk,
                std::deque<int> keys = {' ', ' '}) {
     platform.add_floppy('A', "/mnt/a", 512, 100);
     platform.floppies.at("/mnt/a").inserts = {std::move(first_disk), {}};
-    store_files(platform, rows);
-    platform.keys = std::move(keys);
-    sources = sources_of(rows);
-    Result<OpenedLog> file = platform.open_log("/home/user/velm.log");
-    ASSERT_TRUE(file.ok());
-    log = CopyLog(platform, std::move(*file), "/home/user/velm.log");
+    take(rows, std::move(keys));
   }
-  int run_loop() {
-    MountedDrive drive(platform, platform, 'A');
-    Report report(platform, log);
-    return run_disk_loop(sources, drive, LoopSettings{'A', 1440}, platform, report);
-  }
+  int run_loop() { return run_mounted('A'); }
   // The first disk, once the second has come in.
   const std::map<std::string, std::string>& first_disk() {
     return platform.floppies.at("/mnt/a").taken_out.at(1);
   }
-
-  FakePlatform platform;
-  Sources sources;
-  CopyLog log;
 };
 
 // A file of the name on the disk that its disk marks read-only, hidden or
@@ -145,52 +133,94 @@ TEST_F(DiskLoopFaults, LineOfANameTheListHolds) {
   EXPECT_EQ(platform.contents(list), "A.TXT new\r\nC.TXT c\r\n");
 }
 
-// A series whose image's file system fails: the not-ready line names the
-// image, never "No room", and the series ends there.
-TEST(DiskLoopOntoImagesFaults, FileSystemOfTheImagesFull) {
+// A series whose image cannot be made, written or flushed: the not-ready
+// line names the image, never "No room", and the copies there count as not
+// copied. A file system that fails ends the series; a flush that fails ends
+// only its disk, on the last disk as on any other.
+TEST(DiskLoopOntoImagesFaults, ImagesThatFail) {
   struct Case {
     const char* name;
-    bool writes_fail;  // else no new image can be made
+    bool blank_first;  // d1.img is there, blank, before the run
+    bool no_blocks;    // the file system of the images gives no new blocks
+    std::string failing_write;
+    std::string failing_sync;
     std::string console;
+    std::vector<std::string> images;
+    bool first_unchanged;
   };
+  // A.BIN leaves 847 clusters of the blank 1440 KB image; B.BIN then needs 1600.
   const std::uint64_t left = (2847 - 1000 * 2) * 512;
   const std::vector<Case> cases = {
       {.name = "no room for the second image",
-       .writes_fail = false,
+       .blank_first = true,
+       .no_blocks = true,
+       .failing_write = "",
+       .failing_sync = "",
        .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") + next_disk(left, 1) +
                   disk_image(2, "d2.img") + not_ready("d2.img", ENOSPC) +
-                  summary_after_unloaded(left, 0, 1)},
+                  summary_after_unloaded(left, 0, 1),
+       .images = {"d1.img"},
+       .first_unchanged = false},
       {.name = "the first image's writes fail",
-       .writes_fail = true,
+       .blank_first = true,
+       .no_blocks = true,
+       .failing_write = "/work/d1.img",
+       .failing_sync = "",
        .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
-                  not_ready("d1.img", ENOSPC) + summary(2847 * 512, 0, 2)},
+                  not_ready("d1.img", ENOSPC) + summary(2847 * 512, 0, 2),
+       .images = {"d1.img"},
+       .first_unchanged = true},
+      {.name = "the first of two cannot be flushed",
+       .blank_first = false,
+       .no_blocks = false,
+       .failing_write = "",
+       .failing_sync = "/work/d1.img",
+       .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
+                  not_ready("d1.img", EIO) + next_disk(847 * 512, 1) + disk_image(2, "d2.img") +
+                  copying("/d/B.BIN") + summary(1247 * 512, 847 * 512, 1),
+       .images = {"d1.img", "d2.img"},
+       .first_unchanged = false},
+      {.name = "the last cannot be flushed",
+       .blank_first = false,
+       .no_blocks = false,
+       .failing_write = "",
+       .failing_sync = "/work/d2.img",
+       .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
+                  next_disk(847 * 512, 1) + disk_image(2, "d2.img") + copying("/d/B.BIN") +
+                  not_ready("d2.img", EIO) + summary(1247 * 512, 847 * 512, 1),
+       .images = {"d1.img", "d2.img"},
+       .first_unchanged = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePlatform platform;
+    LoopRun run;
+    FakePlatform& platform = run.platform;
     platform.add_directory("/work");
     platform.cwd = "/work";
     platform.env["VELM_DRIVE_A"] = "d%d.img";
     const std::vector<std::uint8_t> blank = fat::testing::blank(1440);
     const std::string before(blank.begin(), blank.end());
-    platform.add_file("/work/d1.img", before);
-    platform.failing_block_allocations["/work"] = ENOSPC;
-    if (c.writes_fail) {
-      platform.failing_writes["/work/d1.img"] = ENOSPC;
+    if (c.blank_first) {
+      platform.add_file("/work/d1.img", before);
     }
-    const std::vector<FileRow> rows = {{"/d/A.BIN", 1000 * kb, ""}, {"/d/B.BIN", 800 * kb, ""}};
-    store_files(platform, rows);
-    Sources sources = sources_of(rows);
+    if (c.no_blocks) {
+      platform.failing_block_allocations["/work"] = ENOSPC;
+    }
+    if (!c.failing_write.empty()) {
+      platform.failing_writes[c.failing_write] = ENOSPC;
+    }
+    if (!c.failing_sync.empty()) {
+      platform.failing_syncs[c.failing_sync] = EIO;
+    }
+    run.take({{"/d/A.BIN", 1000 * kb, ""}, {"/d/B.BIN", 800 * kb, ""}}, {});
     Result<std::unique_ptr<Drive>> drive = make_drive(platform, 'A', 1440, false);
     ASSERT_TRUE(drive.ok());
-    CopyLog log;
-    Report report(platform, log);
 
-    EXPECT_EQ(run_disk_loop(sources, **drive, LoopSettings{'A', 1440}, platform, report), 1);
+    EXPECT_EQ(run.run_onto(**drive), 1);
 
     EXPECT_EQ(platform.console, c.console);
-    EXPECT_EQ(platform.files_in("/work"), std::vector<std::string>{"d1.img"});
-    if (c.writes_fail) {
+    EXPECT_EQ(platform.files_in("/work"), c.images);
+    if (c.first_unchanged) {
       EXPECT_EQ(platform.contents("/work/d1.img"), before);
     }
   }

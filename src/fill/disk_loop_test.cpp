@@ -10,6 +10,7 @@
 #include "support/expected_texts.h"
 #include "support/fake_platform.h"
 #include "support/file_rows.h"
+#include "support/loop_runs.h"
 
 namespace velm {
 namespace {
@@ -18,7 +19,7 @@ using namespace expected;
 
 constexpr std::uint64_t kb = 1024;
 
-class DiskLoop : public testing::Test {
+class DiskLoop : public testing::Test, public LoopRun {
  protected:
   // Drive A: (or B:) is a floppy at /mnt/a (/mnt/b); the log is open.
   void prepare(const std::vector<FileRow>& rows, std::uint64_t cluster_bytes,
@@ -26,19 +27,10 @@ class DiskLoop : public testing::Test {
     letter = drive_letter;
     mount = drive_letter == 'B' ? "/mnt/b" : "/mnt/a";
     platform.add_floppy(letter, mount, cluster_bytes, clusters);
-    store_files(platform, rows);
-    platform.keys = std::move(keys);
-    sources = sources_of(rows);
-    Result<OpenedLog> file = platform.open_log("/home/user/velm.log");
-    ASSERT_TRUE(file.ok());
-    log = CopyLog(platform, std::move(*file), "/home/user/velm.log");
+    take(rows, std::move(keys));
   }
   // The loop over drive A: (or B:) as a mounted drive.
-  int run_loop() {
-    MountedDrive drive(platform, platform, letter);
-    Report report(platform, log);
-    return run_disk_loop(sources, drive, LoopSettings{letter, 1440}, platform, report);
-  }
+  int run_loop() { return run_mounted(letter); }
   FakeFloppy& floppy() { return platform.floppies.at(mount); }
   // A fresh empty disk at each of the next n key reads.
   void insert_empty_disks(int n) {
@@ -47,9 +39,6 @@ class DiskLoop : public testing::Test {
     }
   }
 
-  FakePlatform platform;
-  Sources sources;
-  CopyLog log;
   char letter = 'A';
   std::string mount;
 };
@@ -471,51 +460,6 @@ TEST_F(DiskLoop, TargetNameFromTheFullName) {
   EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(platform.files_in("/mnt/a"), std::vector<std::string>{"x.h"});
   EXPECT_EQ(platform.log(), "\nDisk number 1\nx.h\n");
-}
-
-// An image whose writes cannot be flushed is reported as not ready, its
-// copies count as not copied and the run fails, on the last disk as on
-// any other.
-TEST(DiskLoopOntoImages, ImageThatCannotBeFlushed) {
-  struct Case {
-    const char* name;
-    std::string failing;
-    std::string console;
-  };
-  // A.BIN leaves 847 clusters of the blank 1440 KB image; B.BIN then needs 1600.
-  const std::vector<Case> cases = {
-      {.name = "the first of two",
-       .failing = "/work/d1.img",
-       .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
-                  not_ready("d1.img", EIO) + next_disk(847 * 512, 1) + disk_image(2, "d2.img") +
-                  copying("/d/B.BIN") + summary(1247 * 512, 847 * 512, 1)},
-      {.name = "the last",
-       .failing = "/work/d2.img",
-       .console = start(2) + disk_image(1, "d1.img") + copying("/d/A.BIN") +
-                  next_disk(847 * 512, 1) + disk_image(2, "d2.img") + copying("/d/B.BIN") +
-                  not_ready("d2.img", EIO) + summary(1247 * 512, 847 * 512, 1)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakePlatform platform;
-    platform.add_directory("/work");
-    platform.cwd = "/work";
-    platform.env["VELM_DRIVE_A"] = "d%d.img";
-    platform.failing_syncs[c.failing] = EIO;
-    const std::vector<FileRow> rows = {{"/d/A.BIN", 1000 * kb, ""}, {"/d/B.BIN", 800 * kb, ""}};
-    store_files(platform, rows);
-    Sources sources = sources_of(rows);
-    Result<std::unique_ptr<Drive>> drive = make_drive(platform, 'A', 1440, false);
-    ASSERT_TRUE(drive.ok());
-    CopyLog log;
-    Report report(platform, log);
-
-    EXPECT_EQ(run_disk_loop(sources, **drive, LoopSettings{'A', 1440}, platform, report), 1);
-
-    EXPECT_EQ(platform.console, c.console);
-    EXPECT_EQ(platform.syncs[c.failing], 1);
-    EXPECT_EQ(sources.table.waiting, 0);
-  }
 }
 
 }  // namespace

@@ -216,10 +216,7 @@ TEST_F(CrashSafety, KilledAtEachWriteOfACopyNoFileIsLost) {
       trace_calls(o, strace, "pwrite64", "/dev/null",
                   "pwrite64:signal=KILL:when=" + std::to_string(n));
       const ProcessResult killed = run_velm(o);
-      ASSERT_FALSE(killed.timed_out);
-      ASSERT_TRUE(killed.signal == SIGKILL || killed.exit_code == 128 + SIGKILL)
-          << "exit " << killed.exit_code << " signal " << killed.signal << "\n"
-          << killed.output << killed.errors;
+      ASSERT_TRUE(ended_by(killed, SIGKILL));
       EXPECT_TRUE(reports_only_harmless(image));
       EXPECT_TRUE(holds_what_is_allowed(image, allowed));
 
@@ -287,10 +284,7 @@ TEST_F(CrashSafety, KilledWhileANewImageIsMadeTheSeriesGoesOn) {
     trace_calls(o, strace, traced_calls, "/dev/null",
                 call + ":signal=KILL:when=" + std::to_string(count));
     const ProcessResult killed = run_velm(o);
-    ASSERT_FALSE(killed.timed_out);
-    ASSERT_TRUE(killed.signal == SIGKILL || killed.exit_code == 128 + SIGKILL)
-        << "exit " << killed.exit_code << " signal " << killed.signal << "\n"
-        << killed.output << killed.errors;
+    ASSERT_TRUE(ended_by(killed, SIGKILL));
     for (const std::string& name : names_in(series)) {
       if (name.front() != '.') {
         const ToolRun fsck = check_image(series + "/" + name);

@@ -98,10 +98,7 @@ TEST_F(KilledTree, RunAgainAfterAKillAtEachWriteLeavesOnlyWhatFsckMends) {
     trace_calls(o, strace, "pwrite64", "/dev/null",
                 "pwrite64:signal=KILL:when=" + std::to_string(n));
     const ProcessResult killed = run_velm(o);
-    ASSERT_FALSE(killed.timed_out);
-    ASSERT_TRUE(killed.signal == SIGKILL || killed.exit_code == 128 + SIGKILL)
-        << "exit " << killed.exit_code << " signal " << killed.signal << "\n"
-        << killed.output << killed.errors;
+    ASSERT_TRUE(ended_by(killed, SIGKILL));
 
     o.wrapper.clear();
     const ProcessResult again = run_velm(o);

@@ -211,8 +211,7 @@ TEST_F(Lists, KilledBeforeAListIsRenamedTheNextRunRemovesItsTemporary) {
     trace_calls(killed, strace, "rename", "/dev/null",
                 "rename:signal=KILL:when=" + std::to_string(renamed));
     const ProcessResult ended = run_velm(killed);
-    ASSERT_FALSE(ended.timed_out);
-    ASSERT_EQ(ended.signal, SIGKILL) << ended.output << ended.errors;
+    ASSERT_TRUE(ended_by(ended, SIGKILL));
     // The lists renamed before, and the temporary of the one that was not.
     const std::vector<std::string> left = names_in(path("lists"));
     ASSERT_EQ(left.size(), static_cast<std::size_t>(renamed));

@@ -61,6 +61,16 @@ std::size_t calls_in(const std::string& trace, const std::string& call) {
   return count;
 }
 
+::testing::AssertionResult ended_by(const ProcessResult& run, int signal) {
+  if (!run.timed_out && (run.signal == signal || run.exit_code == 128 + signal)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << (run.timed_out ? "timed out, " : "") << "exit " << run.exit_code << " signal "
+         << run.signal << " (not " << signal << ")\n"
+         << run.output << run.errors;
+}
+
 void TracedImageRun::SetUp() {
   ImageRun::SetUp();
   if (IsSkipped()) {

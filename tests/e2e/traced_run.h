@@ -3,6 +3,8 @@
 // program.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "e2e/image_run.h"
@@ -27,6 +29,10 @@ std::size_t calls_in(const std::string& trace, const std::string& call);
 // regular expression); 0 when none does.
 std::size_t first_call(const std::string& trace, const std::string& call,
                        const std::string& arguments);
+
+// The run ended by `signal` at strace's injection, in time: strace, traced program ended,
+// ends by the same signal or exits with 128 and its number.
+::testing::AssertionResult ended_by(const ProcessResult& run, int signal);
 
 // An ImageRun that skips when strace cannot trace here.
 class TracedImageRun : public ImageRun {
