@@ -90,6 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case velm::LineShape::option_after_path:
       require(std::find(words.begin() + 2, words.end(), line.faulty_word) != words.end());
       return 0;
+    case velm::LineShape::bad_label:
+    case velm::LineShape::bad_list_name:
+      require(std::find(words.begin() + 1, words.end(), line.faulty_word) != words.end() ||
+              std::any_of(words.begin() + 1, words.end(), [&](const std::string& word) {
+                return word.ends_with("=" + line.faulty_word);
+              }));
+      return 0;
+    case velm::LineShape::lists_with_split:
+      require(line.lists.has_value() && line.split);
+      return 0;
     default:
       break;
   }
@@ -131,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(
       contains(fake.console, "\nLast argument is not a valid disk: assumed default disk A:\n") ==
-      !drive_word);
+      (!drive_word && !line.quiet));
 
   // The analysis of those path words.
   const velm::Sources sources = velm::analyse_files(fake, line.path_words);
