@@ -120,6 +120,18 @@ class Lookup {
   std::uint64_t entry_set_changes_ = 0;
 };
 
+// A file or folder of a folder, as its entries hold it.
+struct Entry {
+  std::string name;  // its long name in UTF-8, else its short name (a part in small letters where
+                     // its case bits say so)
+  bool folder = false;
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;
+  std::uint16_t date = 0;  // of its last change, as fat_stamp gives it
+  std::uint16_t time = 0;
+  std::uint32_t start = 0;  // its first cluster
+};
+
 class Volume {
  public:
   // The volume of an image that must outlive it, checked: EINVAL when it is
@@ -226,6 +238,17 @@ class Volume {
   std::vector<WriteStep> data_runs(std::string_view name) const {
     return data_runs(Folder(), name);
   }
+
+  // What a folder holds, for reading it back (volume_listing.cpp).
+  // Its files and folders in the order of their entries ('.', '..' and the label are none).
+  std::vector<Entry> entries(Folder folder) const;
+  // The folder that a folder's entry of entries() leads to.
+  Folder folder_of(const Entry& entry) const { return folder_at(entry.start); }
+  // Where the data of a file's entry of entries() lies, as data_runs says it.
+  std::vector<WriteStep> entry_runs(const Entry& entry) const;
+  // Takes the file of that name off the folder: its entries freed first, then its clusters;
+  // look_up's errors, ENOENT when there is none, EISDIR for a folder.
+  Status remove_file(Folder folder, std::string_view name);
 
   // The ranges changed since the last call, in the order they must reach the disk.
   std::vector<WriteStep> take_writes() { return log_.take(); }

@@ -342,7 +342,8 @@ Status FakePlatform::read_pieces(const std::string& path, const PieceReader& rea
   if (!file) {
     return fail(file.error());
   }
-  const std::string contents = **file;  // the reader may change the files
+  std::string contents = **file;  // the reader may change the files
+  misread(resolve(absolute(path)).value_or(""), 0, contents);
   const auto cut = reads_cut_short.find(resolve(absolute(path)).value_or(""));
   const std::size_t end =
       cut == reads_cut_short.end() ? contents.size() : std::min(cut->second, contents.size());
@@ -352,6 +353,14 @@ Status FakePlatform::read_pieces(const std::string& path, const PieceReader& rea
     }
   }
   return cut == reads_cut_short.end() ? Status() : fail(EIO);
+}
+
+Status FakePlatform::read_from_disk(const std::string& path, const PieceReader& read) {
+  ++disk_reads[absolute(path)];
+  const int reads_before = whole_reads[absolute(path)];
+  const Status status = read_pieces(path, read);
+  whole_reads[absolute(path)] = reads_before;
+  return status;
 }
 
 Status FakePlatform::read_standard_input(const PieceReader& read) {
