@@ -86,7 +86,7 @@ std::vector<fat::WriteStep> FatDisk::take_writes() {
 }
 
 fat::LocalTime FatDisk::time_of(std::int64_t seconds) const {
-  if (planned()) {
+  if (medium_.platform == nullptr) {
     return {};
   }
   const LocalTime local = medium_.platform->local_time(seconds);
@@ -160,7 +160,8 @@ FolderRoom FatDisk::folder_room(std::uint32_t folder) {
     return FolderRoom{};
   }
   bool has_list = false;
-  if (const auto list = lists_.find(volume_->start_cluster(*found)); list != lists_.end()) {
+  if (const auto list = lists_.find(list_key(*found, description_list_name));
+      list != lists_.end()) {
     has_list = list->second.exists;
   } else {
     const Result<fat::Lookup> at = volume_->look_up(*found, description_list_name);

@@ -116,6 +116,8 @@ Result<Lookup> Volume::look_up(Folder folder, std::string_view name) const {
     at.run_ = *found;
     at.start_ = get16(bytes, entry::first_cluster);
     at.size_ = get32(bytes, entry::size);
+    at.date_ = get16(bytes, entry::write_date);
+    at.time_ = get16(bytes, entry::write_time);
   } else {
     at.entries_ = entries_for_name(name);
     at.placement_ = dir.place(at.entries_);

@@ -87,6 +87,9 @@ class Lookup {
   // Of the file or folder found; 0 for nothing.
   std::uint8_t attributes() const { return attributes_; }
   std::uint32_t size() const { return size_; }
+  // The time of the last change of what was found, as fat_stamp gives it; 0 for nothing.
+  std::uint16_t date() const { return date_; }
+  std::uint16_t time() const { return time_; }
   // A file velm never replaces nor appends to: read-only, hidden or system.
   bool protected_file() const;
   // The key under which the folder finds the name: two names with one key
@@ -112,6 +115,8 @@ class Lookup {
   std::string name_;
   std::uint8_t attributes_ = 0;
   std::uint32_t size_ = 0;
+  std::uint16_t date_ = 0;
+  std::uint16_t time_ = 0;
   std::uint32_t start_ = 0;  // first cluster of what was found
   EntryRun run_;             // its entries
   std::uint32_t entries_ = 0;

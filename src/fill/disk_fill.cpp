@@ -55,6 +55,18 @@ FilledDisk DiskFill::fill(std::int64_t number, Disk& disk, Room room) {
   return filled_;
 }
 
+SourceFile DiskFill::source_file(std::size_t row, const std::string& source,
+                                 std::string_view record) const {
+  SourceFile file{source, table_.bytes[row], table_.identities[row], table_.modified[row]};
+  if (const RowPiece* piece = sources_.piece(row)) {
+    file.bytes = piece->file_bytes;
+    file.offset = piece->offset;
+    file.piece_bytes = piece->bytes;
+    file.record = record;
+  }
+  return file;
+}
+
 DiskFill::Outcome DiskFill::fate_of(const DiskOutcome& outcome, bool may_refuse,
                                     const std::string& name) {
   switch (outcome.kind) {
@@ -169,13 +181,8 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, Place& place, const std::s
       named ? DiskOutcome{} : DiskOutcome{.kind = DiskOutcome::failed, .error = named.error()});
   if (copied.ok()) {
     const WatchedCopy watched(report_, place.name, table_.bytes[row]);
-    SourceFile file{source, table_.bytes[row], table_.identities[row], table_.modified[row]};
-    if (const RowPiece* piece = sources_.piece(row)) {
-      file.bytes = piece->file_bytes;
-      file.offset = piece->offset;
-      file.piece_bytes = piece->bytes;
-    }
-    copied = disk_->copy_in(place, file);
+    const std::string record = sources_.piece_record(row);
+    copied = disk_->copy_in(place, source_file(row, source, record));
   }
   if (!copied.ok()) {
     const Outcome outcome = fate_of(copied, may_refuse, name);

@@ -68,6 +68,8 @@ class DiskFill {
     int description_error = 0;  // of a description entry that the disk's list did not take
   };
 
+  // The row's source as its copy reads it, a piece's record `record` (piece_record).
+  SourceFile source_file(std::size_t row, const std::string& source, std::string_view record) const;
   // Does what the rule decided for the row: its folders, the entries, its copy.
   Outcome put_file(std::size_t row, Place& place, const std::string& source, std::int64_t number,
                    Room& room);
