@@ -23,12 +23,15 @@ class WatchedCopy {
 
 }  // namespace
 
-FilledDisk DiskFill::fill(std::int64_t number, Disk& disk, Room room) {
+FilledDisk DiskFill::fill(std::int64_t number, Disk& disk, Room room,
+                          const std::vector<std::size_t>& kept) {
   disk_ = &disk;
   filled_ = FilledDisk{};
   files_here_.clear();  // keeps its buckets for the next disk
   folders_here_.clear();
   claimed_.clear();
+  copies_.clear();
+  keep(kept);
   picker_.start_disk();
   if (picker_.counts_folders()) {
     forget_folders();
@@ -50,9 +53,26 @@ FilledDisk DiskFill::fill(std::int64_t number, Disk& disk, Room room) {
       break;
     }
   }
+  if (verify_files_ != nullptr && !filled_.lost) {
+    verify_copies(room);
+  }
   filled_.unused = unused_bytes(room);
   disk_ = nullptr;
   return filled_;
+}
+
+void DiskFill::keep(const std::vector<std::size_t>& kept) {
+  for (const std::size_t row : kept) {
+    Place place = disk_->place(sources_.disk_folder(row), sources_.disk_name(row));
+    const std::vector<std::uint32_t> chain = chart_chain(sources_.chart, place.folder);
+    for (std::size_t i = 0; i < place.chain.size(); ++i) {
+      folders_here_.insert(place.chain[i].id);
+      claimed_.emplace(place.chain[i].id, chain[i]);
+    }
+    if (!place.name.empty()) {
+      files_here_[place.target.key] = table_.identities[row];
+    }
+  }
 }
 
 SourceFile DiskFill::source_file(std::size_t row, const std::string& source,
@@ -252,7 +272,14 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const Place& plac
     case Fate::copied:
       break;
   }
-  picker_.place(row);
+  // A copy that is read back counts once it reads back as its source: until then it is only
+  // not for another pick of this disk.
+  if (verify_files_ != nullptr && !sources_.is_folder(row)) {
+    picker_.pass_over(row);
+    copies_.emplace_back(row, place);
+  } else {
+    picker_.place(row);
+  }
   if (outcome.description_error != 0) {
     report_.description_not_written(source, outcome.description_error);
     ++counts_.descriptions_lost;
