@@ -40,6 +40,11 @@ Result<std::unique_ptr<Disk>> ContinuedPlanDrive::load(std::int64_t number,
   auto image = images_.find(number);
   if (image == images_.end()) {
     std::vector<std::uint8_t> bytes;
+    const std::string path = series_.path_for(number);
+    if (const FileStatus status = platform_.stat_path(path);
+        status.kind == FileKind::regular && status.size <= largest_image_bytes) {
+      bytes.reserve(static_cast<std::size_t>(status.size));
+    }
     const Status read =
         platform_.read_pieces(series_.path_for(number), [&](std::string_view piece) {
           bytes.insert(bytes.end(), piece.begin(), piece.end());

@@ -150,8 +150,15 @@ std::int64_t LinuxPlatform::seconds_of_local(const LocalTime& time) {
   parts.tm_hour = time.hour;
   parts.tm_min = time.minute;
   parts.tm_sec = time.second;
-  parts.tm_isdst = -1;  // the zone says whether summer time holds then
-  return static_cast<std::int64_t>(mktime(&parts));
+  // The moment as if the zone were UTC, less the zone's offset then; twice, for a moment near a
+  // change of the offset. mktime would do the same, but looks at the zone's file every time.
+  const time_t as_utc = timegm(&parts);
+  const auto offset_at = [](time_t moment) {
+    struct tm local {};
+    return localtime_r(&moment, &local) != nullptr ? local.tm_gmtoff : 0;
+  };
+  const time_t first = as_utc - offset_at(as_utc);
+  return static_cast<std::int64_t>(as_utc - offset_at(first));
 }
 
 LocalTime LinuxPlatform::local_time(std::int64_t seconds) {

@@ -28,6 +28,10 @@ constexpr std::size_t largest_image_bytes = std::size_t{8} << 20;
 // floppy's size.
 Result<std::vector<std::uint8_t>> image_bytes(Files& files, const std::string& path, bool device) {
   std::vector<std::uint8_t> bytes;
+  if (const FileStatus status = files.stat_path(path);
+      status.kind == FileKind::regular && status.size <= largest_image_bytes) {
+    bytes.reserve(static_cast<std::size_t>(status.size));
+  }
   const PieceReader take = [&](std::string_view piece) {
     bytes.insert(bytes.end(), piece.begin(), piece.end());
     return bytes.size() <= largest_image_bytes;

@@ -77,8 +77,15 @@ void RestoredSet::folder_lists(const std::string& path, std::string_view descrip
     const std::string_view text = descriptions.substr(begin, end - begin);
     begin = feed + 1;
     const std::optional<std::string> name = line_name(text);
-    // One line per name, the first one the disks give.
-    if (!list.names.insert(name ? fat::long_name_key(*name) : "\n" + std::string(text)).second) {
+    // One line per name, the first one the disks give; a line that names nothing, once.
+    std::string key;
+    if (name) {
+      key = fat::long_name_key(*name);
+    } else {
+      key.push_back('\n');
+      key.append(text);
+    }
+    if (!list.names.insert(std::move(key)).second) {
       continue;
     }
     Line line{.text = std::string(text), .piece = {}, .joined = {}};
