@@ -62,18 +62,17 @@ DiskOutcome FatDisk::copy_in(Place& place, const SourceFile& file) {
   }
   // A piece's record goes onto the disk before the piece, so that a piece there is always
   // recorded, and is taken back with it.
-  std::optional<ListChange> record;
+  ListChange record;
   if (!file.record.empty()) {
-    record.emplace();
-    if (const DiskOutcome put = put_into(place.folder, piece_list_name, file.record, *record);
+    if (const DiskOutcome put = put_into(place.folder, piece_list_name, file.record, record);
         !put.ok()) {
       return put;
     }
     lookup_.reset();
   }
   const DiskOutcome copied = copy_data(place, file, *holder, source);
-  if (!copied.ok() && record && copied.kind != DiskOutcome::disk_lost) {
-    (void)take_back(std::move(*record));
+  if (!copied.ok() && !file.record.empty() && copied.kind != DiskOutcome::disk_lost) {
+    (void)take_back(std::move(record));
   }
   return copied;
 }

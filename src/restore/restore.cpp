@@ -163,9 +163,7 @@ class Restore {
         if (!bytes) {
           return fail(bytes.error());
         }
-        if (const Result<fat::Volume> checked = fat::Volume::open(*bytes); !checked) {
-          return fail(checked.error());
-        }
+        // A floppy of another kind is passed over as a foreign image is.
         read_bytes(number, mapping_, *bytes);
         return {};
       }

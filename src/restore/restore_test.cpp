@@ -149,5 +149,25 @@ TEST_F(Restore, TheDisksTheUserInsertsUntilEscape) {
   EXPECT_EQ(restore(), 1) << "no key could be read";
 }
 
+TEST_F(Restore, AFloppyThatIsNotMountedIsReadAsAnImage) {
+  platform.env["VELM_DRIVE_A"] = "/dev/fd0";
+  platform.block_devices["/dev/fd0"] = 0x0200;
+  platform.device_contents["/dev/fd0"] = image_of({{"one.txt", "from one"}});
+  platform.keys = {'x', 'x', 'x', 27};
+  platform.key_actions = {
+      [] {}, [this] { platform.device_contents["/dev/fd0"] = std::string(1474560, '\xF6'); },
+      [this] {
+        platform.device_contents["/dev/fd0"] = image_of({{"two.txt", "from two"}});
+      }};
+  EXPECT_EQ(restore(), 1) << "a floppy of another kind was passed over";
+  EXPECT_EQ(out("one.txt"), "from one");
+  EXPECT_EQ(out("two.txt"), "from two");
+  EXPECT_NE(platform.console.find("Warning: /dev/fd0 is no floppy velm reads (Error:22): passed "
+                                  "over.\n"),
+            std::string::npos)
+      << platform.console;
+  EXPECT_NE(platform.console.find("\nInsert disk 3 of the set in drive A:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velm

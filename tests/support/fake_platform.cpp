@@ -385,10 +385,12 @@ FileStatus FakePlatform::standard_input_status() {
 
 Status FakePlatform::read_stream(const std::string& path, const PieceReader& read) {
   const auto stream = streams.find(absolute(path));
-  if (stream == streams.end()) {
+  const auto device = device_contents.find(absolute(path));
+  if (stream == streams.end() && device == device_contents.end()) {
     return read_pieces(path, read);
   }
-  const std::string contents = stream->second;  // the reader may change the streams
+  // A block device is read to its end as a stream is; the reader may change either.
+  const std::string contents = stream != streams.end() ? stream->second : device->second;
   for (std::size_t at = 0; at < contents.size(); at += piece_bytes) {
     if (!read(std::string_view(contents).substr(at, piece_bytes))) {
       break;
