@@ -37,6 +37,15 @@ _velm_add_files() {
   done < <(compgen -f -- "$path")
 }
 
+# The same for directories only: where --restore reads the disks back into.
+_velm_add_directories() {
+  local prefix=$1 path=$2 name
+  path=${path#[\"\']}
+  while IFS= read -r name; do
+    COMPREPLY+=("$prefix$(printf '%q' "${name%/}")/")
+  done < <(compgen -d -- "$path")
+}
+
 _velm() {
   local cur prev word i options_ended=0
   local -a _velm_words
@@ -55,6 +64,8 @@ _velm() {
     COMPREPLY=($(compgen -W "$formats" -- "$cur"))
   elif ((!options_ended)) && [[ $prev == --files-from || $prev == --lists ]]; then
     _velm_add_files "" "$cur"
+  elif ((!options_ended)) && [[ $prev == --restore ]]; then
+    _velm_add_directories "" "$cur"
   elif ((!options_ended)) && [[ $prev == --label ]]; then
     :  # any text
   elif ((!options_ended)) && [[ $cur == --format=* ]]; then
@@ -63,11 +74,14 @@ _velm() {
     done
   elif ((!options_ended)) && [[ $cur == --files-from=* || $cur == --lists=* ]]; then
     _velm_add_files "${cur%%=*}=" "${cur#*=}"
+  elif ((!options_ended)) && [[ $cur == --restore=* ]]; then
+    _velm_add_directories "--restore=" "${cur#*=}"
   elif [[ $cur == -log:* ]]; then
     _velm_add_files "-log:" "${cur#-log:}"
   elif ((!options_ended)) && [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-h --help --version -n --dry-run -q --quiet -r --recursive
-      --split --null --format= --label= --files-from= --lists= -log: --' -- "$cur"))
+      --split --null --verify --continue --format= --label= --files-from= --lists=
+      --restore= -log: --' -- "$cur"))
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *[=:] ]] && compopt -o nospace 2>/dev/null
   else
     local drives='a: b:'

@@ -244,3 +244,41 @@ TEST(FakePlatform, RenameAndAllocationFaults) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// A medium that lies gives the changed bytes to every read of the file, and a new file appears
+// under its name only when it is named, never over another.
+TEST(FakePlatform, ALyingMediumAndNewFilesWithoutAName) {
+  FakePlatform fake;
+  fake.add_file("/disk/copy.bin", "abcdef");
+  fake.misread_bytes["/disk/copy.bin"] = {2};
+  std::string read;
+  ASSERT_TRUE(fake.read_from_disk("/disk/copy.bin", [&](std::string_view piece) {
+    read += piece;
+    return true;
+  }));
+  EXPECT_EQ(read, std::string("ab") + static_cast<char>('c' ^ 0x5A) + "def");
+  EXPECT_EQ(fake.disk_reads["/disk/copy.bin"], 1);
+  EXPECT_EQ(fake.contents("/disk/copy.bin"), "abcdef") << "what is stored stays";
+
+  Result<FileHandle> file = fake.open_new_file("/disk");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(fake.write_at(*file, 0, "new"));
+  EXPECT_EQ(fake.files_in("/disk"), std::vector<std::string>{"copy.bin"});
+  EXPECT_EQ(fake.name_new_file(*file, "/disk/copy.bin", 5).error(), EEXIST);
+  ASSERT_TRUE(fake.name_new_file(*file, "/disk/new.bin", 5));
+  EXPECT_EQ(fake.contents("/disk/new.bin"), "new");
+  EXPECT_EQ(fake.modified_times["/disk/new.bin"], 5'000'000'000);
+  {
+    Result<FileHandle> dropped = fake.open_new_file("/disk");
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(fake.write_at(*dropped, 0, "never named"));
+  }
+  EXPECT_EQ(fake.files_in("/disk"), (std::vector<std::string>{"copy.bin", "new.bin"}));
+  EXPECT_EQ(fake.open_new_file("/nowhere").error(), ENOENT);
+}
+
+}  // namespace
+}  // namespace velm

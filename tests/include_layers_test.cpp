@@ -18,13 +18,13 @@ namespace {
 // one result type and may be included by every folder.
 const std::map<std::string, std::set<std::string>> allowed = {
     {"driver",
-     {"command", "sources", "fill", "report", "drives", "packing", "costs", "descriptions", "names",
-      "os", "result"}},
+     {"command", "sources", "fill", "restore", "report", "drives", "packing", "costs",
+      "descriptions", "names", "os", "result"}},
+    {"restore", {"report", "drives", "descriptions", "fat", "names", "os", "result"}},
     {"fill",
      {"sources", "report", "drives", "packing", "costs", "descriptions", "names", "os", "result"}},
     {"command", {"sources", "drives", "descriptions", "names", "os", "result"}},
-    {"sources",
-     {"report", "drives", "packing", "costs", "descriptions", "names", "os", "result"}},
+    {"sources", {"report", "drives", "packing", "costs", "descriptions", "names", "os", "result"}},
     {"report", {"drives", "names", "os", "result"}},
     {"drives", {"descriptions", "fat", "packing", "costs", "names", "os", "result"}},
     {"descriptions", {"names", "os", "result"}},

@@ -27,6 +27,7 @@ struct OptionWord {
   char letter = 0;           // its single letter (-n), 0 for none
   bool takes_value = false;  // --name=VALUE, or --name VALUE
   OptionAction apply = nullptr;
+  bool fills = true;  // shapes a run that fills disks, which a restore is not
 };
 
 bool end_as(CommandLine& line, LineShape shape) {
@@ -73,6 +74,24 @@ bool options_agree(CommandLine& line) {
   if (line.lists && line.split) {
     return end_as(line, LineShape::lists_with_split);
   }
+  // A restore reads disks that a filling run made: it fills none.
+  if (line.restore && !line.filling_option.empty()) {
+    line.faulty_word = line.filling_option;
+    return end_as(line, LineShape::restore_with_option);
+  }
+  // A plan writes nothing that could be read back.
+  if (line.verify && line.dry_run) {
+    return end_as(line, LineShape::verify_with_dry_run);
+  }
+  return true;
+}
+
+bool read_restore(CommandLine& line, std::string_view folder) {
+  if (folder.empty()) {
+    line.faulty_word = "--restore";
+    return end_as(line, LineShape::value_missing);
+  }
+  line.restore = std::string(folder);
   return true;
 }
 
@@ -84,14 +103,16 @@ bool set_flag(CommandLine& line, bool CommandLine::*flag) {
 // velm's options, one a line.
 constexpr std::array option_words = {
     OptionWord{"--help", 'h', false,
-               [](CommandLine& l, std::string_view) { return end_as(l, LineShape::help); }},
+               [](CommandLine& l, std::string_view) { return end_as(l, LineShape::help); }, false},
     OptionWord{"--version", 0, false,
-               [](CommandLine& l, std::string_view) { return end_as(l, LineShape::version); }},
+               [](CommandLine& l, std::string_view) { return end_as(l, LineShape::version); },
+               false},
     OptionWord{"--format", 0, true, read_format},
     OptionWord{"--dry-run", 'n', false,
                [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::dry_run); }},
     OptionWord{"--quiet", 'q', false,
-               [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::quiet); }},
+               [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::quiet); },
+               false},
     OptionWord{"--files-from", 0, true,
                [](CommandLine& l, std::string_view list) {
                  l.files_from.emplace_back(list);
@@ -107,6 +128,13 @@ constexpr std::array option_words = {
         "--null", 0, false,
         [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::null_separated); }},
     OptionWord{"--lists", 0, true, read_lists},
+    OptionWord{"--restore", 0, true, read_restore, false},
+    OptionWord{"--verify", 0, false,
+               [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::verify); }},
+    OptionWord{"--continue", 0, false,
+               [](CommandLine& l, std::string_view) {
+                 return set_flag(l, &CommandLine::continue_series);
+               }},
 };
 
 struct GivenOption {
@@ -223,6 +251,9 @@ bool read_options(CommandLine& line, const std::vector<CommandWord>& words, std:
       if (!given.option->apply(line, given.value)) {
         return false;
       }
+      if (given.option->fills && line.filling_option.empty()) {
+        line.filling_option = std::string(given.option->name);
+      }
     }
     first += found.words;
   }
@@ -238,11 +269,21 @@ CommandLine parse_command_line(const std::vector<CommandWord>& words) {
   bool options_ended = false;  // by "--": every later word is a path word
   const bool read = read_options(line, words, first, options_ended);
   line.options_end = std::min(first, words.size());
-  if (!read || !options_agree(line) || first >= words.size()) {
+  if (!read || !options_agree(line)) {
+    return line;
+  }
+  if (first >= words.size()) {
+    if (line.restore) {
+      line.shape = LineShape::complete;
+    }
     return line;
   }
   if (!words[first].expanded && words[first].text.starts_with(log_option)) {
     line.log_name = words[first].text.substr(words[first].text.find(':') + 1);
+    if (first + 1 == words.size() && line.restore) {
+      line.shape = LineShape::complete;
+      return line;
+    }
     if (first + 1 == words.size()) {
       line.shape = LineShape::usage_after_banner;
       return line;
@@ -272,6 +313,16 @@ CommandLine parse_command_line(const std::vector<CommandWord>& words) {
     }
   }
   const std::size_t path_count = end - first - (ended_at < end ? 1 : 0);
+  // A restore names only the drive whose disks it reads.
+  if (line.restore) {
+    if (path_count != 0) {
+      fail_on(line, LineShape::restore_with_paths,
+              words[first == ended_at ? first + 1 : first].text);
+      return line;
+    }
+    line.shape = LineShape::complete;
+    return line;
+  }
   if (path_count == 0 && line.files_from.empty()) {
     line.shape = LineShape::usage_after_log;
     return line;

@@ -14,19 +14,22 @@ namespace velm {
 
 // How far the command line carries the run.
 enum class LineShape {
-  usage,               // no arguments (or options only): the usage text alone
-  usage_after_banner,  // the log option alone
-  usage_after_log,     // a drive word but no path word: the log is created first
-  complete,            // the run goes on with the path words
-  help,                // --help or -h
-  version,             // --version
-  unknown_option,      // an option velm does not know: `faulty_word`
-  value_missing,       // an option that takes a value as the last word: `faulty_word`
-  unknown_format,      // --format with a size not in the table: `faulty_word` (the value)
-  option_after_path,   // one of velm's option words among the path words: `faulty_word`
-  bad_list_name,       // --lists with a name that has no number field: `faulty_word`
-  lists_with_split,    // --lists and --split: a list cannot name the pieces of a file
-  bad_label,           // --label with a text FAT cannot hold as a label: `faulty_word`
+  usage,                // no arguments (or options only): the usage text alone
+  usage_after_banner,   // the log option alone
+  usage_after_log,      // a drive word but no path word: the log is created first
+  complete,             // the run goes on with the path words
+  help,                 // --help or -h
+  version,              // --version
+  unknown_option,       // an option velm does not know: `faulty_word`
+  value_missing,        // an option that takes a value as the last word: `faulty_word`
+  unknown_format,       // --format with a size not in the table: `faulty_word` (the value)
+  option_after_path,    // one of velm's option words among the path words: `faulty_word`
+  bad_list_name,        // --lists with a name that has no number field: `faulty_word`
+  lists_with_split,     // --lists and --split: a list cannot name the pieces of a file
+  bad_label,            // --label with a text FAT cannot hold as a label: `faulty_word`
+  restore_with_option,  // --restore and an option that shapes a filling run: `faulty_word`
+  restore_with_paths,   // --restore and a path word: `faulty_word`
+  verify_with_dry_run,  // --verify and --dry-run: a plan writes nothing to read back
 };
 
 struct CommandLine {
@@ -46,6 +49,10 @@ struct CommandLine {
   bool null_separated = false;          // the file lists, read and written, end names by NUL bytes
   std::optional<std::string> lists;     // the names of the disks' lists: one number field
   bool split = false;                   // files larger than a disk go in pieces
+  std::optional<std::string> restore;   // read the drive's disks back into this folder
+  bool verify = false;                  // each disk read back once filled
+  bool continue_series = false;         // go on from the images of a series that are there
+  std::string filling_option;           // the first option given that shapes a filling run
   std::string faulty_word;
   // The first word after the options (and the "--" that ended them): what
   // comes before it is never a pattern to expand.

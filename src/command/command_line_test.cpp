@@ -226,6 +226,93 @@ TEST(CommandLine, LettersAndValues) {
   }
 }
 
+// --restore reads the drive's disks back: only the log, --quiet and the drive go with it;
+// --verify reads each disk back and --continue goes on from a series.
+TEST(CommandLine, RestoreVerifyAndContinue) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    LineShape shape = LineShape::complete;
+    std::optional<std::string> restore{};
+    bool verify = false;
+    bool continue_series = false;
+    std::optional<std::string> log_name{};
+    char drive_letter = 'A';
+    std::string faulty_word{};
+  };
+  const std::vector<Case> cases = {
+      {.name = "a restore after =", .words = {"velm", "--restore=out", "a:"}, .restore = "out"},
+      {.name = "a restore after a blank, with the log and quiet",
+       .words = {"velm", "-q", "--restore", "out", "-log:r.log", "b:"},
+       .restore = "out",
+       .log_name = "r.log",
+       .drive_letter = 'B'},
+      {.name = "a restore without the drive word",
+       .words = {"velm", "--restore=out"},
+       .restore = "out"},
+      {.name = "a restore and its log alone",
+       .words = {"velm", "--restore=out", "-log:r.log"},
+       .restore = "out",
+       .log_name = "r.log"},
+      {.name = "a restore into nothing",
+       .words = {"velm", "--restore=", "a:"},
+       .shape = LineShape::value_missing,
+       .faulty_word = "--restore"},
+      {.name = "a restore with a path word",
+       .words = {"velm", "--restore=out", "src", "a:"},
+       .shape = LineShape::restore_with_paths,
+       .restore = "out",
+       .faulty_word = "src"},
+      {.name = "a restore with a path word after --",
+       .words = {"velm", "--restore=out", "--", "-src", "a:"},
+       .shape = LineShape::restore_with_paths,
+       .restore = "out",
+       .faulty_word = "-src"},
+      {.name = "a restore with an option of a filling run",
+       .words = {"velm", "-r", "--restore=out", "a:"},
+       .shape = LineShape::restore_with_option,
+       .restore = "out",
+       .faulty_word = "--recursive"},
+      {.name = "a restore that is verified",
+       .words = {"velm", "--restore=out", "--verify", "a:"},
+       .shape = LineShape::restore_with_option,
+       .restore = "out",
+       .verify = true,
+       .faulty_word = "--verify"},
+      {.name = "a restore that goes on",
+       .words = {"velm", "--continue", "--restore", "out", "a:"},
+       .shape = LineShape::restore_with_option,
+       .restore = "out",
+       .continue_series = true,
+       .faulty_word = "--continue"},
+      {.name = "verify and continue",
+       .words = {"velm", "--verify", "--continue", "a.c", "a:"},
+       .verify = true,
+       .continue_series = true},
+      {.name = "a plan is not verified",
+       .words = {"velm", "--verify", "-n", "a.c", "a:"},
+       .shape = LineShape::verify_with_dry_run,
+       .verify = true},
+      {.name = "a plan goes on",
+       .words = {"velm", "--continue", "-n", "a.c", "a:"},
+       .continue_series = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLine line = parse_command_line(typed(c.words));
+    EXPECT_EQ(line.shape, c.shape);
+    EXPECT_EQ(line.restore, c.restore);
+    EXPECT_EQ(line.verify, c.verify);
+    EXPECT_EQ(line.continue_series, c.continue_series);
+    EXPECT_EQ(line.faulty_word, c.faulty_word);
+    if (c.shape == LineShape::complete) {
+      EXPECT_EQ(line.log_name, c.log_name);
+      EXPECT_EQ(line.drive_letter, c.drive_letter);
+      EXPECT_TRUE(line.path_words.empty() || !c.restore);
+    }
+  }
+}
+
 // A word that begins with a dash and is none of velm's options: unknown
 // when it names no file, before the first "--" wherever it stands.
 TEST(CommandLine, DashWords) {

@@ -73,6 +73,18 @@ Status FolderList::take_back(Files& files, const ListAppend& append) {
   return taken;
 }
 
+Status FolderList::take_out(Files& files, std::string_view name) {
+  const std::optional<ListText::Change> removal = exists_ ? text_.removal_of(name) : std::nullopt;
+  if (!removal) {
+    return {};
+  }
+  if (Status written = files.rewrite_file(path_, removal->bytes); !written) {
+    return written;
+  }
+  text_.apply(*removal);
+  return {};
+}
+
 Result<ListAppend> append_description(Files& files, const std::string& root,
                                       std::string_view entry) {
   return FolderList(files, root).put(files, entry);

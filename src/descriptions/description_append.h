@@ -35,6 +35,9 @@ class FolderList {
   // The list exactly as it was before the entry put last: rewritten as it was, cut back to its
   // old length, or removed when the put made it; errno when that fails.
   Status take_back(Files& files, const ListAppend& append);
+  // Takes the first line of the name out of the list (rewritten whole); nothing to do when no
+  // line names it; errno when that fails, and the list as it was.
+  Status take_out(Files& files, std::string_view name);
 
   bool exists() const { return exists_; }
 

@@ -59,6 +59,31 @@ ListText::Change ListText::change_for(std::string_view entry) const {
   return {.replaces = false, .bytes = description_line(entry, list_end)};
 }
 
+std::optional<std::string_view> ListText::line_of(std::string_view name) const {
+  const auto line = lines_.find(key_of_(name));
+  if (line == lines_.end()) {
+    return std::nullopt;
+  }
+  return std::string_view(text_).substr(line->second.begin, line->second.end - line->second.begin);
+}
+
+std::optional<ListText::Change> ListText::removal_of(std::string_view name) const {
+  const auto line = lines_.find(key_of_(name));
+  if (line == lines_.end()) {
+    return std::nullopt;
+  }
+  std::size_t end = line->second.end;
+  while (end < counted_ && text_[end] == '\r') {
+    ++end;
+  }
+  if (end < counted_ && text_[end] == '\n') {
+    ++end;
+  }
+  std::string removed = text_.substr(0, line->second.begin);
+  removed.append(text_, end, std::string::npos);
+  return Change{.replaces = true, .bytes = std::move(removed)};
+}
+
 void ListText::apply(const Change& change) {
   if (change.replaces) {
     before_ = std::move(text_);

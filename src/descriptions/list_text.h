@@ -24,6 +24,8 @@ class ListText {
   ListText(std::string text, ListKeyOf key_of);
 
   const std::string& text() const { return text_; }
+  // The first line of the name, its line end apart; nothing when no line names it.
+  std::optional<std::string_view> line_of(std::string_view name) const;
 
   // What putting an entry into the list changes: the bytes that follow its end, or the whole
   // list with the entry in the place of the first line of its name, before any 0x1A byte.
@@ -32,6 +34,9 @@ class ListText {
     std::string bytes;  // appended, or the list as it becomes
   };
   Change change_for(std::string_view entry) const;
+  // What taking the first line of the name out of the list changes: the whole list without that
+  // line and its line end; nothing when no line names it.
+  std::optional<Change> removal_of(std::string_view name) const;
   // The change made: the list in memory follows it.
   void apply(const Change& change);
   // Takes the change made last back: the list exactly as it was before it.

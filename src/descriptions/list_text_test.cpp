@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,50 @@ TEST(ListText, EntriesPutAndTakenBack) {
 }
 
 // Names compare as the disk compares them: the key given.
+TEST(ListText, TakesTheFirstLineOfANameOut) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string taken;
+    std::optional<std::string> after;  // nothing: no line names it
+  };
+  const std::vector<Case> cases = {
+      {.name = "a line in the middle, with its CR LF",
+       .list = "A.C a\r\nB.C b\r\nC.C c\r\n",
+       .taken = "b.c",
+       .after = "A.C a\r\nC.C c\r\n"},
+      {.name = "the last line without a line end",
+       .list = "A.C a\r\nB.C b",
+       .taken = "B.C",
+       .after = "A.C a\r\n"},
+      {.name = "only the first of two",
+       .list = "A.C one\nA.C two\n",
+       .taken = "A.C",
+       .after = "A.C two\n"},
+      {.name = "a quoted name", .list = "\"a b.c\" x\r\n", .taken = "a b.c", .after = ""},
+      {.name = "none", .list = "A.C a\r\n", .taken = "B.C", .after = std::nullopt},
+      {.name = "behind an end of file byte",
+       .list = "\x1a"
+               "B.C b\r\n",
+       .taken = "B.C",
+       .after = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListText text(c.list, fold);
+    EXPECT_EQ(text.line_of(c.taken).has_value(), c.after.has_value());
+    const std::optional<ListText::Change> removal = text.removal_of(c.taken);
+    ASSERT_EQ(removal.has_value(), c.after.has_value());
+    if (removal) {
+      EXPECT_EQ(removal->bytes, *c.after);
+      text.apply(*removal);
+      EXPECT_EQ(text.text(), *c.after);
+      text.undo();
+      EXPECT_EQ(text.text(), c.list);
+    }
+  }
+}
+
 TEST(ListText, NamesAsTheDiskComparesThem) {
   ListText exact("A.C old\r\n", [](std::string_view name) { return std::string(name); });
   EXPECT_FALSE(exact.change_for("a.c new").replaces);

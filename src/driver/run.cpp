@@ -13,11 +13,13 @@
 #include "drives/drive_mapping.h"
 #include "drives/image_name.h"
 #include "drives/make_drive.h"
+#include "drives/series_images.h"
 #include "fill/disk_loop.h"
 #include "report/disk_lists.h"
 #include "report/messages.h"
 #include "report/progress_line.h"
 #include "report/report.h"
+#include "restore/restore.h"
 #include "sources/analysis.h"
 #include "sources/file_pieces.h"
 
@@ -59,15 +61,31 @@ std::optional<int> ended_by_options(Platform& platform, const CommandLine& line)
     case LineShape::lists_with_split:
       platform.write_error(messages::lists_with_split());
       return exit_failure;
+    case LineShape::restore_with_option:
+      platform.write_error(messages::restore_with_option(line.faulty_word));
+      return exit_failure;
+    case LineShape::restore_with_paths:
+      platform.write_error(messages::restore_with_paths(line.faulty_word));
+      return exit_failure;
+    case LineShape::verify_with_dry_run:
+      platform.write_error(messages::verify_with_dry_run());
+      return exit_failure;
     default:
       return std::nullopt;
   }
 }
 
+// True when the drive the line names is a numbered series of images.
+bool continued_series(Platform& platform, const CommandLine& line) {
+  const std::string mapping = drive_mapping(platform, line.drive_letter);
+  const Result<ImageName> name = ImageName::parse(mapping);
+  return drive_kind(platform, mapping, false) == DriveKind::images && name && name->is_series();
+}
+
 // The drive the line names; nullptr after an error message.
 std::unique_ptr<Drive> drive_of(Platform& platform, const CommandLine& line) {
-  Result<std::unique_ptr<Drive>> drive =
-      make_drive(platform, line.drive_letter, line.format_kb, line.dry_run, line.label);
+  Result<std::unique_ptr<Drive>> drive = make_drive(platform, line.drive_letter, line.format_kb,
+                                                    line.dry_run, line.label, line.continue_series);
   if (!drive) {
     platform.write_error(messages::bad_image_name(drive_mapping(platform, line.drive_letter)));
     return nullptr;
@@ -277,6 +295,11 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
       platform.write_error(messages::split_needs_known_format());
       return exit_failure;
     }
+    // Only a series of images holds what a run before this one put where this one finds it.
+    if (drive && line.continue_series && !continued_series(platform, line)) {
+      platform.write_error(messages::continue_needs_series());
+      return exit_failure;
+    }
     std::vector<FileStatus> lists;
     if (!drive || !add_listed_paths(platform, line, *drive, lists) ||
         !outputs_allowed(platform, line, std::move(lists))) {
@@ -286,6 +309,15 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   std::optional<CopyLog> log = start_up(platform, platform, line);
   if (!log) {
     return exit_failure;
+  }
+  if (line.restore) {
+    if (!log->cut()) {
+      platform.write_console(messages::cannot_create_log(log->name()));
+      return exit_failure;
+    }
+    return restore_disks(
+        platform, {.folder = *line.restore, .letter = line.drive_letter, .quiet = line.quiet},
+        *log);
   }
   // The format advice waits for the pieces, which it leaves out.
   const AnalysisSettings settings{.working_directory = platform.current_directory(),
@@ -318,8 +350,13 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   ProgressLine progress(platform, platform);
   Report report(platform, *log, line.dry_run, &lists, &progress);
   tune_report(platform, line, *drive, report);
-  const LoopSettings loop{line.drive_letter, line.format_kb};
-  const int code = run_disk_loop(sources, *drive, loop, platform, report);
+  LoopSettings loop{
+      .letter = line.drive_letter, .format_kb = line.format_kb, .verify = line.verify};
+  if (line.continue_series) {
+    loop.continued_images = existing_series_images(
+        platform, *ImageName::parse(drive_mapping(platform, line.drive_letter)));
+  }
+  const int code = run_disk_loop(sources, *drive, loop, platform, report, &platform);
   // Each word names something to copy, a tree's directories should be
   // readable and its sources apart on FAT: one that does not, or is not,
   // fails the run.

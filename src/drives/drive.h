@@ -44,6 +44,8 @@ struct SourceFile {
   // A piece of the file (of a file cut into pieces): where it begins, and its bytes.
   std::uint64_t offset = 0;
   std::optional<std::uint64_t> piece_bytes = std::nullopt;
+  // A piece's line in the list of pieces of its folder on the disk (piece_records.h).
+  std::string_view record = {};
   // Its mode let velm open it when it was measured: a plan, which opens nothing, tells by it
   // what a copy would meet.
   bool readable = true;
@@ -158,6 +160,20 @@ class Disk {
   // failure (`landed` not called).
   virtual DiskOutcome copy_in(Place& place, const SourceFile& source,
                               const std::function<void()>& landed) = 0;
+  // Calls read with successive parts of the file at the place as the medium holds it now, what
+  // was written to it made durable first (an image through its FAT; a device or a mounted disk
+  // from the medium, not from memory); ENOENT when the disk holds no file there.
+  virtual Status read_back(Place& place, const PieceReader& read) = 0;
+  // Takes the file at the place off the disk, with the line of its name in the folder's
+  // description list and a piece's record; done when the disk holds no file there.
+  virtual DiskOutcome take_off(Place& place) = 0;
+  // True when the file at the place is a copy of the source as it is now: the bytes the copy
+  // takes, the source's modification time as the disk keeps times and a piece's record; false
+  // when the disk holds no file there.
+  virtual bool holds_copy(Place& place, const SourceFile& source) = 0;
+  // Takes the line of the name out of the chart folder's description list, or with `pieces`
+  // out of its list of pieces; done when the list holds none.
+  virtual DiskOutcome take_line_off(std::uint32_t folder, std::string_view name, bool pieces) = 0;
   // The disk is done and may leave the drive; errno when what was written to it cannot be made
   // safe.
   virtual Status finish() = 0;

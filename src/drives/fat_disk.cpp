@@ -94,7 +94,7 @@ std::vector<fat::WriteStep> FatDisk::take_writes() {
 }
 
 fat::LocalTime FatDisk::time_of(std::int64_t seconds) const {
-  if (planned()) {
+  if (medium_.platform == nullptr) {
     return {};
   }
   const LocalTime local = medium_.platform->local_time(seconds);
@@ -168,7 +168,8 @@ FolderRoom FatDisk::folder_room(std::uint32_t folder) {
     return FolderRoom{};
   }
   bool has_list = false;
-  if (const auto list = lists_.find(volume_->start_cluster(*found)); list != lists_.end()) {
+  if (const auto list = lists_.find(list_key(*found, description_list_name));
+      list != lists_.end()) {
     has_list = list->second.exists;
   } else {
     const Result<fat::Lookup> at = volume_->look_up(*found, description_list_name);
@@ -181,7 +182,7 @@ FolderRoom FatDisk::folder_room(std::uint32_t folder) {
                     .free_at_end = room.tail,
                     .entries_per_cluster = room.entries_per_cluster,
                     .fixed_size = room.root,
-                    .may_grow_by = costs::growth_left(volume_->entries(*found))};
+                    .may_grow_by = costs::growth_left(volume_->entry_slots(*found))};
 }
 
 Place FatDisk::place(std::uint32_t folder, std::string_view name) {

@@ -51,6 +51,10 @@ class FatDisk final : public Disk {
   DiskOutcome take_back_line() override;
   DiskOutcome copy_in(Place& place, const SourceFile& source,
                       const std::function<void()>& landed) override;
+  Status read_back(Place& place, const PieceReader& read) override;
+  DiskOutcome take_off(Place& place) override;
+  bool holds_copy(Place& place, const SourceFile& source) override;
+  DiskOutcome take_line_off(std::uint32_t folder, std::string_view name, bool pieces) override;
   Status finish() override;
   Status discard() override;
 
@@ -71,8 +75,9 @@ class FatDisk final : public Disk {
 
   // A list line put on the disk, as far as taking it back needs.
   struct ListChange {
-    std::uint32_t folder = 0;   // of the chart
-    std::uint32_t cluster = 0;  // the list's folder on the disk
+    std::uint32_t folder = 0;  // of the chart
+    std::uint64_t list = 0;    // the list's key in lists_
+    std::string_view name;     // the list's name
     std::optional<fat::AppendUndo> appended;
     // A line replaced: the bytes before, and the writes that bring them back to the disk (those
     // of the replace in the reverse order, so that a cut between them loses no file either).
@@ -93,6 +98,9 @@ class FatDisk final : public Disk {
   // Writes the disk's changes back to the image, the data first; the disk is lost when that
   // fails. With `stay_held` the signals that end a run are still held when it returns.
   DiskOutcome write_back(bool stay_held = false);
+  // The copy of copy_in once the source is open and its folder found.
+  DiskOutcome copy_data(Place& place, const SourceFile& source, fat::Folder holder,
+                        std::optional<FileHandle>& opened, const std::function<void()>& landed);
   // The local time of seconds since 1970 (a plan's disks carry none).
   fat::LocalTime time_of(std::int64_t seconds) const;
 
@@ -101,8 +109,18 @@ class FatDisk final : public Disk {
   std::optional<fat::Folder> folder_of(std::uint32_t folder);
   // What the disk holds under the chart folder's name in its parent.
   Found found_folder(std::uint32_t folder);
-  // The list of a folder of the volume, read once.
-  List& list_of(fat::Folder folder);
+  // The list of that name (the description list's, or the list of pieces) of a folder of the
+  // volume, read once; and its key in lists_.
+  List& list_of(fat::Folder folder, std::string_view name);
+  std::uint64_t list_key(fat::Folder folder, std::string_view name) const;
+  // Puts entry as one line into the list of that name in the chart folder, which exists, and
+  // says in `change` how to take it back.
+  DiskOutcome put_into(std::uint32_t folder, std::string_view name, std::string_view entry,
+                       ListChange& change);
+  // Takes a change of put_into back, the list exactly as it was before.
+  DiskOutcome take_back(ListChange change);
+  // Takes the line of `line_name` out of the list of that name in the volume's folder.
+  DiskOutcome take_out(fat::Folder folder, std::string_view name, std::string_view line_name);
   // The boot sector, the FATs, the root and the clusters of the folder as they are now: what a
   // change inside the folder touches.
   Snapshot snapshot(fat::Folder folder) const;
@@ -123,8 +141,8 @@ class FatDisk final : public Disk {
   // its name.
   std::vector<std::optional<fat::Folder>> folders_;
   std::vector<std::optional<Found>> found_;
-  // The lists read, by the first cluster of their folder (0: the root).
-  std::unordered_map<std::uint32_t, List> lists_;
+  // The lists read, by list_key: the first cluster of their folder (0: the root) and which.
+  std::unordered_map<std::uint64_t, List> lists_;
   std::optional<ListChange> last_line_;
   std::vector<fat::WriteStep> pending_;  // taken from the volume, not yet written back
   // The place resolved last and the lookup of its name.

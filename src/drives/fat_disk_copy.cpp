@@ -3,7 +3,9 @@
 // and the entry are written back.
 #include <cerrno>
 
+#include "descriptions/piece_records.h"
 #include "drives/fat_disk.h"
+#include "fat/fat_time.h"
 #include "fat/names.h"
 
 namespace velm {
@@ -62,23 +64,44 @@ DiskOutcome FatDisk::copy_in(Place& place, const SourceFile& file,
   if (size > std::uint64_t{volume_->free_clusters()} * volume_->cluster_bytes()) {
     return {.kind = DiskOutcome::no_room, .error = ENOSPC};
   }
+  // A piece's record goes onto the disk before the piece, so that a piece there is always
+  // recorded, and is taken back with it.
+  ListChange record;
+  if (!file.record.empty()) {
+    if (const DiskOutcome put = put_into(place.folder, piece_list_name, file.record, record);
+        !put.ok()) {
+      return put;
+    }
+    lookup_.reset();
+  }
+  const DiskOutcome copied = copy_data(place, file, *holder, source, landed);
+  if (!copied.ok() && !file.record.empty() && copied.kind != DiskOutcome::disk_lost) {
+    (void)take_back(std::move(record));
+  }
+  return copied;
+}
+
+DiskOutcome FatDisk::copy_data(Place& place, const SourceFile& file, fat::Folder holder,
+                               std::optional<FileHandle>& source,
+                               const std::function<void()>& landed) {
   if (!lookup_) {
-    Result<fat::Lookup> found = volume_->look_up(*holder, place.name);
+    Result<fat::Lookup> found = volume_->look_up(holder, place.name);
     if (!found) {
       return failed(found.error());
     }
     lookup_ = *found;
   }
+  const std::uint64_t size = file.copied_bytes();
   const fat::LocalTime time = time_of(seconds_of(file.modified_ns));
   // A plan writes no data anywhere, and never takes a placement back.
-  Snapshot before = planned() ? Snapshot() : snapshot(*holder, *lookup_);
+  Snapshot before = planned() ? Snapshot() : snapshot(holder, *lookup_);
   Result<std::span<const fat::WriteStep>> runs =
       volume_->write_file(*lookup_, static_cast<std::uint32_t>(size), {}, time);
   if (!runs && runs.error() == ESTALE) {
     // The folder's entries changed since the name was found (a list made beside it).
-    if (Result<fat::Lookup> again = volume_->look_up(*holder, place.name)) {
+    if (Result<fat::Lookup> again = volume_->look_up(holder, place.name)) {
       lookup_ = *again;
-      before = planned() ? Snapshot() : snapshot(*holder, *lookup_);
+      before = planned() ? Snapshot() : snapshot(holder, *lookup_);
       runs = volume_->write_file(*lookup_, static_cast<std::uint32_t>(size), {}, time);
     }
   }
@@ -88,7 +111,7 @@ DiskOutcome FatDisk::copy_in(Place& place, const SourceFile& file,
     }
     return volume_outcome(runs.error());
   }
-  const NameKey key{volume_->start_cluster(*holder), lookup_->written_key()};
+  const NameKey key{volume_->start_cluster(holder), lookup_->written_key()};
   lookup_.reset();
   if (!planned()) {
     const std::vector<fat::WriteStep> data(runs->begin(), runs->end());
@@ -121,6 +144,31 @@ DiskOutcome FatDisk::copy_in(Place& place, const SourceFile& file,
   }
   medium_.platform->hold_signals(false);
   return written;
+}
+
+bool FatDisk::holds_copy(Place& place, const SourceFile& file) {
+  if (lost_ != 0) {
+    return false;
+  }
+  const std::optional<fat::Folder> holder = folder_of(place.folder);
+  if (!holder || fat::check_name(place.name).error() != 0) {
+    return false;
+  }
+  const Result<fat::Lookup> found = volume_->look_up(*holder, place.name);
+  if (!found || found->kind() != fat::Lookup::Kind::file || found->size() != file.copied_bytes()) {
+    return false;
+  }
+  // The time the copy was given, to FAT's two seconds.
+  const fat::FatStamp stamp = fat::fat_stamp(time_of(seconds_of(file.modified_ns)));
+  if (found->date() != stamp.date || found->time() != stamp.time) {
+    return false;
+  }
+  if (file.record.empty()) {
+    return true;
+  }
+  const List& list = list_of(*holder, piece_list_name);
+  const std::optional<std::string_view> line = list.text.line_of(place.name);
+  return line && read_piece_record(*line) == read_piece_record(file.record);
 }
 
 }  // namespace velm

@@ -3,6 +3,7 @@
 #include "drives/disk_label.h"
 #include "drives/fat_disk.h"
 #include "fat/blank_image.h"
+#include "fat/half_made.h"
 
 namespace velm {
 
@@ -59,6 +60,15 @@ Result<std::unique_ptr<Disk>> ImageDrive::load(std::int64_t number, const Folder
   auto image = std::make_unique<ImageFile>(platform_);
   if (Status opened = image->open(name_.path_for(number), opening); !opened) {
     return fail(opened.error());
+  }
+  if (clear_half_made_ && !image->created()) {
+    // A volume damaged otherwise is refused as it is by the load below.
+    const Result<std::vector<fat::WriteStep>> cleared = fat::clear_half_made(image->bytes());
+    if (cleared && !cleared->empty()) {
+      if (const Status written = image->write_back(*cleared); !written) {
+        return fail(written.error());
+      }
+    }
   }
   DiskFacts labels{.keeps_own_label = label_.has_value() && !image->created()};
   if (label_ && !label && image->created()) {

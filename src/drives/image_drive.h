@@ -26,6 +26,10 @@ class ImageDrive : public Drive {
   void report_copies_to(CopyProgress& progress) override;
   std::string mapping() override;
 
+  // From now on, each image there before the run is loaded cleared of what a run cut off left
+  // half made on it (see fat/half_made.h), the clearing written back first.
+  void clear_half_made() { clear_half_made_ = true; }
+
  private:
   Platform& platform_;
   std::string mapping_;
@@ -34,6 +38,7 @@ class ImageDrive : public Drive {
   unsigned format_kb_;
   std::optional<ImageName> label_;
   CopyProgress* progress_ = &unwatched_copy();
+  bool clear_half_made_ = false;
 };
 
 }  // namespace velm

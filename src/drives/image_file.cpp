@@ -220,6 +220,42 @@ Status ImageFile::copy_data(const FileHandle& source, std::uint64_t from,
   return {};
 }
 
+Status ImageFile::read_back(const std::vector<fat::WriteStep>& runs, std::uint64_t size,
+                            const PieceReader& read) {
+  // A floppy drive's writes reach the medium at the flush; the reads then bypass what the
+  // system keeps of them in memory. An image file is the host's: its FAT is what is checked.
+  if (medium_ == ImageMedium::device) {
+    for (const fat::WriteStep& run : runs) {
+      if (const Status dropped = platform_.drop_cached(file_, run.offset, run.length); !dropped) {
+        return dropped;
+      }
+    }
+  }
+  std::vector<char> buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, copy_piece_bytes)));
+  std::uint64_t done = 0;
+  for (const fat::WriteStep& run : runs) {
+    for (std::uint64_t at = 0; at < run.length && done < size;) {
+      const std::size_t want = static_cast<std::size_t>(
+          std::min({run.length - at, size - done, std::uint64_t{buffer.size()}}));
+      const Result<std::size_t> count =
+          platform_.read_at(file_, run.offset + at, std::span<char>(buffer.data(), want));
+      if (!count) {
+        return fail(count.error());
+      }
+      if (*count == 0) {
+        return fail(EIO);
+      }
+      if (!read(std::string_view(buffer.data(), *count))) {
+        return {};
+      }
+      at += *count;
+      done += *count;
+    }
+  }
+  return done == size ? Status() : fail(EIO);
+}
+
 Status ImageFile::close() {
   if (!file_.is_open()) {
     return {};

@@ -51,6 +51,12 @@ class ImageFile {
   Status copy_data(const FileHandle& source, std::uint64_t from,
                    const std::vector<fat::WriteStep>& runs, std::uint64_t size,
                    CopyProgress& progress);
+  // Calls read with the first `size` bytes that the runs of the image hold, read from the file,
+  // in pieces of at most copy_piece_bytes: on a device from the medium, what was written to it
+  // made durable first; errno of the first flush or read that fails, EIO when the file ends
+  // before.
+  Status read_back(const std::vector<fat::WriteStep>& runs, std::uint64_t size,
+                   const PieceReader& read);
   // Writes the steps from memory in their order, holding the signals that
   // end a run while metadata is written; errno of the first write that fails.
   // With `stay_held` the signals are still held when it returns (the caller

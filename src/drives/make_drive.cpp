@@ -1,5 +1,6 @@
 #include "drives/make_drive.h"
 
+#include "drives/continued_plan_drive.h"
 #include "drives/device_drive.h"
 #include "drives/drive_mapping.h"
 #include "drives/image_drive.h"
@@ -23,7 +24,17 @@ DriveKind drive_kind(Files& files, const std::string& mapping, bool dry_run) {
 }
 
 Result<std::unique_ptr<Drive>> make_drive(Platform& platform, char letter, unsigned format_kb,
-                                          bool dry_run, const std::optional<ImageName>& label) {
+                                          bool dry_run, const std::optional<ImageName>& label,
+                                          bool continued) {
+  if (dry_run && continued) {
+    std::string mapping = drive_mapping(platform, letter);
+    Result<ImageName> series = ImageName::parse(mapping);
+    if (!series) {
+      return fail(series.error());
+    }
+    return std::unique_ptr<Drive>(std::make_unique<ContinuedPlanDrive>(
+        platform, std::move(mapping), std::move(*series), format_kb, label));
+  }
   std::string mapping = dry_run ? std::string() : drive_mapping(platform, letter);
   switch (drive_kind(platform, mapping, dry_run)) {
     case DriveKind::planned:
@@ -39,8 +50,12 @@ Result<std::unique_ptr<Drive>> make_drive(Platform& platform, char letter, unsig
   if (!name) {
     return fail(name.error());
   }
-  return std::unique_ptr<Drive>(std::make_unique<ImageDrive>(
-      platform, std::move(mapping), std::move(*name), ImageMedium::files, format_kb, label));
+  auto drive = std::make_unique<ImageDrive>(platform, std::move(mapping), std::move(*name),
+                                            ImageMedium::files, format_kb, label);
+  if (continued) {
+    drive->clear_half_made();
+  }
+  return std::unique_ptr<Drive>(std::move(drive));
 }
 
 }  // namespace velm

@@ -24,9 +24,12 @@ DriveKind drive_kind(Files& files, const std::string& mapping, bool dry_run);
 // a regular file or a name ending like an image: ImageDrive; a dry run:
 // PlannedDrive, whatever the letter maps to. EINVAL when an image name has a
 // percent sign that is neither %% nor one number field.
-// New images (and planned disks) get `label`, formed with each disk's number.
+// New images (and planned disks) get `label`, formed with each disk's number. A run that goes
+// on from a series (`continued`) loads the images there cleared of what a run cut off left half
+// made; its dry run plans them as they are (ContinuedPlanDrive).
 Result<std::unique_ptr<Drive>> make_drive(Platform& platform, char letter, unsigned format_kb,
                                           bool dry_run,
-                                          const std::optional<ImageName>& label = std::nullopt);
+                                          const std::optional<ImageName>& label = std::nullopt,
+                                          bool continued = false);
 
 }  // namespace velm

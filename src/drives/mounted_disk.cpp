@@ -304,6 +304,68 @@ DiskOutcome MountedDisk::copy_in(Place& place, const SourceFile& source,
   return {};
 }
 
+Result<std::string> MountedDisk::directory_of(std::uint32_t folder) const {
+  Result<std::string> root = root_();
+  if (!root) {
+    return root;
+  }
+  const std::string path = relative(folder);
+  return path.empty() ? *root : join_path(*root, path);
+}
+
+Status MountedDisk::read_back(Place& place, const PieceReader& read) {
+  const Result<std::string> directory = directory_of(place.folder);
+  if (!directory) {
+    return fail(directory.error());
+  }
+  return files_.read_from_disk(join_path(*directory, place.name), read);
+}
+
+DiskOutcome MountedDisk::take_off(Place& place) {
+  const Result<std::string> directory = directory_of(place.folder);
+  if (!directory) {
+    return {.kind = DiskOutcome::failed, .error = directory.error()};
+  }
+  const std::string target = join_path(*directory, place.name);
+  if (files_.stat_path(target).kind != FileKind::regular) {
+    return {};
+  }
+  if (const Status removed = files_.remove_file(target); !removed) {
+    return outcome_of(removed.error());
+  }
+  if (Folder* known = known_folder(place.folder)) {
+    known->entries -= fat::entries_for_name(place.name);
+  }
+  place.target.kind = Found::nothing;
+  return take_line_off(place.folder, place.name, false);
+}
+
+bool MountedDisk::holds_copy(Place& place, const SourceFile& source) {
+  const Result<std::string> directory = directory_of(place.folder);
+  if (!directory || source.piece_bytes) {
+    return false;  // pieces go onto images only
+  }
+  // FAT keeps a time to two seconds.
+  constexpr std::int64_t fat_time_step_ns = 2'000'000'000;
+  const FileStatus status = files_.stat_path(join_path(*directory, place.name));
+  return status.kind == FileKind::regular && status.size == source.bytes &&
+         status.modified_ns > source.modified_ns - fat_time_step_ns &&
+         status.modified_ns < source.modified_ns + fat_time_step_ns;
+}
+
+DiskOutcome MountedDisk::take_line_off(std::uint32_t folder, std::string_view name, bool pieces) {
+  const Result<std::string> directory = directory_of(folder);
+  if (pieces || !directory || files_.stat_path(*directory).kind != FileKind::directory) {
+    return {};
+  }
+  FolderList& list = list_of(folder_id(relative(folder)), *directory);
+  if (const Status taken = list.take_out(files_, name); !taken) {
+    return outcome_of(taken.error());
+  }
+  last_line_.reset();
+  return {};
+}
+
 Status MountedDisk::finish() {
   // The deepest first: a time set on a folder moves no other folder's.
   for (auto made = made_folders_.rbegin(); made != made_folders_.rend(); ++made) {

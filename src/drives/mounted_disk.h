@@ -37,6 +37,10 @@ class MountedDisk final : public Disk {
   DiskOutcome take_back_line() override;
   DiskOutcome copy_in(Place& place, const SourceFile& source,
                       const std::function<void()>& landed) override;
+  Status read_back(Place& place, const PieceReader& read) override;
+  DiskOutcome take_off(Place& place) override;
+  bool holds_copy(Place& place, const SourceFile& source) override;
+  DiskOutcome take_line_off(std::uint32_t folder, std::string_view name, bool pieces) override;
   Status finish() override;
   Status discard() override;
 
@@ -50,6 +54,8 @@ class MountedDisk final : public Disk {
 
   // The path below the disk's directory of a folder of the chart ("" for the root).
   std::string relative(std::uint32_t folder) const;
+  // Where the folder of the chart is on the disk now (the disk's directory for the root).
+  Result<std::string> directory_of(std::uint32_t folder) const;
   // The disk's number of a folder by its path as FAT compares names (letter case ignored).
   std::uint32_t folder_id(const std::string& relative_path);
   // The folder's room as it is kept: looked at the first time it is asked for.

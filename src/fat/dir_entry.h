@@ -17,6 +17,9 @@ namespace velm::fat::entry {
 inline constexpr std::size_t name = 0;
 inline constexpr std::size_t attributes = 11;
 inline constexpr std::size_t case_bits = 12;
+// Bits of case_bits (Windows NT): the base, the extension of the short name in small letters.
+inline constexpr std::uint8_t lower_case_base = 0x08;
+inline constexpr std::uint8_t lower_case_extension = 0x10;
 inline constexpr std::size_t creation_hundredths = 13;
 inline constexpr std::size_t creation_time = 14;
 inline constexpr std::size_t creation_date = 16;

@@ -46,4 +46,16 @@ FatStamp fat_stamp(const LocalTime& time) {
   return stamp;
 }
 
+LocalTime time_of_stamp(std::uint16_t date, std::uint16_t time) {
+  constexpr unsigned five_bits = 0x1F;
+  constexpr unsigned four_bits = 0x0F;
+  constexpr unsigned six_bits = 0x3F;
+  return LocalTime{.year = first_year + (date >> year_shift),
+                   .month = static_cast<int>(date >> month_shift & four_bits),
+                   .day = static_cast<int>(date & five_bits),
+                   .hour = time >> hour_shift,
+                   .minute = static_cast<int>(time >> minute_shift & six_bits),
+                   .second = static_cast<int>(time & five_bits) * 2};
+}
+
 }  // namespace velm::fat

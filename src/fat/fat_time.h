@@ -29,4 +29,7 @@ struct FatStamp {
 // value in range; seconds round down to even.
 FatStamp fat_stamp(const LocalTime& time);
 
+// The moment a stamp's date and two-second time stand for (its hundredths aside).
+LocalTime time_of_stamp(std::uint16_t date, std::uint16_t time);
+
 }  // namespace velm::fat

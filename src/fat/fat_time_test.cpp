@@ -59,5 +59,23 @@ TEST(FatStamp, TwoSecondFormatWithinFatsYears) {
   }
 }
 
+TEST(FatStamp, ReadsBackAsTheMomentToTwoSeconds) {
+  const LocalTime times[] = {
+      {.year = 1980, .month = 1, .day = 1},
+      {.year = 2024, .month = 5, .day = 17, .hour = 13, .minute = 45, .second = 31},
+      {.year = 2107, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 58},
+  };
+  for (const LocalTime& time : times) {
+    const FatStamp stamp = fat_stamp(time);
+    const LocalTime read = time_of_stamp(stamp.date, stamp.time);
+    EXPECT_EQ(read.year, time.year);
+    EXPECT_EQ(read.month, time.month);
+    EXPECT_EQ(read.day, time.day);
+    EXPECT_EQ(read.hour, time.hour);
+    EXPECT_EQ(read.minute, time.minute);
+    EXPECT_EQ(read.second, time.second / 2 * 2);
+  }
+}
+
 }  // namespace
 }  // namespace velm::fat

@@ -116,6 +116,8 @@ Result<Lookup> Volume::look_up(Folder folder, std::string_view name) const {
     at.run_ = *found;
     at.start_ = get16(bytes, entry::first_cluster);
     at.size_ = get32(bytes, entry::size);
+    at.date_ = get16(bytes, entry::write_date);
+    at.time_ = get16(bytes, entry::write_time);
   } else {
     at.entries_ = entries_for_name(name);
     at.placement_ = dir.place(at.entries_);
@@ -176,7 +178,7 @@ FolderRoom Volume::room(Folder folder) const {
   return owns(folder) ? directory(folder).room() : FolderRoom{};
 }
 
-std::uint32_t Volume::entries(Folder folder) const {
+std::uint32_t Volume::entry_slots(Folder folder) const {
   return owns(folder) ? directory(folder).entries() : 0;
 }
 

@@ -94,6 +94,9 @@ class Lookup {
   // Of the file or folder found; 0 for nothing.
   std::uint8_t attributes() const { return attributes_; }
   std::uint32_t size() const { return size_; }
+  // The time of the last change of what was found, as fat_stamp gives it; 0 for nothing.
+  std::uint16_t date() const { return date_; }
+  std::uint16_t time() const { return time_; }
   // A file velm never replaces nor appends to: read-only, hidden or system.
   bool protected_file() const;
   // The key under which the folder finds the name: two names with one key
@@ -119,12 +122,26 @@ class Lookup {
   std::string name_;
   std::uint8_t attributes_ = 0;
   std::uint32_t size_ = 0;
+  std::uint16_t date_ = 0;
+  std::uint16_t time_ = 0;
   std::uint32_t start_ = 0;  // first cluster of what was found
   EntryRun run_;             // its entries
   std::uint32_t entries_ = 0;
   std::optional<Placement> placement_;  // of a new file
   std::uint64_t changes_ = 0;           // the folder's, when looked up
   std::uint64_t entry_set_changes_ = 0;
+};
+
+// A file or folder of a folder, as its entries hold it.
+struct Entry {
+  std::string name;  // its long name in UTF-8, else its short name (a part in small letters where
+                     // its case bits say so)
+  bool folder = false;
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;
+  std::uint16_t date = 0;  // of its last change, as fat_stamp gives it
+  std::uint16_t time = 0;
+  std::uint32_t start = 0;  // its first cluster
 };
 
 class Volume {
@@ -163,7 +180,7 @@ class Volume {
   // The room for new entries in the folder.
   FolderRoom room(Folder folder) const;
   // The entries the folder's clusters hold, free ones too (the root's fixed number for it).
-  std::uint32_t entries(Folder folder) const;
+  std::uint32_t entry_slots(Folder folder) const;
   // Where entries [first, first + count) of the folder lie in the image, as far as its
   // clusters reach: one range per cluster (none for the root's, which lie before the data).
   std::vector<WriteStep> entry_ranges(Folder folder, std::uint32_t first,
@@ -235,6 +252,17 @@ class Volume {
   std::vector<WriteStep> data_runs(std::string_view name) const {
     return data_runs(Folder(), name);
   }
+
+  // What a folder holds, for reading it back (volume_listing.cpp).
+  // Its files and folders in the order of their entries ('.', '..' and the label are none).
+  std::vector<Entry> entries(Folder folder) const;
+  // The folder that a folder's entry of entries() leads to.
+  Folder folder_of(const Entry& entry) const { return folder_at(entry.start); }
+  // Where the data of a file's entry of entries() lies, as data_runs says it.
+  std::vector<WriteStep> entry_runs(const Entry& entry) const;
+  // Takes the file of that name off the folder: its entries freed first, then its clusters;
+  // look_up's errors, ENOENT when there is none, EISDIR for a folder.
+  Status remove_file(Folder folder, std::string_view name);
 
   // The ranges changed since the last call, in the order they must reach the disk.
   std::vector<WriteStep> take_writes() { return log_.take(); }

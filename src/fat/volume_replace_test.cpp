@@ -114,8 +114,9 @@ TEST(FatVolumeReplace, ShortEntriesWithCaseBitsAreTheirNamesInAnyCase) {
     ASSERT_TRUE(testing::write(volume, "MAKEFILE", "old").ok());
   }
   const Layout layout = layout_of(*floppy_format(1440));
-  constexpr std::uint8_t lower_base_and_extension = 0x18;
-  constexpr std::uint8_t lower_base = 0x08;
+  constexpr std::uint8_t lower_base_and_extension =
+      entry::lower_case_base | entry::lower_case_extension;
+  constexpr std::uint8_t lower_base = entry::lower_case_base;
   testing::short_entry(image, layout, "README  TXT").value()[entry::case_bits] =
       lower_base_and_extension;
   testing::short_entry(image, layout, "MAKEFILE   ").value()[entry::case_bits] = lower_base;

@@ -23,12 +23,15 @@ class WatchedCopy {
 
 }  // namespace
 
-FilledDisk DiskFill::fill(std::int64_t number, Disk& disk, Room room) {
+FilledDisk DiskFill::fill(std::int64_t number, Disk& disk, Room room,
+                          const std::vector<std::size_t>& kept) {
   disk_ = &disk;
   filled_ = FilledDisk{};
   files_here_.clear();  // keeps its buckets for the next disk
   folders_here_.clear();
   claimed_.clear();
+  copies_.clear();
+  keep(kept);
   picker_.start_disk();
   if (picker_.counts_folders()) {
     forget_folders();
@@ -50,9 +53,39 @@ FilledDisk DiskFill::fill(std::int64_t number, Disk& disk, Room room) {
       break;
     }
   }
+  if (verify_files_ != nullptr && !filled_.lost) {
+    verify_copies(room);
+  }
   filled_.unused = unused_bytes(room);
   disk_ = nullptr;
   return filled_;
+}
+
+void DiskFill::keep(const std::vector<std::size_t>& kept) {
+  for (const std::size_t row : kept) {
+    Place place = disk_->place(sources_.disk_folder(row), sources_.disk_name(row));
+    const std::vector<std::uint32_t> chain = chart_chain(sources_.chart, place.folder);
+    for (std::size_t i = 0; i < place.chain.size(); ++i) {
+      folders_here_.insert(place.chain[i].id);
+      claimed_.emplace(place.chain[i].id, chain[i]);
+    }
+    if (!place.name.empty()) {
+      files_here_[place.target.key] = table_.identities[row];
+    }
+  }
+}
+
+SourceFile DiskFill::source_file(std::size_t row, const std::string& path,
+                                 std::string_view record) const {
+  SourceFile file{path, table_.bytes[row], table_.identities[row], table_.modified[row]};
+  file.readable = sources_.readable(row);
+  if (const RowPiece* piece = sources_.piece(row)) {
+    file.bytes = piece->file_bytes;
+    file.offset = piece->offset;
+    file.piece_bytes = piece->bytes;
+    file.record = record;
+  }
+  return file;
 }
 
 DiskFill::Outcome DiskFill::fate_of(const DiskOutcome& outcome, bool may_refuse,
@@ -171,14 +204,8 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, Place& place, const std::s
   if (copied.ok()) {
     const WatchedCopy watched(report_, place.name, table_.bytes[row]);
     const std::string path = sources_.source_path(row);
-    SourceFile file{path, table_.bytes[row], table_.identities[row], table_.modified[row]};
-    file.readable = sources_.readable(row);
-    if (const RowPiece* piece = sources_.piece(row)) {
-      file.bytes = piece->file_bytes;
-      file.offset = piece->offset;
-      file.piece_bytes = piece->bytes;
-    }
-    copied = disk_->copy_in(place, file, [&] {
+    const std::string record = sources_.piece_record(row);
+    copied = disk_->copy_in(place, source_file(row, path, record), [&] {
       record_copy(row, place, source, name, description_error);
       recorded = true;
     });
@@ -263,7 +290,14 @@ bool DiskFill::settle(std::size_t row, const Outcome& outcome, const Place& plac
 
 void DiskFill::record_copy(std::size_t row, const Place& place, const std::string& source,
                            const std::string& name, int description_error) {
-  picker_.place(row);
+  // A copy that is read back counts once it reads back as its source: until then it is only
+  // not for another pick of this disk.
+  if (verify_files_ != nullptr && !sources_.is_folder(row)) {
+    picker_.pass_over(row);
+    copies_.emplace_back(row, place);
+  } else {
+    picker_.place(row);
+  }
   if (description_error != 0) {
     report_.description_not_written(source, description_error);
     ++counts_.descriptions_lost;

@@ -22,6 +22,7 @@ namespace velm {
 struct RunCounts {
   std::int64_t failed_copies = 0;
   std::int64_t descriptions_lost = 0;  // entries the disks' lists did not take
+  std::int64_t unverified = 0;         // copies that read back different, taken off their disk
 };
 
 // What a disk was like once it was done.
@@ -44,8 +45,15 @@ class DiskFill {
         report_(report),
         counts_(counts) {}
 
-  // Fills disk `number`, loaded with `room` left, until nothing more goes on it.
-  FilledDisk fill(std::int64_t number, Disk& disk, Room room);
+  // Fills disk `number`, loaded with `room` left, until nothing more goes on it; the rows in
+  // `kept` are on it from before the run, as this run would have copied them. With verify_with,
+  // every copy is then read back: one that reads back different is taken off and waits for the
+  // next disk, unless it was the first a blank disk took (it fails then, as a copy does).
+  FilledDisk fill(std::int64_t number, Disk& disk, Room room,
+                  const std::vector<std::size_t>& kept = {});
+
+  // From now on each disk is read back once filled, its sources read through `files`.
+  void verify_with(OpenFiles& files) { verify_files_ = &files; }
 
   // What the not-ready line names for the disk in the drive.
   void set_drive_name(std::string name) { drive_name_ = std::move(name); }
@@ -70,6 +78,13 @@ class DiskFill {
     bool recorded = false;      // a copy told and counted as it landed
   };
 
+  // The row's source as its copy reads it at `path` (source_path), a piece's record `record`
+  // (piece_record).
+  SourceFile source_file(std::size_t row, const std::string& path, std::string_view record) const;
+  // The rows on the disk from before: what this run would have copied, told as its own.
+  void keep(const std::vector<std::size_t>& kept);
+  // Reads the disk's copies back (disk_verify.cpp); the room as it is afterwards.
+  void verify_copies(Room& room);
   // Does what the rule decided for the row: its folders, the entries, its copy.
   Outcome put_file(std::size_t row, Place& place, const std::string& source, std::int64_t number,
                    Room& room);
@@ -128,6 +143,9 @@ class DiskFill {
   std::size_t first_made_ = 0;
   // The tree's folders told as being on the disk in the drive.
   std::vector<std::uint32_t> folders_told_;
+  // Where verified runs read the sources, and the copies of the disk in the drive, in order.
+  OpenFiles* verify_files_ = nullptr;
+  std::vector<std::pair<std::size_t, Place>> copies_;
 };
 
 }  // namespace velm

@@ -7,6 +7,7 @@
 
 #include "fill/disk_fill.h"
 #include "fill/picker.h"
+#include "fill/series_continue.h"
 #include "os/keys.h"
 
 namespace velm {
@@ -15,19 +16,26 @@ namespace {
 
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
+const std::vector<std::size_t> no_rows;
 
 class DiskLoop {
  public:
   DiskLoop(Sources& sources, Drive& drive, const LoopSettings& settings, Console& keys,
-           Report& report)
+           Report& report, OpenFiles* files)
       : table_(sources.table),
         sources_(sources),
+        sources_to_keep_(sources),
         picker_(sources),
         drive_(drive),
         settings_(settings),
         keys_(keys),
         report_(report),
-        fill_(sources, picker_, settings.letter, report, counts_) {}
+        fill_(sources, picker_, settings.letter, report, counts_) {
+    if (settings.verify && files != nullptr) {
+      fill_.verify_with(*files);
+      report_.hold_records();
+    }
+  }
 
   int run();
 
@@ -48,6 +56,7 @@ class DiskLoop {
 
   FileTable& table_;
   const Sources& sources_;
+  Sources& sources_to_keep_;
   Picker picker_;
   Drive& drive_;
   const LoopSettings& settings_;
@@ -67,10 +76,15 @@ class DiskLoop {
   bool last_disk_loaded_ = true;
   DiskArrival arrival_;
   std::unique_ptr<Disk> disk_;  // the disk in the drive
+  KeptRows kept_;               // what the images of a continued series keep
 };
 
 int DiskLoop::run() {
   drive_.report_copies_to(report_.copy_progress());
+  if (!settings_.continued_images.empty()) {
+    kept_ = keep_what_the_series_holds(sources_to_keep_, picker_, drive_,
+                                       settings_.continued_images, report_);
+  }
   report_.starting_copy(picker_.waiting());
   std::int64_t number = 0;
   do {
@@ -103,7 +117,9 @@ int DiskLoop::run() {
       report_.label_kept(drive_name());
     }
     fill_.set_drive_name(drive_name());
-    const FilledDisk disk = fill_.fill(number, *disk_, *ready);
+    const auto kept = kept_.find(number);
+    const FilledDisk disk =
+        fill_.fill(number, *disk_, *ready, kept == kept_.end() ? no_rows : kept->second);
     const DiskFacts facts = disk_->facts();
     // A blank disk of the run's own format on which nothing was even tried:
     // the files left fit on no disk of the series.
@@ -116,6 +132,9 @@ int DiskLoop::run() {
     if (!disk.header_written) {
       report_.log_disk_header(number);
     }
+    // Read back, the disk's records go out (a run that does not read back wrote them as they
+    // came).
+    report_.release_records();
     disk_done(disk.unused);
     disks_taking_files_ += disk.took_files ? 1 : 0;
     // A disk whose image failed before it took anything is given up like one made for nothing.
@@ -204,7 +223,8 @@ int DiskLoop::finish_run() {
   report_.summary(last_unused_, unused_before_last_, counts_.failed_copies, disks_taking_files_,
                   last_disk_loaded_);
   const bool complete = counts_.failed_copies == 0 && counts_.descriptions_lost == 0 &&
-                        !disk_unfinished_ && !series_ended_ && !label_not_formed_;
+                        counts_.unverified == 0 && !disk_unfinished_ && !series_ended_ &&
+                        !label_not_formed_;
   return complete && !report_.log_failed() && !report_.lists_failed() ? exit_success : exit_failure;
 }
 
@@ -215,8 +235,8 @@ std::string DiskLoop::drive_name() {
 }  // namespace
 
 int run_disk_loop(Sources& sources, Drive& drive, const LoopSettings& settings, Console& keys,
-                  Report& report) {
-  return DiskLoop(sources, drive, settings, keys, report).run();
+                  Report& report, OpenFiles* files) {
+  return DiskLoop(sources, drive, settings, keys, report, files).run();
 }
 
 }  // namespace velm

@@ -44,6 +44,17 @@ TEST(LinuxClock, LocalTimeFollowsTheTimeZone) {
   }
 }
 
+TEST(LinuxClock, SecondsOfLocalUndoLocalTime) {
+  LinuxPlatform platform;
+  for (const char* zone : {"UTC0", "EST5", "JST-9", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+    const EnvironmentVariable set("TZ", zone);
+    for (const std::int64_t seconds : {0LL, 86'399LL, 1'690'000'000LL, 1'700'000'000LL}) {
+      SCOPED_TRACE(std::string(zone) + " " + std::to_string(seconds));
+      EXPECT_EQ(platform.seconds_of_local(platform.local_time(seconds)), seconds);
+    }
+  }
+}
+
 TEST(LinuxClock, NowIsTheRealTimeClock) {
   LinuxPlatform platform;
   timespec before{};

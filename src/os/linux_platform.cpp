@@ -129,8 +129,7 @@ void LinuxPlatform::hold_signals(bool hold) {
   pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &handled_signals(), nullptr);
 }
 
-LocalTime LinuxPlatform::local_time(std::int64_t seconds) {
-  const auto moment = static_cast<time_t>(seconds);
+void LinuxPlatform::know_zone() {
   // localtime_r need not look at TZ again; tzset does, but reads the zone
   // file again each time TZ is unset: only when TZ has changed.
   const char* zone = std::getenv("TZ");
@@ -141,6 +140,32 @@ LocalTime LinuxPlatform::local_time(std::int64_t seconds) {
     zone_known_ = true;
     last_zone_ = now_zone;
   }
+}
+
+std::int64_t LinuxPlatform::seconds_of_local(const LocalTime& time) {
+  know_zone();
+  constexpr int first_year = 1900;
+  struct tm parts {};
+  parts.tm_year = time.year - first_year;
+  parts.tm_mon = time.month - 1;
+  parts.tm_mday = time.day;
+  parts.tm_hour = time.hour;
+  parts.tm_min = time.minute;
+  parts.tm_sec = time.second;
+  // The moment as if the zone were UTC, less the zone's offset then; twice, for a moment near a
+  // change of the offset. mktime would do the same, but looks at the zone's file every time.
+  const time_t as_utc = timegm(&parts);
+  const auto offset_at = [](time_t moment) {
+    struct tm local {};
+    return localtime_r(&moment, &local) != nullptr ? local.tm_gmtoff : 0;
+  };
+  const time_t first = as_utc - offset_at(as_utc);
+  return static_cast<std::int64_t>(as_utc - offset_at(first));
+}
+
+LocalTime LinuxPlatform::local_time(std::int64_t seconds) {
+  const auto moment = static_cast<time_t>(seconds);
+  know_zone();
   struct tm parts {};
   if (localtime_r(&moment, &parts) == nullptr) {
     return {};

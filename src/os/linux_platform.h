@@ -33,6 +33,7 @@ class LinuxPlatform : public Platform {
   Status read_pieces(const std::string& path, const PieceReader& read) override;
   Status read_standard_input(const PieceReader& read) override;
   FileStatus standard_input_status() override;
+  Status read_from_disk(const std::string& path, const PieceReader& read) override;
   Status read_stream(const std::string& path, const PieceReader& read) override;
   Result<std::string> read_file_end(const std::string& path, std::size_t bytes) override;
   Result<Appended> append_file(const std::string& path, std::string_view bytes) override;
@@ -71,9 +72,14 @@ class LinuxPlatform : public Platform {
   Status sync_file(const FileHandle& file) override;
   void flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
                    RangeFlush how) override;
+  Status drop_cached(const FileHandle& file, std::uint64_t offset, std::uint64_t length) override;
+  Result<FileHandle> open_new_file(const std::string& directory) override;
+  Status name_new_file(const FileHandle& file, const std::string& path,
+                       std::int64_t seconds) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;
   LocalTime local_time(std::int64_t seconds) override;
+  std::int64_t seconds_of_local(const LocalTime& time) override;
   std::int64_t now_nanoseconds() override;
   std::int64_t steady_nanoseconds() override;
   int read_key() override;
@@ -96,7 +102,13 @@ class LinuxPlatform : public Platform {
   bool zone_known_ = false;               // tzset has run
   std::optional<std::string> last_zone_;  // TZ when it ran
   std::chrono::milliseconds key_pause_;
+  // Makes the zone of TZ the one localtime_r and mktime use.
+  void know_zone();
+
   std::map<int, UniqueFd> open_files_;  // by descriptor number
+  // The new files open_new_file made under a hidden name, where the file system takes no
+  // nameless ones: by descriptor number, that name.
+  std::map<int, std::string> named_new_files_;
   CopyBuffer copy_buffer_;
   int console_error_ = 0;  // of the first write or flush of standard output that failed
 };

@@ -49,6 +49,19 @@ Status LinuxPlatform::read_pieces(const std::string& path, const PieceReader& re
   return read_to_end(fd->get(), read_piece);
 }
 
+Status LinuxPlatform::read_from_disk(const std::string& path, const PieceReader& read_piece) {
+  Result<UniqueFd> fd = open_checked(path, O_RDONLY);
+  if (!fd) {
+    return fail(fd.error());
+  }
+  // Clean pages are dropped; a file system that keeps nothing to flush may refuse the flush.
+  if (fsync(fd->get()) != 0 && errno != EINVAL && errno != EROFS) {
+    return fail(errno);
+  }
+  posix_fadvise(fd->get(), 0, 0, POSIX_FADV_DONTNEED);
+  return read_to_end(fd->get(), read_piece);
+}
+
 Status LinuxPlatform::read_entry_pieces(const DirectoryHandle& dir, std::string_view name,
                                         const PieceReader& read_piece) {
   const EntryName entry(name);

@@ -236,7 +236,14 @@ void LinuxPlatform::flush_range(const FileHandle& file, std::uint64_t offset, st
   }
 }
 
-void LinuxPlatform::close_file(int id) { open_files_.erase(id); }
+void LinuxPlatform::close_file(int id) {
+  // A new file that never got its name leaves none behind.
+  if (const auto named = named_new_files_.find(id); named != named_new_files_.end()) {
+    unlink(named->second.c_str());
+    named_new_files_.erase(named);
+  }
+  open_files_.erase(id);
+}
 
 int LinuxPlatform::descriptor(const FileHandle& file) const {
   return file.is_open() && open_files_.count(file.id()) != 0 ? file.id() : -1;

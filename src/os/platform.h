@@ -158,6 +158,10 @@ class Files {
   // Calls read with successive parts of a regular file, opened without waiting; EINVAL when it is
   // not a regular file, errno when it is absent or a read fails.
   virtual Status read_pieces(const std::string& path, const PieceReader& read) = 0;
+  // As read_pieces, each part from the file's disk and not from memory: what was written to it is
+  // made durable first and the copy the system keeps in memory dropped (for reading back what
+  // was copied onto a medium); errno as read_pieces, or of the flush.
+  virtual Status read_from_disk(const std::string& path, const PieceReader& read) = 0;
   // Calls read with successive parts of what path names, read as a stream to its end and waited
   // for (a regular file, a pipe, a FIFO, a device); EISDIR for a directory, errno when it is
   // absent or a read fails.
@@ -266,6 +270,20 @@ class OpenFiles {
   // effort; durable is only what sync_file makes so, and a failure is sync_file's to tell.
   virtual void flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
                            RangeFlush how) = 0;
+  // Makes later reads of [offset, offset + length) of the open file come from its disk and not
+  // from memory: what was written there is made durable, then the copy the system keeps in
+  // memory dropped; errno when the flush fails.
+  virtual Status drop_cached(const FileHandle& file, std::uint64_t offset,
+                             std::uint64_t length) = 0;
+  // Opens a new, empty file in `directory` for reading and writing, without a name yet: it takes
+  // one through name_new_file and is gone when it is closed before; errno when it cannot be made
+  // (ENOENT: no such directory).
+  virtual Result<FileHandle> open_new_file(const std::string& directory) = 0;
+  // Gives a file of open_new_file the name `path` (in the directory it was made in) and the
+  // modification time `seconds`, unless the name is taken: EEXIST, and the file stays without
+  // one. errno on failure.
+  virtual Status name_new_file(const FileHandle& file, const std::string& path,
+                               std::int64_t seconds) = 0;
   // Closes a file opened here; nothing when it is not open.
   virtual void close_file(int id) = 0;
 };
@@ -303,6 +321,9 @@ class Clock {
 
   // The moment `seconds` after 1970 (UTC) in the run's time zone.
   virtual LocalTime local_time(std::int64_t seconds) = 0;
+  // The seconds after 1970 (UTC) of the moment the run's time zone shows as `time` (an hour the
+  // zone skips or shows twice as the system's mktime takes it).
+  virtual std::int64_t seconds_of_local(const LocalTime& time) = 0;
   // Nanoseconds since 1970 now.
   virtual std::int64_t now_nanoseconds() = 0;
   // Nanoseconds since a moment of the machine's choice, never going back (whatever is done to

@@ -303,6 +303,79 @@ std::string progress_cleared(std::size_t columns) {
   return text("\r", std::string(columns, ' '), "\r");
 }
 
+std::string reads_back_different(std::string_view source) {
+  return text("Warning: ", shown_name(source), " reads back different from its source.\n");
+}
+
+std::string cannot_read_back(std::string_view source, int error) {
+  return text("Warning: ", shown_name(source),
+              " cannot be read back. Error:", number(std::int64_t{error}), "\n");
+}
+
+std::string disk_continued(std::int64_t disk_number, std::string_view image, std::int64_t kept,
+                           std::int64_t taken_off) {
+  return text("Disk ", number(disk_number), ": image ", shown_name(image),
+              text(" keeps ", number(kept), " file(s) of the set",
+                   taken_off == 0 ? std::string()
+                                  : text(", ", number(taken_off), " changed since taken off"),
+                   ".\n"));
+}
+
+std::string insert_disk_of_set(std::int64_t disk_number, char letter) {
+  return text("\nInsert disk ", number(disk_number), " of the set in drive ",
+              std::string(1, letter), ":\nPress ESC to STOP or any other key to continue ...\n");
+}
+
+std::string restoring(std::string_view path) { return text("Restoring ", shown_name(path), "\n"); }
+
+std::string image_missing(std::string_view image) {
+  return text("Warning: ", shown_name(image), " is missing from the series.\n");
+}
+
+std::string image_passed_over(std::string_view image, int error) {
+  return text("Warning: ", shown_name(image),
+              " is no floppy velm reads (Error:", number(std::int64_t{error}), "): passed over.\n");
+}
+
+std::string not_replaced(std::string_view path) {
+  return text("Warning: ", shown_name(path), " is there already: not replaced.\n");
+}
+
+std::string cannot_restore(std::string_view path, int error) {
+  return text("Warning: Cannot restore ", shown_name(path), ". Error:", number(std::int64_t{error}),
+              "\n");
+}
+
+std::string held_before(std::string_view path, std::int64_t disk_number, std::int64_t first_disk) {
+  return text("Warning: ", shown_name(path),
+              text(" of disk ", number(disk_number), " is on disk ", number(first_disk),
+                   " too: the first kept.\n"));
+}
+
+std::string piece_missing(std::string_view file, std::uint32_t piece) {
+  return text("Warning: ", shown_name(file), " lacks piece ", number(std::uint64_t{piece}),
+              ": its pieces are kept as they are.\n");
+}
+
+std::string pieces_disagree(std::string_view file) {
+  return text("Warning: The pieces of ", shown_name(file),
+              " do not join: they are kept as they are.\n");
+}
+
+std::string disk_restored(std::int64_t disk_number, std::int64_t files, std::uint64_t bytes,
+                          std::string_view image) {
+  return text("Disk ", number(disk_number), ": ", number(files),
+              text(" file(s), ", number(bytes), " bytes restored",
+                   image.empty() ? std::string() : text(", image ", shown_name(image)), "\n"));
+}
+
+std::string restore_summary(std::int64_t files, std::int64_t folders, std::int64_t pieces,
+                            std::int64_t joined, std::string_view folder) {
+  return text(text("\nRestored ", number(files), " file(s), ", number(folders), " folder(s)"),
+              text(" and ", number(pieces), " piece(s) (", number(joined), " file(s) joined)"),
+              text(" into ", shown_name(folder), ".\n"));
+}
+
 std::string help(std::string_view program) {
   return text(
              "velm fills floppy disks with files, using as few disks as it can: floppy images\n"
@@ -317,6 +390,8 @@ std::string help(std::string_view program) {
              "      cut a file larger than a 720 KB disk into pieces big.iso.001, .002 ...\n"
              "  VELM_DRIVE_A=/media/floppy velm -log:disks.log src/*.c a:\n"
              "      fill the disks inserted one after another, with a copy log\n"
+             "  VELM_DRIVE_A='disk%02d.img' velm --restore=out a:\n"
+             "      read a series back into out/: every file at its path, pieces joined\n"
              "\nUsage:\n",
              program,
              " [-log:filename.ext] Path1 [Path2 ... PathN] [a:|b:]\n"
@@ -345,6 +420,12 @@ std::string help(std::string_view program) {
          "                      number); with --dry-run, the plan's\n"
          "  --null              with --files-from and --lists: names end with a NUL\n"
          "                      byte, not a line feed\n"
+         "  --verify            read each disk back once it is filled: a file that reads\n"
+         "                      back different waits for the next disk\n"
+         "  --continue          go on from a numbered image series after a stop: what its\n"
+         "                      images hold as copied is not copied again\n"
+         "  --restore=DIR       read the drive's disks back into DIR (no path words):\n"
+         "                      every file and folder at its path, pieces joined\n"
          "  -h, --help          show this text\n"
          "  --version           show the version and the licence\n"
          "\nDrives: VELM_DRIVE_A and VELM_DRIVE_B (default /dev/fd0 and /dev/fd1) name\n"
@@ -426,6 +507,27 @@ std::string bad_list_name(std::string_view name) {
 }
 
 std::string lists_with_split() { return "velm: --lists cannot name the pieces of --split\n"; }
+
+std::string restore_with_option(std::string_view option) {
+  return text("velm: --restore cannot go with ", shown_name(option),
+              ": it reads disks back, it fills none\n");
+}
+
+std::string restore_with_paths(std::string_view word) {
+  return text("velm: --restore takes no path words, only the drive: '", shown_name(word), "'\n");
+}
+
+std::string verify_with_dry_run() {
+  return "velm: --verify cannot go with --dry-run: a plan writes nothing to read back\n";
+}
+
+std::string continue_needs_series() {
+  return "velm: --continue needs a numbered image series (VELM_DRIVE_A='disk%02d.img')\n";
+}
+
+std::string restore_folder_refused(std::string_view folder, std::string_view reason) {
+  return text("velm: cannot restore into '", shown_name(folder), "': ", reason, "\n");
+}
 
 std::string split_needs_known_format() {
   return "velm: --split needs --dry-run or a numbered image series\n";

@@ -85,6 +85,30 @@ std::string list_write_failed(std::string_view name, int error);
 std::string copy_progress(unsigned percent, std::string_view name, std::size_t columns);
 std::string progress_cleared(std::size_t columns);
 
+// --verify: a copy read back once its disk was filled.
+std::string reads_back_different(std::string_view source);
+std::string cannot_read_back(std::string_view source, int error);
+// --continue: what an image of the series there before the run keeps of the set.
+std::string disk_continued(std::int64_t disk_number, std::string_view image, std::int64_t kept,
+                           std::int64_t taken_off);
+
+// --restore: the disks read back into a folder.
+std::string insert_disk_of_set(std::int64_t disk_number, char letter);
+std::string restoring(std::string_view path);
+std::string image_missing(std::string_view image);
+std::string image_passed_over(std::string_view image, int error);
+std::string not_replaced(std::string_view path);
+std::string cannot_restore(std::string_view path, int error);
+// A path an earlier disk has given already.
+std::string held_before(std::string_view path, std::int64_t disk_number, std::int64_t first_disk);
+std::string piece_missing(std::string_view file, std::uint32_t piece);
+std::string pieces_disagree(std::string_view file);
+// A quiet restore's line for a disk read: what it gave, and the image ("" for none).
+std::string disk_restored(std::int64_t disk_number, std::int64_t files, std::uint64_t bytes,
+                          std::string_view image);
+std::string restore_summary(std::int64_t files, std::int64_t folders, std::int64_t pieces,
+                            std::int64_t joined, std::string_view folder);
+
 // --help and --version, on standard output.
 std::string help(std::string_view program);
 std::string version();
@@ -105,6 +129,11 @@ std::string log_also_read(std::string_view name);
 std::string log_is_image(std::string_view name);
 std::string bad_list_name(std::string_view name);
 std::string lists_with_split();
+std::string restore_with_option(std::string_view option);
+std::string restore_with_paths(std::string_view word);
+std::string verify_with_dry_run();
+std::string continue_needs_series();
+std::string restore_folder_refused(std::string_view folder, std::string_view reason);
 std::string split_needs_known_format();
 std::string bad_label(std::string_view label);
 std::string list_also_read(std::string_view name);

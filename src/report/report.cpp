@@ -49,8 +49,80 @@ void Report::not_ready(char letter, std::string_view mapping, int error) {
 }
 
 void Report::log_disk_header(std::int64_t disk_number) {
-  log_.disk_header(disk_number);
+  record({.kind = Record::header, .disk_number = disk_number});
+}
+
+void Report::record(Record record) {
+  if (holding_) {
+    held_.push_back(std::move(record));
+  } else {
+    write(record);
+  }
+}
+
+void Report::write(const Record& record) {
+  switch (record.kind) {
+    case Record::header:
+      log_.disk_header(record.disk_number);
+      break;
+    case Record::copied:
+      log_.copied(record.name);
+      if (lists_ != nullptr) {
+        lists_->listed(record.source);
+      }
+      break;
+    case Record::not_copied:
+      log_.not_copied(record.name);
+      break;
+  }
   check_log();
+}
+
+Report::Record* Report::held_copy(std::string_view name) {
+  for (auto held = held_.rbegin(); held != held_.rend(); ++held) {
+    if (held->kind == Record::copied && held->name == name) {
+      return &*held;
+    }
+  }
+  return nullptr;
+}
+
+void Report::read_back_failed(std::string_view source, std::string_view name, int error,
+                              bool for_good) {
+  say(error == 0 ? messages::reads_back_different(source)
+                 : messages::cannot_read_back(source, error));
+  Record* copy = held_copy(name);
+  if (copy == nullptr) {
+    return;
+  }
+  --disk_files_;
+  disk_bytes_ -= copy->bytes;
+  if (for_good) {
+    copy->kind = Record::not_copied;
+  } else {
+    held_.erase(held_.begin() + (copy - held_.data()));
+  }
+}
+
+void Report::changed_since_copied(std::string_view source, std::string_view name) {
+  say(messages::source_changed(source));
+  if (Record* copy = held_copy(name)) {
+    --disk_files_;
+    disk_bytes_ -= copy->bytes;
+    copy->kind = Record::not_copied;
+  }
+}
+
+void Report::release_records() {
+  for (const Record& held : held_) {
+    write(held);
+  }
+  held_.clear();
+}
+
+void Report::disk_continued(std::int64_t disk_number, std::string_view image, std::int64_t kept,
+                            std::int64_t taken_off) {
+  say(messages::disk_continued(disk_number, image, kept, taken_off));
 }
 
 void Report::copying(std::string_view source, char letter) {
@@ -88,12 +160,12 @@ CopyProgress& Report::copy_progress() {
 void Report::copied(std::string_view source, std::string_view name) {
   ++disk_files_;
   disk_bytes_ += copy_bytes_;
+  record({.kind = Record::copied,
+          .disk_number = 0,
+          .name = std::string(name),
+          .source = std::string(source),
+          .bytes = copy_bytes_});
   copy_bytes_ = 0;
-  log_.copied(name);
-  check_log();
-  if (lists_ != nullptr) {
-    lists_->listed(source);
-  }
 }
 
 void Report::copy_failed(std::string_view name, int error) {
@@ -102,8 +174,7 @@ void Report::copy_failed(std::string_view name, int error) {
     say(held_copy_line_);
   }
   say(messages::copy_failed(error));
-  log_.not_copied(name);
-  check_log();
+  record({.kind = Record::not_copied, .disk_number = 0, .name = std::string(name)});
 }
 
 void Report::no_room(std::string_view source, int error) { say(messages::no_room(source, error)); }
@@ -114,8 +185,7 @@ void Report::cannot_replace(std::string_view source, int error) {
 
 void Report::source_changed(std::string_view source, std::string_view name) {
   say(messages::source_changed(source));
-  log_.not_copied(name);
-  check_log();
+  record({.kind = Record::not_copied, .disk_number = 0, .name = std::string(name)});
 }
 
 void Report::description_not_written(std::string_view source, int error) {

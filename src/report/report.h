@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drives/drive.h"
 #include "os/platform.h"
@@ -28,6 +29,21 @@ class Report {
   void set_quiet(std::string image);
   // Said once, after the first not-ready line: how to name a drive.
   void set_not_ready_hint(std::string hint) { not_ready_hint_ = std::move(hint); }
+
+  // A run that reads each disk back (--verify): from now on the log's records and the list of
+  // each disk wait until its copies are read back, then go out by release_records.
+  void hold_records() { holding_ = true; }
+  // A copy that read back different from its source (error 0) or could not be read back: its
+  // record of this disk taken back, for good (then marked as not copied) or for a later disk.
+  void read_back_failed(std::string_view source, std::string_view name, int error, bool for_good);
+  // A copy whose source changed since it was copied: marked as not copied.
+  void changed_since_copied(std::string_view source, std::string_view name);
+  // The records held of the disk go into the log and its list, in their order.
+  void release_records();
+
+  // An image of a series that a continued run found there: what it keeps of the set.
+  void disk_continued(std::int64_t disk_number, std::string_view image, std::int64_t kept,
+                      std::int64_t taken_off);
 
   void starting_copy(std::int64_t files);
   // Before the next disk: what the last one left unused.
@@ -75,6 +91,20 @@ class Report {
  private:
   // Says once, at the first record that failed, that the log cannot be written.
   void check_log();
+  // A record of the log, with what the disk's list takes of it.
+  struct Record {
+    enum Kind { header, copied, not_copied };
+    Kind kind = header;
+    std::int64_t disk_number = 0;
+    std::string name = {};    // on the disk
+    std::string source = {};  // of a copy
+    std::uint64_t bytes = 0;
+  };
+  // Writes it, or holds it while records are held.
+  void record(Record record);
+  void write(const Record& record);
+  // The last held copy of that name; nullptr when there is none.
+  Record* held_copy(std::string_view name);
 
   // What the user is shown, quiet or not.
   void say(const std::string& text) const { console_.write_console(text); }
@@ -100,6 +130,9 @@ class Report {
   std::int64_t disk_files_ = 0;
   std::uint64_t disk_bytes_ = 0;
   std::uint64_t copy_bytes_ = 0;  // of the copy now being made
+
+  bool holding_ = false;
+  std::vector<Record> held_;
 };
 
 }  // namespace velm

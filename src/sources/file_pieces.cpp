@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "descriptions/list_line.h"
+#include "descriptions/piece_records.h"
 #include "drives/disk_names.h"
 #include "drives/floppy_formats.h"
 #include "packing/folder_tree.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::uint32_t digits = 3;
 constexpr std::size_t most_pieces = 999;
+constexpr std::uint64_t line_end_bytes = 2;  // CR LF
 
 // What the folders of a row's path cost on a blank disk, made anew: each
 // takes its '.', '..' and what the next part of the path brings into it.
@@ -53,10 +55,25 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
   const auto units_of = [&](std::uint64_t bytes) {
     return static_cast<std::int64_t>(round_up(bytes, static_cast<std::uint64_t>(unit)));
   };
+  // A piece brings its name and the list of pieces beside it into its folder.
+  const std::uint32_t record_entries = disk_entries_for_name(piece_list_name);
   const auto folders_cost = [&](std::size_t row, std::string_view name, bool line) {
-    return sources.recursive ? folders_on_blank(sources.packing, sources.disk_folder(row),
-                                                disk_entries_for_name(name), line, per_cluster)
-                             : 0;
+    return sources.recursive
+               ? folders_on_blank(sources.packing, sources.disk_folder(row),
+                                  disk_entries_for_name(name) + record_entries, line, per_cluster)
+               : 0;
+  };
+  // The bytes of a piece's record in the list of pieces, its line end too, with its offset as
+  // long as it can be: a file of its own beside the piece, as the rule counts it.
+  const auto record_bytes = [&](std::string_view piece, std::uint32_t number, std::string_view file,
+                                std::uint64_t file_bytes) {
+    return piece_record_line({.piece = std::string(piece),
+                              .number = number,
+                              .offset = file_bytes,
+                              .file_bytes = file_bytes,
+                              .file = std::string(file)})
+               .size() +
+           line_end_bytes;
   };
 
   // The rows a blank disk cannot take whole.
@@ -120,9 +137,10 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
       if (made.empty() && !entry.empty()) {
         piece.entry = entry_renamed(entry, name, piece.name);
       }
-      const std::int64_t room = clusters -
-                                units_of(piece.entry.empty() ? 0 : piece.entry.size() + 1) -
-                                folders_cost(row, piece.name, !piece.entry.empty());
+      const std::int64_t room =
+          clusters - units_of(piece.entry.empty() ? 0 : piece.entry.size() + 1) -
+          units_of(record_bytes(piece.name, number, name, table.bytes[row])) -
+          folders_cost(row, piece.name, !piece.entry.empty());
       if (room <= 0) {
         cannot = true;
         break;
@@ -192,6 +210,11 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
       }
       const Piece& piece = cut_rows[row][part];
       set_file_size(cut.table, at, piece.bytes, table.identities[row], table.modified[row]);
+      // The rule counts each piece's record as a file of its own beside it.
+      const std::uint64_t record = record_bytes(piece.name, static_cast<std::uint32_t>(part + 1),
+                                                sources.disk_name(row), table.bytes[row]);
+      cut.table.sector_units[at] += static_cast<std::int64_t>(round_up(record, small_unit));
+      cut.table.kb_units[at] += static_cast<std::int64_t>(round_up(record, large_unit));
       if (!piece.entry.empty()) {
         set_description(cut.table, at, piece.entry);
       }

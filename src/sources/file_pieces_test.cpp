@@ -42,13 +42,14 @@ TEST(FilePieces, NamesThatMeetAndTooManyPieces) {
        .pieces = 0,
        .warnings = {"Warning: /src/BIG.BIN is not cut into pieces: /other/BIG.BIN.001 has the "
                     "name of one of them.\n"}},
+      // A 160 KB disk's 313 clusters: 312 for a piece, one for the list that records it.
       {.name = "999 pieces",
-       .rows = {{"/src/HUGE.BIN", 999 * 313 * 512, ""}},
+       .rows = {{"/src/HUGE.BIN", 999 * 312 * 512, ""}},
        .format_kb = 160,
        .pieces = 999,
        .warnings = {}},
       {.name = "more than 999 pieces",
-       .rows = {{"/src/HUGE.BIN", 999 * 313 * 512 + 1, ""}},
+       .rows = {{"/src/HUGE.BIN", 999 * 312 * 512 + 1, ""}},
        .format_kb = 160,
        .pieces = 0,
        .warnings = {"Warning: /src/HUGE.BIN is not cut into pieces: it would need more than "

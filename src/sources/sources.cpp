@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "descriptions/piece_records.h"
 #include "drives/disk_names.h"
 
 namespace velm {
@@ -32,6 +33,18 @@ const RowPiece* Sources::piece(std::size_t row) const {
       pieces.begin(), pieces.end(), row,
       [](const RowPiece& piece, std::size_t wanted) { return piece.row < wanted; });
   return found != pieces.end() && found->row == row ? &*found : nullptr;
+}
+
+std::string Sources::piece_record(std::size_t row) const {
+  const RowPiece* cut = piece(row);
+  if (cut == nullptr) {
+    return {};
+  }
+  return piece_record_line({.piece = std::string(disk_name(row)),
+                            .number = cut->number,
+                            .offset = cut->offset,
+                            .file_bytes = cut->file_bytes,
+                            .file = std::string(tree.file_disk_name(rows[row].index))});
 }
 
 std::uint32_t Sources::disk_folder(std::size_t row) const {
@@ -121,8 +134,12 @@ void lay_out(Sources& sources) {
   packing.row_name_entries.reserve(sources.rows.size());
   for (std::size_t row = 0; row < sources.rows.size(); ++row) {
     packing.row_folder.push_back(sources.disk_folder(row));
+    // A piece brings the list of pieces beside it too.
     packing.row_name_entries.push_back(
-        sources.rows[row].folder ? 0 : disk_entries_for_name(sources.disk_name(row)));
+        sources.rows[row].folder
+            ? 0
+            : disk_entries_for_name(sources.disk_name(row)) +
+                  (sources.piece(row) != nullptr ? disk_entries_for_name(piece_list_name) : 0));
   }
 }
 

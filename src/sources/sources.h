@@ -86,6 +86,8 @@ struct Sources {
   }
   // The piece a row is; nullptr for a whole file.
   const RowPiece* piece(std::size_t row) const;
+  // A piece's record in the list of pieces beside it (piece_records.h); "" for a whole file.
+  std::string piece_record(std::size_t row) const;
   // Where the row goes on the disk: the folder of the chart that holds it (an empty folder's
   // row: that folder), and its name there ("" for an empty folder).
   std::uint32_t disk_folder(std::size_t row) const;

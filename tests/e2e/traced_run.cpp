@@ -24,12 +24,15 @@ std::string usable_strace(std::string& why_not) {
 }
 
 void trace_calls(ProcessOptions& o, const std::string& strace, const std::string& calls,
-                 const std::string& trace, const std::string& inject) {
+                 const std::string& trace, const std::string& inject, const std::string& on_path) {
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
   o.env["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
   o.wrapper = {strace, "-f", "-qq", "-o", trace, "-e", "trace=" + calls};
   if (!inject.empty()) {
     o.wrapper.insert(o.wrapper.end(), {"-e", "inject=" + inject});
+  }
+  if (!on_path.empty()) {
+    o.wrapper.insert(o.wrapper.end(), {"-P", on_path});
   }
 }
 

@@ -17,10 +17,12 @@ std::string usable_strace(std::string& why_not);
 
 // `o` runs under strace, tracing `calls` ("pwrite64", "fsync,rename") into the file `trace`
 // ("/dev/null" for none); `inject`, when given, is strace's -e inject= value, the call and
-// what to do at it ("pwrite64:signal=KILL:when=3"). LeakSanitizer's check is off: it stops the
-// threads with ptrace at the end, which it cannot under strace.
+// what to do at it ("pwrite64:signal=KILL:when=3"); `on_path`, when given, keeps to the calls
+// on that file (strace -P). LeakSanitizer's check is off: it stops the threads with ptrace at
+// the end, which it cannot under strace.
 void trace_calls(ProcessOptions& o, const std::string& strace, const std::string& calls,
-                 const std::string& trace, const std::string& inject = "");
+                 const std::string& trace, const std::string& inject = "",
+                 const std::string& on_path = "");
 
 // How many calls of `call` a trace strace wrote holds.
 std::size_t calls_in(const std::string& trace, const std::string& call);

@@ -207,22 +207,41 @@ TEST_F(Trees, SeriesGivesTheTreeBackAndThePlanIsItsLog) {
 }
 
 // The commands of the README's "Getting the tree back", as a user pastes
-// them: the indented lines of that section, run by sh in the images'
-// directory.
-std::string readme_restore_commands() {
+// them: each block of indented lines of that section, run by sh in the
+// images' directory.
+std::vector<std::string> readme_restore_commands() {
   std::istringstream readme(file_text(VELM_README));
   std::string line;
   while (std::getline(readme, line) && line != "### Getting the tree back") {
   }
-  std::string commands;
+  std::vector<std::string> blocks;
+  bool in_block = false;
   while (std::getline(readme, line) && line.rfind("## ", 0) != 0) {
-    if (line.rfind("    ", 0) == 0) {
-      commands += line.substr(4) + "\n";
+    const bool indented = line.rfind("    ", 0) == 0;
+    if (indented && !in_block) {
+      blocks.emplace_back();
     }
+    if (indented) {
+      blocks.back() += line.substr(4) + "\n";
+    }
+    in_block = indented;
   }
-  return commands;
+  return blocks;
 }
 
+// The files and folders below a directory, the lists apart.
+void restored_data(const std::string& directory, std::map<std::string, std::string>& files,
+                   std::map<std::string, std::string>& data, std::set<std::string>& folders) {
+  read_directory(directory, files, folders);
+  for (const auto& [path, contents] : files) {
+    if (fs::path(path).filename() != "DESCRIPT.ION") {
+      data[path] = contents;
+    }
+  }
+}
+
+// velm's own restore gives back every file and every line; the loop that works without velm
+// every file and folder.
 TEST_F(Trees, TheReadmesCommandsGiveTheTreeBackWithEveryLine) {
   const SourceTree tree = mixed_tree();
   write_tree(tree);
@@ -230,21 +249,34 @@ TEST_F(Trees, TheReadmesCommandsGiveTheTreeBackWithEveryLine) {
   ASSERT_EQ(series.exit_code, 0) << series.output << series.errors;
   ASSERT_GE(images().size(), 3u);
 
-  const std::string commands = readme_restore_commands();
-  ASSERT_NE(commands.find("mcopy -s"), std::string::npos) << commands;
-  const auto restored =
-      run_tool("sh", {"-e", "-c", "cd \"$1\" && eval \"$2\"", "sh", scratch.path(), commands});
+  const std::vector<std::string> blocks = readme_restore_commands();
+  ASSERT_EQ(blocks.size(), 2u);
+  ASSERT_NE(blocks[0].find("velm --restore"), std::string::npos) << blocks[0];
+  ASSERT_NE(blocks[1].find("mcopy -s"), std::string::npos) << blocks[1];
+  // The loop first, then velm's restore into the same name.
+  const auto looped =
+      run_tool("sh", {"-e", "-c", "cd \"$1\" && eval \"$2\"", "sh", scratch.path(), blocks[1]});
+  ASSERT_EQ(looped.exit_code, 0) << looped.output << looped.errors;
+  {
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> data;
+    std::set<std::string> folders;
+    restored_data(scratch / "restored", files, data, folders);
+    EXPECT_EQ(data, tree.files);
+    for (const std::string& folder : tree.empty_folders) {
+      EXPECT_EQ(folders.count(folder), 1u) << folder;
+    }
+  }
+  fs::remove_all(scratch / "restored");
+  const std::string program = fs::path(VELM_BINARY).parent_path().string();
+  const auto restored = run_tool("sh", {"-e", "-c", "cd \"$1\" && PATH=\"$3:$PATH\" && eval \"$2\"",
+                                        "sh", scratch.path(), blocks[0], program});
   ASSERT_EQ(restored.exit_code, 0) << restored.output << restored.errors;
 
   std::map<std::string, std::string> files;
-  std::set<std::string> folders;
-  read_directory(scratch / "restored", files, folders);
   std::map<std::string, std::string> data;
-  for (const auto& [path, contents] : files) {
-    if (fs::path(path).filename() != "DESCRIPT.ION") {
-      data[path] = contents;
-    }
-  }
+  std::set<std::string> folders;
+  restored_data(scratch / "restored", files, data, folders);
   EXPECT_EQ(data, tree.files);
   for (const std::string& folder : tree.empty_folders) {
     EXPECT_EQ(folders.count(folder), 1u) << folder;

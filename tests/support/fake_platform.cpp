@@ -343,7 +343,8 @@ Status FakePlatform::read_pieces(const std::string& path, const PieceReader& rea
   if (!file) {
     return fail(file.error());
   }
-  const std::string contents = **file;  // the reader may change the files
+  std::string contents = **file;  // the reader may change the files
+  misread(resolve(absolute(path)).value_or(""), 0, contents);
   const auto cut = reads_cut_short.find(resolve(absolute(path)).value_or(""));
   const std::size_t end =
       cut == reads_cut_short.end() ? contents.size() : std::min(cut->second, contents.size());
@@ -353,6 +354,14 @@ Status FakePlatform::read_pieces(const std::string& path, const PieceReader& rea
     }
   }
   return cut == reads_cut_short.end() ? Status() : fail(EIO);
+}
+
+Status FakePlatform::read_from_disk(const std::string& path, const PieceReader& read) {
+  ++disk_reads[absolute(path)];
+  const int reads_before = whole_reads[absolute(path)];
+  const Status status = read_pieces(path, read);
+  whole_reads[absolute(path)] = reads_before;
+  return status;
 }
 
 Status FakePlatform::read_standard_input(const PieceReader& read) {
@@ -377,10 +386,12 @@ FileStatus FakePlatform::standard_input_status() {
 
 Status FakePlatform::read_stream(const std::string& path, const PieceReader& read) {
   const auto stream = streams.find(absolute(path));
-  if (stream == streams.end()) {
+  const auto device = device_contents.find(absolute(path));
+  if (stream == streams.end() && device == device_contents.end()) {
     return read_pieces(path, read);
   }
-  const std::string contents = stream->second;  // the reader may change the streams
+  // A block device is read to its end as a stream is; the reader may change either.
+  const std::string contents = stream != streams.end() ? stream->second : device->second;
   for (std::size_t at = 0; at < contents.size(); at += piece_bytes) {
     if (!read(std::string_view(contents).substr(at, piece_bytes))) {
       break;

@@ -103,6 +103,9 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> made_meanwhile;
   // directory -> errno of allocate_blocks for every file in it (ENOSPC: its file system is full)
   std::map<std::string, int> failing_block_allocations;
+  // path -> offsets whose byte every read of the file gives changed (a medium that lies): read_at,
+  // read_pieces and read_from_disk.
+  std::map<std::string, std::set<std::uint64_t>> misread_bytes;
   std::set<std::string> protected_files;  // files, while they are there, that their disk marks
                                           // read-only, hidden or system
   bool log_writes_fail = false;
@@ -138,6 +141,8 @@ class FakePlatform : public Platform {
   std::map<std::string, int> directory_opens;  // directory (links resolved) -> times opened
   std::map<std::string, int> entry_stats;      // path -> stat_entry calls
   std::map<std::string, int> whole_reads;      // path -> read_pieces calls
+  std::map<std::string, int> disk_reads;       // path -> read_from_disk calls
+  std::vector<Flush> dropped_caches;           // every drop_cached, in order (`how` unused)
   int open_directories = 0;                    // directories open now
   int most_open_directories = 0;               // the most open at once
 
@@ -172,6 +177,7 @@ class FakePlatform : public Platform {
   Status read_pieces(const std::string& path, const PieceReader& read) override;
   Status read_standard_input(const PieceReader& read) override;
   FileStatus standard_input_status() override;
+  Status read_from_disk(const std::string& path, const PieceReader& read) override;
   Status read_stream(const std::string& path, const PieceReader& read) override;
   Result<std::string> read_file_end(const std::string& path, std::size_t bytes) override;
   Result<Appended> append_file(const std::string& path, std::string_view bytes) override;
@@ -210,9 +216,14 @@ class FakePlatform : public Platform {
   Status sync_file(const FileHandle& file) override;
   void flush_range(const FileHandle& file, std::uint64_t offset, std::uint64_t length,
                    RangeFlush how) override;
+  Status drop_cached(const FileHandle& file, std::uint64_t offset, std::uint64_t length) override;
+  Result<FileHandle> open_new_file(const std::string& directory) override;
+  Status name_new_file(const FileHandle& file, const std::string& path,
+                       std::int64_t seconds) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;
   LocalTime local_time(std::int64_t seconds) override;
+  std::int64_t seconds_of_local(const LocalTime& time) override;
   std::int64_t now_nanoseconds() override;
   std::int64_t steady_nanoseconds() override;
   Status flush_console() override;
@@ -227,7 +238,11 @@ class FakePlatform : public Platform {
     std::string path;
     bool device = false;  // the bytes are in device_contents
     std::uint64_t position = 0;
+    bool unnamed = false;  // a file of open_new_file without a name yet: its bytes in unnamed_files
   };
+  std::map<int, std::string> unnamed_files;  // by handle id
+  // The bytes as a medium that lies gives those of `path` from `offset` on.
+  void misread(const std::string& path, std::uint64_t offset, std::span<char> bytes) const;
   // The bytes of an open file, nullptr when the handle is not open here.
   std::string* bytes_of(const FileHandle& file);
 

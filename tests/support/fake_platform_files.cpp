@@ -88,6 +88,9 @@ std::string* FakePlatform::bytes_of(const FileHandle& file) {
   if (it->second.device) {
     return &device_contents[it->second.path];
   }
+  if (it->second.unnamed) {
+    return &unnamed_files[file.id()];
+  }
   const auto contents = files.find(it->second.path);
   return contents == files.end() ? nullptr : &contents->second;
 }
@@ -116,12 +119,71 @@ Result<std::size_t> FakePlatform::read_at(const FileHandle& file, std::uint64_t 
   const std::size_t count =
       std::min(buffer.size(), bytes->size() - static_cast<std::size_t>(offset));
   std::memcpy(buffer.data(), bytes->data() + offset, count);
+  misread(open_files.at(file.id()).path, offset, buffer.first(count));
   return count;
 }
 
 std::size_t FakePlatform::writes_to(const std::string& path) const {
   return static_cast<std::size_t>(std::count_if(
       writes.begin(), writes.end(), [&](const Write& write) { return write.path == path; }));
+}
+
+void FakePlatform::misread(const std::string& path, std::uint64_t offset,
+                           std::span<char> bytes) const {
+  const auto lies = misread_bytes.find(path);
+  if (lies == misread_bytes.end()) {
+    return;
+  }
+  for (auto at = lies->second.lower_bound(offset);
+       at != lies->second.end() && *at < offset + bytes.size(); ++at) {
+    bytes[static_cast<std::size_t>(*at - offset)] ^= 0x5A;
+  }
+}
+
+Status FakePlatform::drop_cached(const FileHandle& file, std::uint64_t offset,
+                                 std::uint64_t length) {
+  if (bytes_of(file) == nullptr) {
+    return fail(EBADF);
+  }
+  const std::string& path = open_files.at(file.id()).path;
+  dropped_caches.push_back({path, offset, length, RangeFlush::finish});
+  if (const auto failing = failing_syncs.find(path); failing != failing_syncs.end()) {
+    return fail(failing->second);
+  }
+  return {};
+}
+
+Result<FileHandle> FakePlatform::open_new_file(const std::string& directory) {
+  const std::string abs = absolute(directory);
+  if (!is_directory(abs)) {
+    return fail(stat_path(abs).kind == FileKind::absent ? ENOENT : ENOTDIR);
+  }
+  const int id = ++last_handle_id;
+  open_files[id] = OpenFile{.path = abs, .device = false, .position = 0, .unnamed = true};
+  unnamed_files[id].clear();
+  return FileHandle(*this, id);
+}
+
+Status FakePlatform::name_new_file(const FileHandle& file, const std::string& path,
+                                   std::int64_t seconds) {
+  const auto open = open_files.find(file.id());
+  if (!file.is_open() || open == open_files.end() || !open->second.unnamed) {
+    return fail(EBADF);
+  }
+  const std::string abs = absolute(path);
+  if (parent_of(abs) != open->second.path) {
+    return fail(EXDEV);
+  }
+  if (stat_path(abs).kind != FileKind::absent || links.count(abs) != 0) {
+    return fail(EEXIST);
+  }
+  constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
+  files[abs] = std::move(unnamed_files[file.id()]);
+  unnamed_files.erase(file.id());
+  modified_times[abs] = seconds * nanoseconds_per_second;
+  open->second.path = abs;
+  open->second.unnamed = false;
+  return {};
 }
 
 Status FakePlatform::write_at(const FileHandle& file, std::uint64_t offset, std::string_view data) {
@@ -234,6 +296,7 @@ Status FakePlatform::sync_file(const FileHandle& file) {
 
 void FakePlatform::close_file(int id) {
   open_files.erase(id);
+  unnamed_files.erase(id);
   if (id == log_handle_id) {
     log_open = false;
   }
@@ -264,6 +327,19 @@ LocalTime FakePlatform::local_time(std::int64_t seconds) {
   return {
       static_cast<int>(year),        static_cast<int>(month),          static_cast<int>(day),
       static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
+}
+
+std::int64_t FakePlatform::seconds_of_local(const LocalTime& time) {
+  // UTC, as local_time: a civil date to days (proleptic Gregorian calendar).
+  const std::int64_t year = time.year - (time.month <= 2 ? 1 : 0);
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t year_of_era = year - era * 400;
+  const std::int64_t day_of_year =
+      (153 * (time.month + (time.month > 2 ? -3 : 9)) + 2) / 5 + time.day - 1;
+  const std::int64_t day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const std::int64_t days = era * 146097 + day_of_era - 719468;
+  return days * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
 }
 
 std::int64_t FakePlatform::now_nanoseconds() {

@@ -104,6 +104,12 @@ Status FakePlatform::copy_file(const std::string& source, const std::string& tar
     return fail(error);
   }
   files[to] = std::move(copy);
+  // The copy keeps the source's modification time, as the platform's copy does.
+  if (const auto time = modified_times.find(from); time != modified_times.end()) {
+    modified_times[to] = time->second;
+  } else {
+    modified_times.erase(to);
+  }
   return {};
 }
 
