@@ -75,19 +75,6 @@ void DiskFill::keep(const std::vector<std::size_t>& kept) {
   }
 }
 
-SourceFile DiskFill::source_file(std::size_t row, const std::string& path,
-                                 std::string_view record) const {
-  SourceFile file{path, table_.bytes[row], table_.identities[row], table_.modified[row]};
-  file.readable = sources_.readable(row);
-  if (const RowPiece* piece = sources_.piece(row)) {
-    file.bytes = piece->file_bytes;
-    file.offset = piece->offset;
-    file.piece_bytes = piece->bytes;
-    file.record = record;
-  }
-  return file;
-}
-
 DiskFill::Outcome DiskFill::fate_of(const DiskOutcome& outcome, bool may_refuse,
                                     const std::string& name) {
   switch (outcome.kind) {
@@ -205,7 +192,7 @@ DiskFill::Outcome DiskFill::put_file(std::size_t row, Place& place, const std::s
     const WatchedCopy watched(report_, place.name, table_.bytes[row]);
     const std::string path = sources_.source_path(row);
     const std::string record = sources_.piece_record(row);
-    copied = disk_->copy_in(place, source_file(row, path, record), [&] {
+    copied = disk_->copy_in(place, sources_.source_file(row, path, record), [&] {
       record_copy(row, place, source, name, description_error);
       recorded = true;
     });

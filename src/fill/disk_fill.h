@@ -78,9 +78,6 @@ class DiskFill {
     bool recorded = false;      // a copy told and counted as it landed
   };
 
-  // The row's source as its copy reads it at `path` (source_path), a piece's record `record`
-  // (piece_record).
-  SourceFile source_file(std::size_t row, const std::string& path, std::string_view record) const;
   // The rows on the disk from before: what this run would have copied, told as its own.
   void keep(const std::vector<std::size_t>& kept);
   // Reads the disk's copies back (disk_verify.cpp); the room as it is afterwards.

@@ -14,7 +14,7 @@ void DiskFill::verify_copies(Room& room) {
     const std::string record = sources_.piece_record(row);
     const std::string name = sources_.log_name(row);
     const CopyCheck check =
-        check_copy(*verify_files_, *disk_, place, source_file(row, path, record));
+        check_copy(*verify_files_, *disk_, place, sources_.source_file(row, path, record));
     if (check.kind == CopyCheck::same) {
       picker_.place(row);
       continue;

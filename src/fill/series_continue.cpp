@@ -72,14 +72,7 @@ class ImageKept {
   SourceFile source(std::size_t row) {
     record_ = sources_.piece_record(row);
     path_ = sources_.source_path(row);
-    SourceFile file{path_, table_.bytes[row], table_.identities[row], table_.modified[row]};
-    if (const RowPiece* piece = sources_.piece(row)) {
-      file.bytes = piece->file_bytes;
-      file.offset = piece->offset;
-      file.piece_bytes = piece->bytes;
-      file.record = record_;
-    }
-    return file;
+    return sources_.source_file(row, path_, record_);
   }
 
   void put_line(std::size_t row, std::uint32_t folder) {

@@ -35,6 +35,19 @@ const RowPiece* Sources::piece(std::size_t row) const {
   return found != pieces.end() && found->row == row ? &*found : nullptr;
 }
 
+SourceFile Sources::source_file(std::size_t row, const std::string& path,
+                                std::string_view record) const {
+  SourceFile file{path, table.bytes[row], table.identities[row], table.modified[row]};
+  file.readable = readable(row);
+  if (const RowPiece* cut = piece(row)) {
+    file.bytes = cut->file_bytes;
+    file.offset = cut->offset;
+    file.piece_bytes = cut->bytes;
+    file.record = record;
+  }
+  return file;
+}
+
 std::string Sources::piece_record(std::size_t row) const {
   const RowPiece* cut = piece(row);
   if (cut == nullptr) {

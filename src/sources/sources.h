@@ -88,6 +88,9 @@ struct Sources {
   const RowPiece* piece(std::size_t row) const;
   // A piece's record in the list of pieces beside it (piece_records.h); "" for a whole file.
   std::string piece_record(std::size_t row) const;
+  // The row's source as its copy reads it at `path` (source_path), with a piece's `record`
+  // (piece_record): both must outlive it.
+  SourceFile source_file(std::size_t row, const std::string& path, std::string_view record) const;
   // Where the row goes on the disk: the folder of the chart that holds it (an empty folder's
   // row: that folder), and its name there ("" for an empty folder).
   std::uint32_t disk_folder(std::size_t row) const;
