@@ -14,7 +14,10 @@ namespace {
 // The key of a name in a folder the disk lacks: it meets nothing this run put on the disk.
 constexpr std::uint32_t no_disk_folder = 0xFFFF'FFFFu;
 
-std::string name_key(std::string_view name) { return fat::long_name_key(name); }
+// The key's entry of what a lookup found, or of the file its write makes.
+std::uint64_t entry_key(std::uint32_t entry) {
+  return entry == fat::no_entry ? no_entry_key : entry;
+}
 
 }  // namespace
 
@@ -130,14 +133,14 @@ Found FatDisk::found_folder(std::uint32_t folder) {
   const std::string& name = chart_[folder].name;
   const std::optional<fat::Folder> parent = folder_of(chart_[folder].parent);
   if (!parent) {
-    return {.kind = Found::nothing, .key = {no_disk_folder, name_key(name)}};
+    return {.kind = Found::nothing, .key = {no_disk_folder, no_entry_key}};
   }
   const std::uint32_t holder = volume_->start_cluster(*parent);
   const Result<fat::Lookup> found = volume_->look_up(*parent, name);
   if (!found) {
-    return {.kind = Found::nothing, .key = {holder, name_key(name)}};
+    return {.kind = Found::nothing, .key = {holder, no_entry_key}};
   }
-  Found result{.kind = Found::nothing, .key = {holder, found->key()}};
+  Found result{.kind = Found::nothing, .key = {holder, entry_key(found->entry())}};
   if (found->kind() == fat::Lookup::Kind::file) {
     result.kind = Found::file;
   } else if (found->kind() == fat::Lookup::Kind::folder) {
@@ -194,17 +197,17 @@ Place FatDisk::place(std::uint32_t folder, std::string_view name) {
   }
   const std::optional<fat::Folder> holder = folder_of(folder);
   if (!holder) {
-    place.target.key = {no_disk_folder, name_key(name)};
+    place.target.key = {no_disk_folder, no_entry_key};
     return place;
   }
   const std::uint32_t cluster = volume_->start_cluster(*holder);
   const Result<fat::Lookup> found = volume_->look_up(*holder, name);
   if (!found) {
-    place.target.key = {cluster, name_key(name)};
+    place.target.key = {cluster, no_entry_key};
     return place;
   }
   lookup_ = *found;
-  place.target.key = {cluster, found->key()};
+  place.target.key = {cluster, entry_key(found->entry())};
   switch (found->kind()) {
     case fat::Lookup::Kind::nothing:
       break;
@@ -243,7 +246,7 @@ DiskOutcome FatDisk::make_folders(Place& place, std::vector<std::uint32_t>& made
       return {.kind = DiskOutcome::failed, .error = ENOTDIR};
     }
     const std::uint32_t holder = volume_->start_cluster(at);
-    const std::string key = found->written_key();
+    const std::uint64_t key = entry_key(found->written_entry());
     const Result<fat::Folder> next = volume_->make_folder(*found, time_of(chart_[folder].modified));
     if (!next) {
       return volume_outcome(next.error());
@@ -272,7 +275,7 @@ DiskOutcome FatDisk::make_folders(Place& place, std::vector<std::uint32_t>& made
     lookup_ = found ? std::optional<fat::Lookup>(*found) : std::nullopt;
     place.target = {
         .kind = Found::nothing,
-        .key = {volume_->start_cluster(at), found ? found->key() : name_key(place.name)}};
+        .key = {volume_->start_cluster(at), found ? entry_key(found->entry()) : no_entry_key}};
   }
   return {};
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fat/cluster_choice.h"
+
 namespace velm::fat {
 namespace {
 
@@ -48,36 +50,18 @@ std::vector<std::uint32_t> FatTable::chain(std::uint32_t start) const {
   return clusters;
 }
 
-// mtools refuses a disk ("Cluster # at N too big") where an entry from 3
-// to the cluster count, exclusive, holds the number of the last cluster; so
-// only the entries it does not check lead there.
-bool FatTable::may_lead_to_last(std::uint32_t from) const {
-  constexpr std::uint32_t first_checked = 3;
-  return from < first_checked || from >= layout_.clusters;
-}
-
 bool FatTable::find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
                          const std::vector<bool>& keep_apart, std::uint32_t linked_from,
                          std::span<const std::uint32_t> chosen) const {
-  found.clear();
-  if (std::uint64_t{count} + chosen.size() > free_) {
-    return false;
-  }
-  found.reserve(count);
-  const std::uint32_t end = static_cast<std::uint32_t>(entries_.size());
-  std::uint32_t c = hint_;
-  for (std::uint32_t looked = 0; found.size() < count && looked < layout_.clusters; ++looked) {
-    const std::uint32_t partner = c ^ 1;
-    const bool apart = keep_apart.empty() || partner >= end || !keep_apart[partner];
-    const bool reachable =
-        c + 1 < end || may_lead_to_last(found.empty() ? linked_from : found.back());
-    if (entries_[c] == free_cluster && apart && reachable &&
-        std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
-      found.push_back(c);
+  const auto end = static_cast<std::uint32_t>(entries_.size());
+  const auto first_free_from = [&](std::uint32_t c) {
+    while (c < end && entries_[c] != free_cluster) {
+      ++c;
     }
-    c = c + 1 == end ? first_cluster : c + 1;
-  }
-  return found.size() == count;
+    return c;
+  };
+  return choose_free_clusters(count, found, hint_, layout_.clusters, free_, first_free_from,
+                              keep_apart, linked_from, chosen);
 }
 
 void FatTable::link(std::span<const std::uint32_t> clusters) {
@@ -86,8 +70,7 @@ void FatTable::link(std::span<const std::uint32_t> clusters) {
         i + 1 < clusters.size() ? static_cast<std::uint16_t>(clusters[i + 1]) : end_of_chain);
   }
   if (!clusters.empty()) {
-    const std::uint32_t next = clusters.back() + 1;
-    hint_ = next == entries_.size() ? first_cluster : next;
+    hint_ = hint_after(clusters.back(), layout_.clusters);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "fat/bytes.h"
+#include "fat/cluster_choice.h"
 #include "fat/names.h"
 #include "fat/utf.h"
 #include "fat/volume.h"
@@ -72,12 +73,8 @@ Result<ShortForm> Volume::new_names(Directory& directory, std::string_view name)
 
 Status Volume::allocate(const Directory& directory, std::uint32_t data_clusters,
                         std::uint32_t growth) {
-  growth_clusters_.clear();
-  if (!fat_.find_free(data_clusters, data_clusters_) ||
-      (growth > 0 &&
-       !fat_.find_free(growth, growth_clusters_, {}, directory.last_cluster(), data_clusters_))) {
-    data_clusters_.clear();
-    growth_clusters_.clear();
+  if (!choose_entry_clusters(fat_, data_clusters, growth, growth > 0 ? directory.last_cluster() : 0,
+                             data_clusters_, growth_clusters_)) {
     return fail(ENOSPC);
   }
   return {};

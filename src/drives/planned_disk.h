@@ -1,0 +1,80 @@
+// The disk of a dry run: a blank floppy of the run's format, counted rather
+// than written (fat::CountedVolume), with its description lists as texts.
+// It answers every question and change as a FatDisk over a blank image of
+// the format answers it (room, folder rooms, places and their keys, aliases,
+// growth, refusals), so that a plan's log is the log of the series; the
+// differential fuzz target (fuzz/planned_disk_fuzz.cpp) holds them to that.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "descriptions/list_text.h"
+#include "drives/drive.h"
+#include "fat/counted_volume.h"
+
+namespace velm {
+
+class PlannedDisk final : public Disk {
+ public:
+  // The disk holding `volume` (a blank one), its folders those of `chart`, which outlives it;
+  // `run_format_kb` is the format of the disks the run makes.
+  PlannedDisk(fat::CountedVolume volume, const FolderChart& chart, unsigned run_format_kb);
+
+  Result<Room> room() override;
+  FolderRoom folder_room(std::uint32_t folder) override;
+  Place place(std::uint32_t folder, std::string_view name) override;
+  DiskOutcome make_folders(Place& place, std::vector<std::uint32_t>& made) override;
+  DiskOutcome put_line(std::uint32_t folder, std::string_view entry) override;
+  DiskOutcome take_back_line() override;
+  DiskOutcome copy_in(Place& place, const SourceFile& source) override;
+  Status finish() override { return {}; }
+  Status discard() override { return {}; }
+
+ private:
+  using FolderId = fat::CountedVolume::FolderId;
+  using Lookup = fat::CountedVolume::Found;
+
+  // A folder's description list as the disk holds it now.
+  struct List {
+    bool exists = false;
+    int error = 0;  // of reading it, ENOENT for none
+    ListText text;
+  };
+
+  // A list line put on the disk, as far as taking it back needs.
+  struct ListChange {
+    FolderId folder = 0;
+    std::optional<fat::AppendUndo> appended;
+    std::optional<fat::CountedVolume::Saved> before;  // of a line replaced
+    bool made_list = false;
+  };
+
+  // The volume's folder of a folder of the chart, found once; nullopt when the disk lacks it
+  // (or holds a file there).
+  std::optional<FolderId> folder_of(std::uint32_t folder);
+  // What the disk holds under the chart folder's name in its parent.
+  Found found_folder(std::uint32_t folder);
+  // The list of a folder of the volume, read once.
+  List& list_of(FolderId folder);
+  // Forgets what was found, as a FatDisk does when its volume is read anew.
+  void forget_found();
+
+  fat::CountedVolume volume_;
+  const FolderChart& chart_;
+  // Per folder of the chart, the volume's folder once found, and what its parent holds under
+  // its name.
+  std::vector<std::optional<FolderId>> folders_;
+  std::vector<std::optional<Found>> found_;
+  // The lists read, by the volume's folder.
+  std::vector<std::optional<List>> lists_;
+  std::optional<ListChange> last_line_;
+  // The place resolved last and the lookup of its name.
+  std::uint64_t ticket_ = 0;
+  std::optional<Lookup> lookup_;
+};
+
+}  // namespace velm

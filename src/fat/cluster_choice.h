@@ -1,0 +1,96 @@
+// Which free clusters a change takes: the one rule by which the volume in
+// memory (FatTable over an image's bytes) and the counted volume of a plan
+// (CountedClusters over runs) allocate, so that both give every chain the
+// same clusters. Pure: each table says only where its next free cluster is.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "fat/fat12.h"
+
+namespace velm::fat {
+
+// mtools refuses a disk ("Cluster # at N too big") where an entry from 3 to
+// the cluster count, exclusive, holds the number of the last cluster; so
+// only the entries it does not check lead there (0: a directory entry).
+constexpr bool may_lead_to_last(std::uint32_t from, std::uint32_t clusters) {
+  constexpr std::uint32_t first_checked = 3;
+  return from < first_checked || from >= clusters;
+}
+
+// Where the next allocation starts looking once a chain ending at `last`
+// has been taken: just past it, round to the first data cluster after the
+// last one.
+constexpr std::uint32_t hint_after(std::uint32_t last, std::uint32_t clusters) {
+  return last + 1 == first_cluster + clusters ? first_cluster : last + 1;
+}
+
+// `count` free clusters into `found`, first fit from `hint` (where the last
+// allocation ended), wrapping round once over the `clusters` data clusters,
+// for a chain that the entry of `linked_from` will lead to (0: a directory
+// entry); none shares its FAT bytes with a cluster marked in keep_apart
+// (indexed by cluster; empty for none), none is one of `chosen` (free
+// clusters already picked for the same change). `free` is the count of free
+// clusters; `first_free_from(c)` the first free cluster from c on, or
+// first_cluster + clusters when there is none. False when there are not
+// enough.
+template <typename FirstFreeFrom>
+bool choose_free_clusters(std::uint32_t count, std::vector<std::uint32_t>& found,
+                          std::uint32_t hint, std::uint32_t clusters, std::uint32_t free,
+                          const FirstFreeFrom& first_free_from, const std::vector<bool>& keep_apart,
+                          std::uint32_t linked_from, std::span<const std::uint32_t> chosen) {
+  found.clear();
+  if (std::uint64_t{count} + chosen.size() > free) {
+    return false;
+  }
+  found.reserve(count);
+  const std::uint32_t end = first_cluster + clusters;
+  std::uint32_t c = hint;
+  // Every cluster from the hint on is looked at once, in turn, those in use too.
+  for (std::uint32_t looked = 0; found.size() < count && looked < clusters;) {
+    const std::uint32_t next = first_free_from(c);
+    if (next == end) {
+      looked += end - c;
+      c = first_cluster;
+      continue;
+    }
+    if (looked + (next - c) >= clusters) {
+      break;
+    }
+    looked += next - c + 1;
+    c = next;
+    const std::uint32_t partner = c ^ 1;
+    const bool apart = keep_apart.empty() || partner >= end || !keep_apart[partner];
+    const bool reachable =
+        c + 1 < end || may_lead_to_last(found.empty() ? linked_from : found.back(), clusters);
+    if (apart && reachable && std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
+      found.push_back(c);
+    }
+    c = c + 1 == end ? first_cluster : c + 1;
+  }
+  return found.size() == count;
+}
+
+// The clusters of a change that adds one entry to a directory: `data` for
+// what the entry leads to (a file's data, a new folder's clusters), then
+// `growth` for the directory itself, chained on after `last`, its last
+// cluster (ignored without growth). `table` finds free clusters as
+// FatTable::find_free does. False, both empty, when there are not enough.
+template <typename Table>
+bool choose_entry_clusters(const Table& table, std::uint32_t data, std::uint32_t growth,
+                           std::uint32_t last, std::vector<std::uint32_t>& data_found,
+                           std::vector<std::uint32_t>& growth_found) {
+  growth_found.clear();
+  if (!table.find_free(data, data_found) ||
+      (growth > 0 && !table.find_free(growth, growth_found, {}, last, data_found))) {
+    data_found.clear();
+    growth_found.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velm::fat
