@@ -240,10 +240,10 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   if (!log) {
     return exit_failure;
   }
-  const AnalysisSettings settings{
-      .first_listed = first_listed,
-      .working_directory = platform.current_directory(),
-      .started = [&] { platform.write_console(messages::analyzing()); }};
+  const AnalysisSettings settings{.first_listed = first_listed,
+                                  .working_directory = platform.current_directory(),
+                                  .started = [&] { platform.write_console(messages::analyzing()); },
+                                  .threads = &platform};
   Sources sources = line.recursive ? analyse_tree(platform, std::move(line.path_words), settings)
                                    : analyse_files(platform, std::move(line.path_words), settings);
   platform.write_console(analysis_text(sources));

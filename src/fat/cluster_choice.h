@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fat/fat12.h"
@@ -34,13 +35,14 @@ constexpr std::uint32_t hint_after(std::uint32_t last, std::uint32_t clusters) {
 // entry); none shares its FAT bytes with a cluster marked in keep_apart
 // (indexed by cluster; empty for none), none is one of `chosen` (free
 // clusters already picked for the same change). `free` is the count of free
-// clusters; `first_free_from(c)` the first free cluster from c on, or
-// first_cluster + clusters when there is none. False when there are not
-// enough.
-template <typename FirstFreeFrom>
+// clusters; `free_from(c)` gives the first free cluster from c on and the
+// end of a run of free clusters it begins (at least the one), or the end of
+// the data clusters, first_cluster + clusters, for both when there is none.
+// False when there are not enough.
+template <typename FreeFrom>
 bool choose_free_clusters(std::uint32_t count, std::vector<std::uint32_t>& found,
                           std::uint32_t hint, std::uint32_t clusters, std::uint32_t free,
-                          const FirstFreeFrom& first_free_from, const std::vector<bool>& keep_apart,
+                          const FreeFrom& free_from, const std::vector<bool>& keep_apart,
                           std::uint32_t linked_from, std::span<const std::uint32_t> chosen) {
   found.clear();
   if (std::uint64_t{count} + chosen.size() > free) {
@@ -51,25 +53,25 @@ bool choose_free_clusters(std::uint32_t count, std::vector<std::uint32_t>& found
   std::uint32_t c = hint;
   // Every cluster from the hint on is looked at once, in turn, those in use too.
   for (std::uint32_t looked = 0; found.size() < count && looked < clusters;) {
-    const std::uint32_t next = first_free_from(c);
+    const auto [next, run_end] = free_from(c);
     if (next == end) {
       looked += end - c;
       c = first_cluster;
       continue;
     }
-    if (looked + (next - c) >= clusters) {
-      break;
+    looked += next - c;
+    for (c = next; c < run_end && found.size() < count && looked < clusters; ++c, ++looked) {
+      const std::uint32_t partner = c ^ 1;
+      const bool apart = keep_apart.empty() || partner >= end || !keep_apart[partner];
+      const bool reachable =
+          c + 1 < end || may_lead_to_last(found.empty() ? linked_from : found.back(), clusters);
+      if (apart && reachable && std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
+        found.push_back(c);
+      }
     }
-    looked += next - c + 1;
-    c = next;
-    const std::uint32_t partner = c ^ 1;
-    const bool apart = keep_apart.empty() || partner >= end || !keep_apart[partner];
-    const bool reachable =
-        c + 1 < end || may_lead_to_last(found.empty() ? linked_from : found.back(), clusters);
-    if (apart && reachable && std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
-      found.push_back(c);
+    if (c == end) {
+      c = first_cluster;
     }
-    c = c + 1 == end ? first_cluster : c + 1;
   }
   return found.size() == count;
 }

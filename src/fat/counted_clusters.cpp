@@ -64,23 +64,23 @@ CountedClusters::CountedClusters(std::uint32_t clusters)
       free_count_(clusters),
       hint_(first_cluster) {}
 
-std::uint32_t CountedClusters::first_free_from(std::uint32_t c) const {
+std::pair<std::uint32_t, std::uint32_t> CountedClusters::free_from(std::uint32_t c) const {
   // The first run that ends after c.
   const auto run =
       std::upper_bound(free_.begin(), free_.end(), c,
                        [](std::uint32_t at, const ClusterRun& r) { return at < r.end(); });
   if (run == free_.end()) {
-    return first_cluster + clusters_;
+    return {first_cluster + clusters_, first_cluster + clusters_};
   }
-  return std::max(c, run->first);
+  return {std::max(c, run->first), run->end()};
 }
 
 bool CountedClusters::find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
                                 const std::vector<bool>& keep_apart, std::uint32_t linked_from,
                                 std::span<const std::uint32_t> chosen) const {
   return choose_free_clusters(
-      count, found, hint_, clusters_, free_count_,
-      [&](std::uint32_t c) { return first_free_from(c); }, keep_apart, linked_from, chosen);
+      count, found, hint_, clusters_, free_count_, [&](std::uint32_t c) { return free_from(c); },
+      keep_apart, linked_from, chosen);
 }
 
 void CountedClusters::take(std::span<const std::uint32_t> clusters) {

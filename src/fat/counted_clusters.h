@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace velm::fat {
@@ -57,8 +58,9 @@ class CountedClusters {
   void look_from_start();
 
  private:
-  // The first free cluster from c on; the end of the data clusters when none.
-  std::uint32_t first_free_from(std::uint32_t c) const;
+  // The first free cluster from c on and the end of its run; the end of the data clusters for
+  // both when there is none.
+  std::pair<std::uint32_t, std::uint32_t> free_from(std::uint32_t c) const;
 
   std::uint32_t clusters_ = 0;
   std::vector<ClusterRun> free_;  // in order; no two touch

@@ -54,14 +54,14 @@ bool FatTable::find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
                          const std::vector<bool>& keep_apart, std::uint32_t linked_from,
                          std::span<const std::uint32_t> chosen) const {
   const auto end = static_cast<std::uint32_t>(entries_.size());
-  const auto first_free_from = [&](std::uint32_t c) {
+  const auto free_from = [&](std::uint32_t c) {
     while (c < end && entries_[c] != free_cluster) {
       ++c;
     }
-    return c;
+    return std::pair(c, c + 1);
   };
-  return choose_free_clusters(count, found, hint_, layout_.clusters, free_, first_free_from,
-                              keep_apart, linked_from, chosen);
+  return choose_free_clusters(count, found, hint_, layout_.clusters, free_, free_from, keep_apart,
+                              linked_from, chosen);
 }
 
 void FatTable::link(std::span<const std::uint32_t> clusters) {

@@ -132,13 +132,21 @@ Sources analyse_files(Files& files, std::vector<std::string> path_words,
   tree.folders.emplace_back();  // the root of the disk, which holds every row
   tree.files.resize(path_words.size());
   std::vector<std::size_t> found_rows;
+  // Measured a block at a time, each block at once.
+  constexpr std::size_t block_rows = 8192;
+  std::vector<std::optional<FileStatus>> block;
   for (std::size_t row = 0; row < path_words.size(); ++row) {
+    if (row % block_rows == 0) {
+      find_files(files, settings.threads,
+                 std::span(path_words).subspan(row, std::min(block_rows, path_words.size() - row)),
+                 block);
+    }
     const std::string& word = path_words[row];
     tree.files[row].source = keep_text(tree.names, word);
     if (const Result<std::string> full = full_name(settings.working_directory, word); !full) {
       sources.unnamed.emplace_back(row, full.error());
     }
-    const std::optional<FileStatus> file = find_file(files, word);
+    const std::optional<FileStatus>& file = block[row % block_rows];
     if (!file) {
       set_file_missing(sources.table, row);
       // Typed path words keep their silence; a list names what exists.

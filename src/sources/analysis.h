@@ -30,6 +30,8 @@ struct AnalysisSettings {
   // Called once the analysis begins its work, after the file table of a run without -r is made
   // and before the walk of a run with -r.
   std::function<void()> started = [] {};
+  // A second thread for measuring many files; none: all on the calling thread.
+  Threads* threads = nullptr;
 };
 
 // Memory ran short for the file table: for its first array, or a later one (each is told in

@@ -66,6 +66,7 @@ class FakePlatform : public Platform {
   std::size_t piece_bytes = 1 << 16;  // how much each read delivers
   std::string errors;                 // everything written to standard error
   bool error_terminal = false;        // standard error is a terminal
+  bool beside_first = false;          // run_beside runs the helper's work first
 
   // The steady clock, in nanoseconds; it moves on by piece_nanoseconds with each piece a copy
   // (copy_file, copy_range) writes.
@@ -198,6 +199,8 @@ class FakePlatform : public Platform {
                    RangeFlush how) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;
+  // One after the other: `own` first, unless beside_first.
+  void run_beside(const std::function<void()>& beside, const std::function<void()>& own) override;
   LocalTime local_time(std::int64_t seconds) override;
   std::int64_t now_nanoseconds() override;
   std::int64_t steady_nanoseconds() override;
