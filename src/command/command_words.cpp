@@ -12,11 +12,15 @@ namespace velm {
 namespace {
 
 void expand_word(Files& files, const std::string& word, Matches matches,
-                 std::vector<CommandWord>& words) {
+                 std::vector<CommandWord>& words, ListSpellings* listed) {
   const std::string directory(directory_of(word));
   const std::string_view pattern = std::string_view(word).substr(directory.size());
   std::vector<std::string> names;
+  std::vector<std::string> lists;
   for (DirectoryEntry& entry : files.list_directory(directory)) {
+    if (is_description_list(entry.name)) {
+      lists.push_back(entry.name);
+    }
     if (!matches_pattern(pattern, entry.name)) {
       continue;
     }
@@ -35,6 +39,9 @@ void expand_word(Files& files, const std::string& word, Matches matches,
       names.push_back(std::move(entry.name));
     }
   }
+  if (listed != nullptr) {
+    (*listed)[directory] = std::move(lists);
+  }
   if (names.empty()) {
     words.push_back({word, false});
     return;
@@ -48,7 +55,8 @@ void expand_word(Files& files, const std::string& word, Matches matches,
 }  // namespace
 
 std::vector<CommandWord> command_words(Environment& environment, Files& files,
-                                       const std::vector<std::string>& given, Matches matches) {
+                                       const std::vector<std::string>& given, Matches matches,
+                                       ListSpellings* listed) {
   std::vector<CommandWord> words;
   if (given.empty()) {
     words.push_back({environment.executable_path(), false});
@@ -58,7 +66,7 @@ std::vector<CommandWord> command_words(Environment& environment, Files& files,
   words.push_back({program.empty() ? given.front() : std::move(program), false});
   for (std::size_t i = 1; i < given.size(); ++i) {
     if (given[i].find_first_of("*?") != std::string::npos) {
-      expand_word(files, given[i], matches, words);
+      expand_word(files, given[i], matches, words, listed);
     } else {
       words.push_back({given[i], false});
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "descriptions/list_file.h"
 #include "os/platform.h"
 
 namespace velm {
@@ -22,9 +23,13 @@ enum class Matches { files, files_and_folders };
 // '?' becomes the matching distributable files (and folders), each behind
 // the word's directory part, sorted by name; a word that matches nothing
 // stays.
+// The spellings of the description list's name that each directory a pattern
+// was expanded in holds go to `listed` (when given), by the directory as
+// the word writes it.
 std::vector<CommandWord> command_words(Environment& environment, Files& files,
                                        const std::vector<std::string>& given,
-                                       Matches matches = Matches::files);
+                                       Matches matches = Matches::files,
+                                       ListSpellings* listed = nullptr);
 
 // The words as given, none of them expanded: what the options are before
 // any pattern is looked at.

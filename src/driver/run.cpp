@@ -214,8 +214,9 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   // The options come before any pattern, so a look at the typed words says
   // whether a pattern's folders are taken too.
   const bool recursive = parse_command_line(typed_words(given)).recursive;
+  ListSpellings listed;
   CommandLine line = parse_command_line(command_words(
-      platform, platform, given, recursive ? Matches::files_and_folders : Matches::files));
+      platform, platform, given, recursive ? Matches::files_and_folders : Matches::files, &listed));
   if (const std::optional<int> code = ended_by_options(platform, line)) {
     return *code;
   }
@@ -243,7 +244,8 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   const AnalysisSettings settings{.first_listed = first_listed,
                                   .working_directory = platform.current_directory(),
                                   .started = [&] { platform.write_console(messages::analyzing()); },
-                                  .threads = &platform};
+                                  .threads = &platform,
+                                  .listed = &listed};
   Sources sources = line.recursive ? analyse_tree(platform, std::move(line.path_words), settings)
                                    : analyse_files(platform, std::move(line.path_words), settings);
   platform.write_console(analysis_text(sources));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptions/list_file.h"
 #include "os/platform.h"
 #include "packing/file_table.h"
 #include "sources/sources.h"
@@ -32,6 +33,8 @@ struct AnalysisSettings {
   std::function<void()> started = [] {};
   // A second thread for measuring many files; none: all on the calling thread.
   Threads* threads = nullptr;
+  // The spellings of the description list's name in directories listed already.
+  const ListSpellings* listed = nullptr;
 };
 
 // Memory ran short for the file table: for its first array, or a later one (each is told in

@@ -125,11 +125,13 @@ class FakePlatform : public Platform {
   };
   std::vector<Flush> flushes;  // every flush_range, in order
   bool signals_held = false;
-  std::map<std::string, int> directory_opens;  // directory (links resolved) -> times opened
-  std::map<std::string, int> entry_stats;      // path -> stat_entry calls
-  std::map<std::string, int> whole_reads;      // path -> read_pieces calls
-  int open_directories = 0;                    // directories open now
-  int most_open_directories = 0;               // the most open at once
+  std::map<std::string, int> directory_opens;     // directory (links resolved) -> times opened
+  std::map<std::string, int> directory_listings;  // directory (links resolved) -> list_directory
+                                                  // calls
+  std::map<std::string, int> entry_stats;         // path -> stat_entry calls
+  std::map<std::string, int> whole_reads;         // path -> read_pieces calls
+  int open_directories = 0;                       // directories open now
+  int most_open_directories = 0;                  // the most open at once
 
   // The copy log's contents ("" before it is opened).
   std::string log() const;
