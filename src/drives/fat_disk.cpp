@@ -29,8 +29,8 @@ FatDisk::FatDisk(DiskFacts facts, std::span<std::uint8_t> bytes, const FolderCha
       medium_(std::move(medium)),
       volume_(std::move(volume)),
       metadata_bytes_(metadata_bytes),
-      folders_(chart.size()),
-      found_(chart.size()) {}
+      folders_(),
+      found_() {}
 
 Result<std::unique_ptr<FatDisk>> FatDisk::load(std::span<std::uint8_t> bytes,
                                                const FolderChart& chart, FatMedium medium,
@@ -106,8 +106,8 @@ std::optional<fat::Folder> FatDisk::folder_of(std::uint32_t folder) {
   if (folder == root_folder) {
     return fat::Folder();
   }
-  if (folders_[folder]) {
-    return folders_[folder];
+  if (const auto known = folders_.find(folder); known != folders_.end()) {
+    return known->second;
   }
   const std::optional<fat::Folder> parent = folder_of(chart_[folder].parent);
   if (!parent) {
@@ -127,8 +127,8 @@ std::optional<fat::Folder> FatDisk::folder_of(std::uint32_t folder) {
 
 Found FatDisk::found_folder(std::uint32_t folder) {
   // A folder stays where it is while the disk is in the drive.
-  if (found_[folder]) {
-    return *found_[folder];
+  if (const auto known = found_.find(folder); known != found_.end()) {
+    return known->second;
   }
   const std::string& name = chart_[folder].name;
   const std::optional<fat::Folder> parent = folder_of(chart_[folder].parent);
@@ -234,8 +234,8 @@ DiskOutcome FatDisk::make_folders(Place& place, std::vector<std::uint32_t>& made
   bool made_any = false;
   for (std::size_t i = 0; i < chain.size(); ++i) {
     const std::uint32_t folder = chain[i];
-    if (folders_[folder]) {
-      at = *folders_[folder];
+    if (const auto known = folders_.find(folder); known != folders_.end()) {
+      at = known->second;
       continue;
     }
     const Result<fat::Lookup> found = volume_->look_up(at, chart_[folder].name);
@@ -316,8 +316,8 @@ void FatDisk::restore(const Snapshot& saved) {
   }
   // The volume keeps what it read of the FAT and the folders: it reads them again.
   volume_.reset();
-  std::fill(folders_.begin(), folders_.end(), std::nullopt);
-  std::fill(found_.begin(), found_.end(), std::nullopt);
+  folders_.clear();
+  found_.clear();
   lookup_.reset();
   ++ticket_;
   Result<fat::Volume> volume = fat::Volume::open(bytes_);

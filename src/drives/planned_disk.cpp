@@ -37,8 +37,8 @@ PlannedDisk::PlannedDisk(fat::CountedVolume volume, const FolderChart& chart,
     : Disk(DiskFacts{.was_blank = true, .of_run_format = volume.format_kb() == run_format_kb}),
       volume_(std::move(volume)),
       chart_(chart),
-      folders_(chart.size()),
-      found_(chart.size()) {}
+      folders_(),
+      found_() {}
 
 Result<Room> PlannedDisk::room() {
   return disk_room(volume_.cluster_bytes(), volume_.free_clusters());
@@ -48,8 +48,8 @@ std::optional<PlannedDisk::FolderId> PlannedDisk::folder_of(std::uint32_t folder
   if (folder == root_folder) {
     return fat::CountedVolume::root;
   }
-  if (folders_[folder]) {
-    return folders_[folder];
+  if (const auto known = folders_.find(folder); known != folders_.end()) {
+    return known->second;
   }
   const std::optional<FolderId> parent = folder_of(chart_[folder].parent);
   if (!parent) {
@@ -69,8 +69,8 @@ std::optional<PlannedDisk::FolderId> PlannedDisk::folder_of(std::uint32_t folder
 
 Found PlannedDisk::found_folder(std::uint32_t folder) {
   // A folder stays where it is while the disk is in the drive.
-  if (found_[folder]) {
-    return *found_[folder];
+  if (const auto known = found_.find(folder); known != found_.end()) {
+    return known->second;
   }
   const std::optional<FolderId> parent = folder_of(chart_[folder].parent);
   if (!parent) {
@@ -95,8 +95,8 @@ Found PlannedDisk::found_folder(std::uint32_t folder) {
 }
 
 void PlannedDisk::forget_found() {
-  std::fill(folders_.begin(), folders_.end(), std::nullopt);
-  std::fill(found_.begin(), found_.end(), std::nullopt);
+  folders_.clear();
+  found_.clear();
   lookup_.reset();
   ++ticket_;
 }
@@ -173,8 +173,8 @@ DiskOutcome PlannedDisk::make_folders(Place& place, std::vector<std::uint32_t>& 
   bool made_any = false;
   for (std::size_t i = 0; i < chain.size(); ++i) {
     const std::uint32_t folder = chain[i];
-    if (folders_[folder]) {
-      at = *folders_[folder];
+    if (const auto known = folders_.find(folder); known != folders_.end()) {
+      at = known->second;
       continue;
     }
     const Result<Lookup> found = volume_.look_up(at, chart_[folder].name);

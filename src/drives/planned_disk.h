@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "descriptions/list_text.h"
@@ -65,10 +66,10 @@ class PlannedDisk final : public Disk {
 
   fat::CountedVolume volume_;
   const FolderChart& chart_;
-  // Per folder of the chart, the volume's folder once found, and what its parent holds under
-  // its name.
-  std::vector<std::optional<FolderId>> folders_;
-  std::vector<std::optional<Found>> found_;
+  // Per folder of the chart this disk has met (a chart may have many more), the volume's
+  // folder once found, and what its parent holds under its name.
+  std::unordered_map<std::uint32_t, FolderId> folders_;
+  std::unordered_map<std::uint32_t, Found> found_;
   // The lists read, by the volume's folder.
   std::vector<std::optional<List>> lists_;
   std::optional<ListChange> last_line_;
