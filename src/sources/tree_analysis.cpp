@@ -59,7 +59,7 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
       ++sources.listed_missing;
     }
   }
-  sources.tree = walk_source_tree(files, std::move(path_words));
+  sources.tree = walk_source_tree(files, std::move(path_words), settings.threads);
   SourceTree& tree = sources.tree;
   sources.warnings.insert(sources.warnings.end(), tree.warnings.begin(), tree.warnings.end());
   sources.read_failed = tree.read_failed();
