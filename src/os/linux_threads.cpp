@@ -1,5 +1,7 @@
 // The second thread of the Linux platform: signals stay with the run's own
-// thread, which alone acts on them.
+// thread, which alone acts on them, and the memory the thread used goes back
+// to the system when it ends.
+#include <malloc.h>
 #include <pthread.h>
 
 #include <csignal>
@@ -45,6 +47,9 @@ void LinuxPlatform::run_beside(const std::function<void()>& beside,
     throw;
   }
   helper->join();
+  // What the thread allocated and gave back stays with its own arena of the C library, which
+  // the run's thread does not draw on: it goes back to the system now.
+  malloc_trim(0);
   if (beside_failed) {
     std::rethrow_exception(beside_failed);
   }

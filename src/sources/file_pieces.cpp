@@ -65,7 +65,7 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
       continue;
     }
     const std::string_view name = sources.disk_name(row);
-    const std::string& entry = table.descriptions[row].description;
+    const std::string_view entry = table.descriptions[row].description;
     const std::int64_t list_units = units_of(entry.empty() ? 0 : entry.size() + 1);
     if (units_of(table.bytes[row]) + list_units + folders_cost(row, name, !entry.empty()) <=
         clusters) {

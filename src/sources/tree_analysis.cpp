@@ -61,6 +61,7 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
   }
   sources.tree = walk_source_tree(files, std::move(path_words), settings.threads);
   SourceTree& tree = sources.tree;
+  tree.shrink_to_fit();  // before the table is made beside it
   sources.warnings.insert(sources.warnings.end(), tree.warnings.begin(), tree.warnings.end());
   sources.read_failed = tree.read_failed();
   sources.rows = rows_of(tree);
@@ -76,9 +77,11 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
     const WalkedFile& file = tree.files[at.index];
     set_file_size(table, row, file.size, FileIdentity{file.device, file.inode}, file.modified_ns);
     if (file.description.length != 0) {
-      set_description(table, row, std::string(tree.description_text(file.description)));
+      set_description(table, row, tree.description_text(file.description));
     }
   }
+  // The table holds the files' entries now.
+  tree.drop_file_entries();
   drop_repeated_files(sources);
   for (std::uint32_t folder = 0; folder < tree.folders.size(); ++folder) {
     sources.source_directories.push_back(tree.folder_source_path(folder));

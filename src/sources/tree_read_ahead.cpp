@@ -10,8 +10,9 @@ namespace velm {
 
 namespace {
 
-// How much the reading ahead may hold that the walk has not taken, in entries listed.
-constexpr std::size_t most_entries_ahead = 1 << 18;
+// How much the reading ahead may hold that the walk has not taken, in bytes: past it, the walk
+// reads the folders between itself and the reading ahead on its own.
+constexpr std::size_t most_bytes_ahead = std::size_t{1024} << 20;
 
 std::string path_in(std::string_view folder, std::string_view name) {
   std::string path(folder);
@@ -259,7 +260,7 @@ std::unique_ptr<TreeReadAhead::Listing> TreeReadAhead::take(const std::string& p
   }
   std::unique_ptr<Listing> listing = std::move(slot->second.listing);
   slots_.erase(slot);
-  entries_ahead_ -= listing->entries.size();
+  bytes_ahead_ -= listing->bytes();
   changed_.notify_all();
   return listing;
 }
@@ -287,8 +288,7 @@ void TreeReadAhead::read_ahead() {
       bool examine = true;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock,
-                      [&] { return done_ || !walking_ || entries_ahead_ < most_entries_ahead; });
+        changed_.wait(lock, [&] { return done_ || !walking_ || bytes_ahead_ < most_bytes_ahead; });
         if (done_) {
           return;
         }
@@ -329,7 +329,7 @@ void TreeReadAhead::read_ahead() {
       const std::lock_guard lock(mutex_);
       const auto slot = slots_.find(path);
       if (listing) {
-        entries_ahead_ += listing->entries.size();
+        bytes_ahead_ += listing->bytes();
         slot->second.listing = std::move(listing);
         slot->second.state = State::ready;
       } else {

@@ -70,6 +70,14 @@ class TreeReadAhead {
     std::string_view name(const Entry& entry) const {
       return std::string_view(names).substr(entry.offset, entry.length);
     }
+    // About the memory it holds.
+    std::size_t bytes() const {
+      std::size_t held = sizeof(Listing) + names.capacity() + entries.capacity() * sizeof(Entry);
+      for (const List& list : lists) {
+        held += sizeof(List) + list.name.capacity() + list.bytes.capacity();
+      }
+      return held;
+    }
   };
 
   enum class State { reading, ready, taken };
@@ -92,7 +100,7 @@ class TreeReadAhead {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::unordered_map<std::string, Slot> slots_;
-  std::size_t entries_ahead_ = 0;  // in listings read and not yet taken
+  std::size_t bytes_ahead_ = 0;  // held in listings read and not yet taken
   bool walking_ = false;
   std::string walker_at_;  // the folder the walk took last
   bool done_ = false;
