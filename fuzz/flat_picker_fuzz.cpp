@@ -135,11 +135,10 @@ void fill_sizes(velm::FileTable& table, const Shape& shape, Generator& g) {
     }
     const std::int64_t length = entry_length(shape.entries, g);
     if (length > 0) {
-      table.descriptions[row].description_length = length;
       if (length < 4096) {
-        table.descriptions[row].description =
-            std::string(static_cast<std::size_t>(length - 1), 'd');
+        velm::set_description(table, row, std::string(static_cast<std::size_t>(length - 1), 'd'));
       }
+      table.descriptions[row].description_length = length;
     }
   }
 }

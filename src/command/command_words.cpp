@@ -17,11 +17,15 @@ CommandWord typed_word(Files& files, const std::string& word) {
 }
 
 void expand_word(Files& files, const std::string& word, Matches matches,
-                 std::vector<CommandWord>& words) {
+                 std::vector<CommandWord>& words, ListSpellings* listed) {
   const std::string directory(directory_of(word));
   const std::string_view pattern = std::string_view(word).substr(directory.size());
   std::vector<std::string> names;
+  std::vector<std::string> lists;
   for (DirectoryEntry& entry : files.list_directory(directory)) {
+    if (is_description_list(entry.name)) {
+      lists.push_back(entry.name);
+    }
     if (!matches_pattern(pattern, entry.name)) {
       continue;
     }
@@ -40,6 +44,9 @@ void expand_word(Files& files, const std::string& word, Matches matches,
       names.push_back(std::move(entry.name));
     }
   }
+  if (listed != nullptr) {
+    (*listed)[directory] = std::move(lists);
+  }
   if (names.empty()) {
     words.push_back(typed_word(files, word));
     return;
@@ -54,7 +61,7 @@ void expand_word(Files& files, const std::string& word, Matches matches,
 
 std::vector<CommandWord> command_words(Environment& environment, Files& files,
                                        const std::vector<std::string>& given, Matches matches,
-                                       std::size_t first_expanded) {
+                                       std::size_t first_expanded, ListSpellings* listed) {
   std::vector<CommandWord> words;
   if (given.empty()) {
     words.push_back({environment.executable_path(), false});
@@ -64,7 +71,7 @@ std::vector<CommandWord> command_words(Environment& environment, Files& files,
   words.push_back({program.empty() ? given.front() : std::move(program), false});
   for (std::size_t i = 1; i < given.size(); ++i) {
     if (i >= first_expanded && given[i].find_first_of("*?") != std::string::npos) {
-      expand_word(files, given[i], matches, words);
+      expand_word(files, given[i], matches, words, listed);
     } else {
       words.push_back(typed_word(files, given[i]));
     }

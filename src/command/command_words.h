@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "descriptions/list_file.h"
 #include "os/platform.h"
 
 namespace velm {
@@ -25,10 +26,14 @@ enum class Matches { files, files_and_folders };
 // (the words after the options), a word that still holds '*' or '?'
 // becomes the matching distributable files (and folders), each behind the
 // word's directory part, sorted by name; a word that matches nothing stays.
+// The spellings of the description list's name that each directory a pattern
+// was expanded in holds go to `listed` (when given), by the directory as
+// the word writes it.
 std::vector<CommandWord> command_words(Environment& environment, Files& files,
                                        const std::vector<std::string>& given,
                                        Matches matches = Matches::files,
-                                       std::size_t first_expanded = 1);
+                                       std::size_t first_expanded = 1,
+                                       ListSpellings* listed = nullptr);
 
 // The words as given, none of them expanded and none known to name a file:
 // where the options end and what they are, before any pattern is looked at.

@@ -36,14 +36,21 @@ FileStatus scan_list_at(Files& files, const std::optional<std::string>& list,
 void read_descriptions(Files& files, const std::vector<std::string>& paths,
                        const std::vector<std::size_t>& rows,
                        const std::function<void(std::size_t row, std::string entry)>& found,
-                       std::vector<FileStatus>& lists_read) {
+                       std::vector<FileStatus>& lists_read, const ListSpellings* listed) {
   // By directory as written in the path words, viewed in paths.
   std::unordered_map<std::string_view, std::vector<std::size_t>> rows_by_directory;
   for (const std::size_t row : rows) {
     rows_by_directory[directory_of(paths[row])].push_back(row);
   }
   for (auto& [directory, directory_rows] : rows_by_directory) {
-    const std::optional<std::string> list = find_description_list(files, std::string(directory));
+    const std::string path(directory);
+    const std::vector<std::string>* spellings = nullptr;
+    if (listed != nullptr) {
+      if (const auto known = listed->find(path); known != listed->end()) {
+        spellings = &known->second;
+      }
+    }
+    const std::optional<std::string> list = find_description_list(files, path, spellings);
     if (!list) {
       continue;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptions/list_file.h"
 #include "os/platform.h"
 
 namespace velm {
@@ -19,9 +20,11 @@ namespace velm {
 // once: `found(row, entry)` for every row whose file its list describes, an
 // entry held nowhere else (a row for which memory runs short for a copy of
 // its entry gets none). The list files read are added to lists_read.
+// `listed`: the spellings of the list's name in directories listed already, by the directory
+// as the paths write it.
 void read_descriptions(Files& files, const std::vector<std::string>& paths,
                        const std::vector<std::size_t>& rows,
                        const std::function<void(std::size_t row, std::string entry)>& found,
-                       std::vector<FileStatus>& lists_read);
+                       std::vector<FileStatus>& lists_read, const ListSpellings* listed = nullptr);
 
 }  // namespace velm

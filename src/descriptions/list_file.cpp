@@ -20,16 +20,26 @@ bool is_never_distributed(std::string_view name) {
   return (!name.empty() && name.front() == '.') || is_description_list(name);
 }
 
-std::optional<std::string> find_description_list(Files& files, const std::string& dir) {
+std::optional<std::string> find_description_list(Files& files, const std::string& dir,
+                                                 const std::vector<std::string>* listed) {
   const std::string exact = join_path(dir, description_list_name);
   if (files.stat_path(exact).kind == FileKind::regular) {
     return exact;
   }
+  std::vector<std::string> spellings;
+  if (listed != nullptr) {
+    spellings = *listed;
+  } else {
+    for (DirectoryEntry& entry : files.list_directory(dir)) {
+      if (is_description_list(entry.name)) {
+        spellings.push_back(std::move(entry.name));
+      }
+    }
+  }
   std::vector<std::string> candidates;
-  for (const DirectoryEntry& entry : files.list_directory(dir)) {
-    if (is_description_list(entry.name) &&
-        files.stat_path(join_path(dir, entry.name)).kind == FileKind::regular) {
-      candidates.push_back(entry.name);
+  for (std::string& name : spellings) {
+    if (files.stat_path(join_path(dir, name)).kind == FileKind::regular) {
+      candidates.push_back(std::move(name));
     }
   }
   if (candidates.empty()) {

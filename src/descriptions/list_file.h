@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "os/platform.h"
 
@@ -25,9 +27,16 @@ bool reads_list_before(std::string_view a, std::string_view b);
 // hidden name (a leading dot) or a description list in any letter case.
 bool is_never_distributed(std::string_view name);
 
+// For directories listed already (by velm's own pattern expansion), the
+// spellings of the list's name each listing held: a look for the list there
+// need not list the directory again.
+using ListSpellings = std::unordered_map<std::string, std::vector<std::string>>;
+
 // Path of the description list in dir ("" = the working directory),
 // DESCRIPT.ION preferred over other letter cases; nullopt when there is none.
-std::optional<std::string> find_description_list(Files& files, const std::string& dir);
+// `listed` holds the spellings a listing of dir gave, when it was listed.
+std::optional<std::string> find_description_list(Files& files, const std::string& dir,
+                                                 const std::vector<std::string>* listed = nullptr);
 
 // The bytes that append entry to a list as one line: the entry with a
 // carriage return and line feed, a line feed inside it written as CR LF too,

@@ -279,9 +279,10 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   // The options come before any pattern, so a look at the typed words says
   // where they end and whether a pattern's folders are taken too.
   const CommandLine typed = parse_command_line(typed_words(given));
+  ListSpellings listed;
   CommandLine line = parse_command_line(command_words(
       platform, platform, given, typed.recursive ? Matches::files_and_folders : Matches::files,
-      typed.options_end));
+      typed.options_end, &listed));
   if (const std::optional<int> code = ended_by_options(platform, line)) {
     return *code;
   }
@@ -322,11 +323,14 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   // The format advice waits for the pieces, which it leaves out.
   const AnalysisSettings settings{.working_directory = platform.current_directory(),
                                   .image_mapping = image_mapping_of(platform, line),
-                                  .started = [&] {
-                                    if (!line.quiet) {
-                                      platform.write_console(messages::analyzing());
-                                    }
-                                  }};
+                                  .started =
+                                      [&] {
+                                        if (!line.quiet) {
+                                          platform.write_console(messages::analyzing());
+                                        }
+                                      },
+                                  .threads = &platform,
+                                  .listed = &listed};
   Sources sources = line.recursive ? analyse_tree(platform, std::move(line.path_words), settings)
                                    : analyse_files(platform, std::move(line.path_words), settings);
   if (line.split) {

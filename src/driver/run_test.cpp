@@ -81,6 +81,32 @@ TEST(Run, TheSameFileNamedTwice) {
             (std::vector<std::string>{"A.C", "DESCRIPT.ION", "LINK.C"}));
 }
 
+// A folder that velm's own pattern expansion lists is not listed again for its list, which it
+// finds in any letter case.
+TEST(Run, APatternsFolderIsListedOnce) {
+  for (const char* list : {"descript.ion", ""}) {
+    SCOPED_TRACE(list);
+    FakePlatform platform;
+    platform.add_floppy('A', "/mnt/a", 512, 100);
+    platform.add_file("src/A.C", "aaa");
+    platform.add_file("src/B.C", "bbb");
+    if (*list != '\0') {
+      platform.add_file(std::string("src/") + list, "A.C the a file\r\n");
+    }
+    platform.keys = {'k'};
+
+    EXPECT_EQ(run({"velm", "src/*.C", "a:"}, platform), 0);
+    EXPECT_EQ(platform.directory_listings["/home/user/src"], 1);
+    const std::vector<std::string> copied =
+        *list != '\0' ? std::vector<std::string>{"A.C", "B.C", "DESCRIPT.ION"}
+                      : std::vector<std::string>{"A.C", "B.C"};
+    EXPECT_EQ(platform.files_in("/mnt/a"), copied);
+    if (*list != '\0') {
+      EXPECT_EQ(platform.contents("/mnt/a/DESCRIPT.ION"), "A.C the a file\r\n");
+    }
+  }
+}
+
 TEST(Run, WithoutArgumentsPrintsUsage) {
   FakePlatform platform;
   EXPECT_EQ(run({"velm"}, platform), 1);

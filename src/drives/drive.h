@@ -97,16 +97,20 @@ struct DiskOutcome {
 
 // The key under which a disk finds a name in one of its folders: two names
 // with one key are one file there (a long name and its alias on FAT, names
-// that differ in letter case where the disk ignores it).
+// that differ in letter case where the disk ignores it). A disk keys a name
+// it holds by its own number of the entry; one it does not hold, by
+// no_entry_key, which meets no file.
+inline constexpr std::uint64_t no_entry_key = ~std::uint64_t{0};
+
 struct NameKey {
   std::uint32_t folder = 0;  // the disk's own number of the folder that holds it
-  std::string name;
+  std::uint64_t entry = no_entry_key;
   bool operator==(const NameKey&) const = default;
 };
 
 struct NameKeyHash {
   std::size_t operator()(const NameKey& key) const {
-    return std::hash<std::string>()(key.name) ^ (std::size_t{key.folder} * 0x9E3779B97F4A7C15u);
+    return std::hash<std::uint64_t>()(key.entry * 0x9E3779B97F4A7C15u ^ key.folder);
   }
 };
 

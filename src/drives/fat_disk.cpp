@@ -14,7 +14,10 @@ namespace {
 // The key of a name in a folder the disk lacks: it meets nothing this run put on the disk.
 constexpr std::uint32_t no_disk_folder = 0xFFFF'FFFFu;
 
-std::string name_key(std::string_view name) { return fat::long_name_key(name); }
+// The key's entry of what a lookup found, or of the file its write makes.
+std::uint64_t entry_key(std::uint32_t entry) {
+  return entry == fat::no_entry ? no_entry_key : entry;
+}
 
 }  // namespace
 
@@ -26,8 +29,8 @@ FatDisk::FatDisk(DiskFacts facts, std::span<std::uint8_t> bytes, const FolderCha
       medium_(std::move(medium)),
       volume_(std::move(volume)),
       metadata_bytes_(metadata_bytes),
-      folders_(chart.size()),
-      found_(chart.size()) {}
+      folders_(),
+      found_() {}
 
 Result<std::unique_ptr<FatDisk>> FatDisk::load(std::span<std::uint8_t> bytes,
                                                const FolderChart& chart, FatMedium medium,
@@ -112,8 +115,8 @@ std::optional<fat::Folder> FatDisk::folder_of(std::uint32_t folder) {
   if (folder == root_folder) {
     return fat::Folder();
   }
-  if (folders_[folder]) {
-    return folders_[folder];
+  if (const auto known = folders_.find(folder); known != folders_.end()) {
+    return known->second;
   }
   const std::optional<fat::Folder> parent = folder_of(chart_[folder].parent);
   if (!parent) {
@@ -133,20 +136,20 @@ std::optional<fat::Folder> FatDisk::folder_of(std::uint32_t folder) {
 
 Found FatDisk::found_folder(std::uint32_t folder) {
   // A folder stays where it is while the disk is in the drive.
-  if (found_[folder]) {
-    return *found_[folder];
+  if (const auto known = found_.find(folder); known != found_.end()) {
+    return known->second;
   }
   const std::string& name = chart_[folder].name;
   const std::optional<fat::Folder> parent = folder_of(chart_[folder].parent);
   if (!parent) {
-    return {.kind = Found::nothing, .key = {no_disk_folder, name_key(name)}};
+    return {.kind = Found::nothing, .key = {no_disk_folder, no_entry_key}};
   }
   const std::uint32_t holder = volume_->start_cluster(*parent);
   const Result<fat::Lookup> found = volume_->look_up(*parent, name);
   if (!found) {
-    return {.kind = Found::nothing, .key = {holder, name_key(name)}};
+    return {.kind = Found::nothing, .key = {holder, no_entry_key}};
   }
-  Found result{.kind = Found::nothing, .key = {holder, found->key()}};
+  Found result{.kind = Found::nothing, .key = {holder, entry_key(found->entry())}};
   if (found->kind() == fat::Lookup::Kind::file) {
     result.kind = Found::file;
   } else if (found->kind() == fat::Lookup::Kind::folder) {
@@ -205,17 +208,17 @@ Place FatDisk::place(std::uint32_t folder, std::string_view name) {
   }
   const std::optional<fat::Folder> holder = folder_of(folder);
   if (!holder) {
-    place.target.key = {no_disk_folder, name_key(name)};
+    place.target.key = {no_disk_folder, no_entry_key};
     return place;
   }
   const std::uint32_t cluster = volume_->start_cluster(*holder);
   const Result<fat::Lookup> found = volume_->look_up(*holder, name);
   if (!found) {
-    place.target.key = {cluster, name_key(name)};
+    place.target.key = {cluster, no_entry_key};
     return place;
   }
   lookup_ = *found;
-  place.target.key = {cluster, found->key()};
+  place.target.key = {cluster, entry_key(found->entry())};
   switch (found->kind()) {
     case fat::Lookup::Kind::nothing:
       break;
@@ -242,8 +245,8 @@ DiskOutcome FatDisk::make_folders(Place& place, std::vector<std::uint32_t>& made
   bool made_any = false;
   for (std::size_t i = 0; i < chain.size(); ++i) {
     const std::uint32_t folder = chain[i];
-    if (folders_[folder]) {
-      at = *folders_[folder];
+    if (const auto known = folders_.find(folder); known != folders_.end()) {
+      at = known->second;
       continue;
     }
     const Result<fat::Lookup> found = volume_->look_up(at, chart_[folder].name);
@@ -254,7 +257,7 @@ DiskOutcome FatDisk::make_folders(Place& place, std::vector<std::uint32_t>& made
       return {.kind = DiskOutcome::failed, .error = ENOTDIR};
     }
     const std::uint32_t holder = volume_->start_cluster(at);
-    const std::string key = found->written_key();
+    const std::uint64_t key = entry_key(found->written_entry());
     const Result<fat::Folder> next = volume_->make_folder(*found, time_of(chart_[folder].modified));
     if (!next) {
       return volume_outcome(next.error());
@@ -283,7 +286,7 @@ DiskOutcome FatDisk::make_folders(Place& place, std::vector<std::uint32_t>& made
     lookup_ = found ? std::optional<fat::Lookup>(*found) : std::nullopt;
     place.target = {
         .kind = Found::nothing,
-        .key = {volume_->start_cluster(at), found ? found->key() : name_key(place.name)}};
+        .key = {volume_->start_cluster(at), found ? entry_key(found->entry()) : no_entry_key}};
   }
   return {};
 }
@@ -328,8 +331,8 @@ void FatDisk::restore(const Snapshot& saved) {
   pending_.insert(pending_.end(), unwritten.begin(), unwritten.end());
   // The volume keeps what it read of the FAT and the folders: it reads them again.
   volume_.reset();
-  std::fill(folders_.begin(), folders_.end(), std::nullopt);
-  std::fill(found_.begin(), found_.end(), std::nullopt);
+  folders_.clear();
+  found_.clear();
   lookup_.reset();
   ++ticket_;
   Result<fat::Volume> volume = fat::Volume::open(bytes_);

@@ -137,10 +137,10 @@ class FatDisk final : public Disk {
   std::optional<fat::Volume> volume_;
   std::size_t metadata_bytes_ = 0;  // from the boot sector to the data area
   int lost_ = 0;
-  // Per folder of the chart, the volume's folder once found, and what its parent holds under
-  // its name.
-  std::vector<std::optional<fat::Folder>> folders_;
-  std::vector<std::optional<Found>> found_;
+  // Per folder of the chart this disk has met (a chart may have many more), the volume's
+  // folder once found, and what its parent holds under its name.
+  std::unordered_map<std::uint32_t, fat::Folder> folders_;
+  std::unordered_map<std::uint32_t, Found> found_;
   // The lists read, by list_key: the first cluster of their folder (0: the root) and which.
   std::unordered_map<std::uint64_t, List> lists_;
   std::optional<ListChange> last_line_;

@@ -111,7 +111,7 @@ DiskOutcome FatDisk::copy_data(Place& place, const SourceFile& file, fat::Folder
     }
     return volume_outcome(runs.error());
   }
-  const NameKey key{volume_->start_cluster(holder), lookup_->written_key()};
+  const NameKey key{volume_->start_cluster(holder), lookup_->written_entry()};
   lookup_.reset();
   if (!planned()) {
     const std::vector<fat::WriteStep> data(runs->begin(), runs->end());

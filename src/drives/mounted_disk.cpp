@@ -154,7 +154,7 @@ Place MountedDisk::place(std::uint32_t folder, std::string_view name) {
     path = path.empty() ? chart_[below].name : join_path(path, chart_[below].name);
     at = join_path(at, chart_[below].name);
     Found found{.kind = root ? kind_of(files_.stat_path(at).kind) : Found::nothing,
-                .key = {holder, ascii_lower_case(chart_[below].name)}};
+                .key = {holder, folder_id(path)}};
     if (found.kind == Found::folder) {
       found.id = folder_id(path);
     }
@@ -166,7 +166,7 @@ Place MountedDisk::place(std::uint32_t folder, std::string_view name) {
     return place;
   }
   const std::string target = join_path(at, name);
-  place.target.key = {folder_id(path), ascii_lower_case(name)};
+  place.target.key = {folder_id(path), folder_id(join_path(path, name))};
   if (root) {
     place.target.kind = kind_of(files_.stat_path(target).kind);
     place.target.protected_file =
@@ -206,9 +206,8 @@ DiskOutcome MountedDisk::make_folders(Place& place, std::vector<std::uint32_t>& 
       parent->entries += fat::entries_for_name(folder.name);
     }
     folders_[chain[i]] = Folder{.id = folder_id(path), .has_list = false};
-    place.chain[i] = {.kind = Found::folder,
-                      .key = {holder, ascii_lower_case(folder.name)},
-                      .id = folder_id(path)};
+    place.chain[i] = {
+        .kind = Found::folder, .key = {holder, folder_id(path)}, .id = folder_id(path)};
   }
   if (place.name.empty() && !place.chain.empty()) {
     place.target = place.chain.back();

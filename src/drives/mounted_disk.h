@@ -56,7 +56,8 @@ class MountedDisk final : public Disk {
   std::string relative(std::uint32_t folder) const;
   // Where the folder of the chart is on the disk now (the disk's directory for the root).
   Result<std::string> directory_of(std::uint32_t folder) const;
-  // The disk's number of a folder by its path as FAT compares names (letter case ignored).
+  // The disk's number of a folder, or of a file (its key's entry), by its path as FAT compares
+  // names (letter case ignored).
   std::uint32_t folder_id(const std::string& relative_path);
   // The folder's room as it is kept: looked at the first time it is asked for.
   Folder* known_folder(std::uint32_t folder);

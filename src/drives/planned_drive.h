@@ -1,14 +1,15 @@
 // The drive of a dry run: every disk a blank floppy of the run's format,
-// simulated with the same FAT model as an image, nothing read or written.
+// planned as counts and runs (PlannedDisk) by the same rules as an image,
+// nothing read or written.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "drives/drive.h"
 #include "drives/image_name.h"
+#include "fat/counted_volume.h"
 
 namespace velm {
 
@@ -26,11 +27,10 @@ class PlannedDrive : public Drive {
  private:
   unsigned format_kb_;
   std::optional<ImageName> label_;
-  std::vector<std::uint8_t> bytes_;  // the disk being planned
-  // Boot sector, FATs and root of a blank floppy of the format, without and with the label
-  // (empty without one): all a plan changes.
-  std::vector<std::uint8_t> unlabelled_metadata_;
-  std::vector<std::uint8_t> labelled_metadata_;
+  // A blank disk of the format, which each disk begins as, without and with the label (which
+  // takes a root entry, whatever number fills it).
+  fat::CountedVolume unlabelled_;
+  std::optional<fat::CountedVolume> labelled_;
 };
 
 }  // namespace velm

@@ -190,21 +190,8 @@ bool Directory::short_name_taken(const std::string& text) const {
 }
 
 std::optional<ShortName> Directory::make_alias(std::string_view name) {
-  const AliasBasis basis = alias_basis(name);
-  const ShortName plain = basis.name();
-  if (basis.kept && !short_name_taken(short_name_text(plain))) {
-    return plain;
-  }
-  // Numbers below the hint were taken when last tried, and nothing but a
-  // removal, which forgets the hints, frees one.
-  std::uint32_t& next = next_alias_.try_emplace(basis.stem(), 1).first->second;
-  for (; next <= max_alias_number; ++next) {
-    const ShortName candidate = basis.numbered(next);
-    if (!short_name_taken(short_name_text(candidate))) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
+  return short_alias(name, next_alias_,
+                     [&](const std::string& text) { return short_name_taken(text); });
 }
 
 std::optional<std::uint32_t> Directory::find_free(std::uint32_t count) const {

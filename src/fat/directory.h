@@ -162,8 +162,7 @@ class Directory {
   std::vector<std::uint32_t> first_of_;
   // Keys made on the way, kept so that they need no allocation of their own.
   mutable std::string scratch_;
-  // For an alias stem, the first number that may be free: all below are taken.
-  std::unordered_map<std::string, std::uint32_t> next_alias_;
+  AliasHints next_alias_;
 };
 
 }  // namespace velm::fat

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fat/cluster_choice.h"
+
 namespace velm::fat {
 namespace {
 
@@ -89,44 +91,18 @@ std::vector<std::uint32_t> FatTable::chain(std::uint32_t start) const {
   return clusters;
 }
 
-// mtools refuses a disk ("Cluster # at N too big") where an entry from 3
-// to the cluster count, exclusive, holds the number of the last cluster; so
-// only the entries it does not check lead there.
-bool FatTable::may_lead_to_last(std::uint32_t from) const {
-  constexpr std::uint32_t first_checked = 3;
-  return from < first_checked || from >= layout_.clusters;
-}
-
 bool FatTable::find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
                          const std::vector<bool>& keep_apart, std::uint32_t linked_from,
                          std::span<const std::uint32_t> chosen) const {
-  found.clear();
-  if (std::uint64_t{count} + chosen.size() > free_) {
-    return false;
-  }
-  found.reserve(count);
-  const std::uint32_t end = static_cast<std::uint32_t>(entries_.size());
-  std::uint32_t c = hint_;
-  bool last_passed = false;  // free, but not reachable from the cluster before it
-  for (std::uint32_t looked = 0; found.size() < count && looked < layout_.clusters; ++looked) {
-    const std::uint32_t partner = c ^ 1;
-    const bool apart = keep_apart.empty() || partner >= end || !keep_apart[partner];
-    if (entries_[c] == free_cluster && apart &&
-        std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
-      if (c + 1 < end || may_lead_to_last(found.empty() ? linked_from : found.back())) {
-        found.push_back(c);
-      } else {
-        last_passed = true;
-      }
+  const auto end = static_cast<std::uint32_t>(entries_.size());
+  const auto free_from = [&](std::uint32_t c) {
+    while (c < end && entries_[c] != free_cluster) {
+      ++c;
     }
-    c = c + 1 == end ? first_cluster : c + 1;
-  }
-  // The last cluster may still begin the chain: its own entry, which leads
-  // on, is one mtools does not check.
-  if (last_passed && found.size() + 1 == count && may_lead_to_last(linked_from)) {
-    found.insert(found.begin(), end - 1);
-  }
-  return found.size() == count;
+    return std::pair(c, c + 1);
+  };
+  return choose_free_clusters(count, found, hint_, layout_.clusters, free_, free_from, keep_apart,
+                              linked_from, chosen);
 }
 
 void FatTable::link(std::span<const std::uint32_t> clusters) {
@@ -172,8 +148,7 @@ void FatTable::link(std::span<const std::uint32_t> clusters) {
       }
     }
   }
-  const std::uint32_t next = clusters.back() + 1;
-  hint_ = next == entries_.size() ? first_cluster : next;
+  hint_ = hint_after(clusters.back(), layout_.clusters);
 }
 
 void FatTable::record(std::span<const std::uint32_t> clusters, WriteLog& log) const {

@@ -30,14 +30,8 @@ class FatTable {
   // The clusters of the chain from start, in order, up to its end, a value
   // that is no data cluster, or as many clusters as the volume has.
   std::vector<std::uint32_t> chain(std::uint32_t start) const;
-  // `count` free clusters into `found`, first fit from where the last
-  // allocation ended, for a chain that the entry of `linked_from` will lead
-  // to (0: a directory entry); none shares its FAT bytes with a cluster
-  // marked in keep_apart (indexed by cluster; empty for none), none is one
-  // of `chosen` (free clusters already picked for the same change). The
-  // volume's last cluster is reached only from an entry mtools does not
-  // check (see may_lead_to_last), so it may come first in the chain. False
-  // when there are not enough.
+  // `count` free clusters into `found`, as choose_free_clusters
+  // (cluster_choice.h) chooses them from where the last allocation ended.
   bool find_free(std::uint32_t count, std::vector<std::uint32_t>& found,
                  const std::vector<bool>& keep_apart = {}, std::uint32_t linked_from = 0,
                  std::span<const std::uint32_t> chosen = {}) const;
@@ -61,7 +55,6 @@ class FatTable {
   }
 
  private:
-  bool may_lead_to_last(std::uint32_t from) const;
   // Sets the entry in memory only, the free count with it.
   void put(std::uint32_t cluster, std::uint16_t value);
   // Sets the entry in one copy of the table.

@@ -71,4 +71,41 @@ std::optional<std::uint32_t> NameIndex::find(std::string_view key) const {
   return cell.value;
 }
 
+bool NameIndex::erase(std::string_view key) {
+  if (count_ == 0) {
+    return false;
+  }
+  std::size_t hole = probe(key, std::hash<std::string_view>{}(key));
+  if (cells_[hole].value == empty) {
+    return false;
+  }
+  // The cells after it that a probe reaches only through it move back into it.
+  const std::size_t mask = cells_.size() - 1;
+  for (std::size_t next = (hole + 1) & mask; cells_[next].value != empty;
+       next = (next + 1) & mask) {
+    const std::size_t home = cells_[next].hash & mask;
+    const bool reached_past_hole =
+        hole < next ? home <= hole || home > next : home <= hole && home > next;
+    if (reached_past_hole) {
+      cells_[hole] = cells_[next];
+      hole = next;
+    }
+  }
+  cells_[hole] = Cell{};
+  --count_;
+  return true;
+}
+
+void NameIndex::erase_value(std::uint32_t value) {
+  std::vector<std::string> keys;
+  for (const Cell& cell : cells_) {
+    if (cell.value == value) {
+      keys.push_back(keys_.substr(cell.at, cell.length));
+    }
+  }
+  for (const std::string& key : keys) {
+    erase(key);
+  }
+}
+
 }  // namespace velm::fat

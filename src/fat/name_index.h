@@ -18,6 +18,10 @@ class NameIndex {
   // Maps key to value unless the key is there already; false then.
   bool insert(std::string_view key, std::uint32_t value);
   std::optional<std::uint32_t> find(std::string_view key) const;
+  // Forgets the key; false when it is not there.
+  bool erase(std::string_view key);
+  // Forgets every key that maps to value.
+  void erase_value(std::uint32_t value);
   std::size_t size() const { return count_; }
 
  private:

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "fat/short_name.h"
 
@@ -37,5 +38,30 @@ AliasBasis alias_basis(std::string_view name);
 // Nothing when every one is taken.
 std::optional<ShortName> short_alias(std::string_view name,
                                      const std::function<bool(const std::string&)>& taken);
+
+// For each alias stem of a directory, the first number that may be free:
+// every number below it was taken when last tried, and nothing but the
+// removal of an entry, which forgets the hints, frees one.
+using AliasHints = std::unordered_map<std::string, std::uint32_t>;
+
+// The alias of a new long name in a directory where taken(text) tells the
+// short names a lookup would find: as short_alias chooses it, the numbers
+// tried before skipped by the directory's hints.
+template <typename Taken>
+std::optional<ShortName> short_alias(std::string_view name, AliasHints& hints, const Taken& taken) {
+  const AliasBasis basis = alias_basis(name);
+  const ShortName plain = basis.name();
+  if (basis.kept && !taken(short_name_text(plain))) {
+    return plain;
+  }
+  std::uint32_t& next = hints.try_emplace(basis.stem(), 1).first->second;
+  for (; next <= max_alias_number; ++next) {
+    const ShortName candidate = basis.numbered(next);
+    if (!taken(short_name_text(candidate))) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace velm::fat

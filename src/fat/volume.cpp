@@ -33,6 +33,15 @@ std::string Lookup::written_key() const {
   return key;
 }
 
+std::uint32_t Lookup::entry() const { return kind_ != Kind::nothing ? run_.slot : no_entry; }
+
+std::uint32_t Lookup::written_entry() const {
+  if (kind_ != Kind::nothing) {
+    return run_.slot;
+  }
+  return placement_ ? placement_->first + entries_ - 1 : no_entry;
+}
+
 std::uint32_t Lookup::first_changed_entry() const {
   if (kind_ != Kind::nothing) {
     return run_.first;

@@ -81,6 +81,9 @@ class Folder {
   std::uint32_t id_ = 0;
 };
 
+// The number of no directory entry.
+inline constexpr std::uint32_t no_entry = 0xFFFF'FFFFu;
+
 // What one lookup of a name in a folder found: nothing, a file, or a folder;
 // and for nothing, where a new file of the name would go. A write takes it
 // as it is, without looking the name up again, until the folder changes.
@@ -109,6 +112,10 @@ class Lookup {
   std::optional<std::uint32_t> growth() const;
   // The key the name has once a write_file of this lookup has made or replaced its file.
   std::string written_key() const;
+  // The same keys as numbers, for a file or folder found (its short entry): the number of the
+  // entry; no_entry for nothing.
+  std::uint32_t entry() const;
+  std::uint32_t written_entry() const;
   // The entries a write_file of this lookup changes in the folder's clusters it has now: from
   // the first, `count` of them (the one after a new run too, which may become its end mark).
   std::uint32_t first_changed_entry() const;

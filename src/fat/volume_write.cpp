@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "fat/bytes.h"
+#include "fat/cluster_choice.h"
 #include "fat/names.h"
 #include "fat/utf.h"
 #include "fat/volume.h"
@@ -72,14 +73,8 @@ Result<ShortForm> Volume::new_names(Directory& directory, std::string_view name)
 
 Status Volume::allocate(const Directory& directory, std::uint32_t data_clusters,
                         std::uint32_t growth) {
-  // The growth first: its chain goes on from the folder's last cluster, which
-  // may not lead to the volume's last cluster, where the data's chain, which
-  // its entry leads to, may begin (see FatTable::find_free).
-  growth_clusters_.clear();
-  if ((growth > 0 && !fat_.find_free(growth, growth_clusters_, {}, directory.last_cluster())) ||
-      !fat_.find_free(data_clusters, data_clusters_, {}, 0, growth_clusters_)) {
-    data_clusters_.clear();
-    growth_clusters_.clear();
+  if (!choose_entry_clusters(fat_, data_clusters, growth, growth > 0 ? directory.last_cluster() : 0,
+                             data_clusters_, growth_clusters_)) {
     return fail(ENOSPC);
   }
   // Chained now, so that the next allocation goes on after the data.

@@ -78,6 +78,7 @@ class LinuxPlatform : public Platform {
                        std::int64_t seconds) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;
+  void run_beside(const std::function<void()>& beside, const std::function<void()>& own) override;
   LocalTime local_time(std::int64_t seconds) override;
   std::int64_t seconds_of_local(const LocalTime& time) override;
   std::int64_t now_nanoseconds() override;

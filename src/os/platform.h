@@ -340,12 +340,28 @@ class Signals {
   virtual void hold_signals(bool hold) = 0;
 };
 
+// A second thread, for work that only reads and that two can share: the
+// measures of many files, the walk of a tree. The run's own thread keeps
+// everything else.
+class Threads {
+ public:
+  virtual ~Threads() = default;
+
+  // Runs `beside` on a thread of its own, every signal blocked there, while the calling thread
+  // runs `own`, and returns once both have returned (an exception of either is thrown then).
+  // Each must finish without waiting for the other: a machine may run them one after the
+  // other, in either order (this one does so when it cannot start a thread).
+  virtual void run_beside(const std::function<void()>& beside,
+                          const std::function<void()>& own) = 0;
+};
+
 class Platform : public Environment,
                  public Files,
                  public OpenFiles,
                  public Console,
                  public Clock,
-                 public Signals {};
+                 public Signals,
+                 public Threads {};
 
 inline void FileHandle::reset() {
   if (owner_ != nullptr) {

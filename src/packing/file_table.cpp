@@ -1,5 +1,6 @@
 #include "packing/file_table.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -71,10 +72,29 @@ void set_file_missing(FileTable& table, std::size_t row) {
   table.descriptions[row] = Description{};
 }
 
-void set_description(FileTable& table, std::size_t row, std::string entry) {
+std::string_view TextStore::keep(std::string_view text) {
+  // Blocks of this size, or one of its own for a longer text.
+  constexpr std::size_t block_bytes = std::size_t{1} << 16;
+  Blocks& held = *blocks_;
+  if (text.empty()) {
+    return {};
+  }
+  if (held.blocks.empty() || held.size - held.used < text.size()) {
+    const std::size_t size = std::max(block_bytes, text.size());
+    held.blocks.push_back(std::make_unique<char[]>(size));
+    held.used = 0;
+    held.size = size;
+  }
+  char* at = held.blocks.back().get() + held.used;
+  std::copy(text.begin(), text.end(), at);
+  held.used += text.size();
+  return {at, text.size()};
+}
+
+void set_description(FileTable& table, std::size_t row, std::string_view entry) {
   Description& description = table.descriptions[row];
   description.description_length = static_cast<std::int64_t>(entry.size()) + 1;
-  description.description = std::move(entry);
+  description.description = table.texts.keep(entry);
 }
 
 void place_row(FileTable& table, std::size_t row) {
@@ -82,7 +102,7 @@ void place_row(FileTable& table, std::size_t row) {
   table.sector_units[row] = -1;
   Description& description = table.descriptions[row];
   description.description_length = 0;
-  std::string().swap(description.description);
+  description.description = {};
   --table.waiting;
 }
 

@@ -3,14 +3,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velm {
 
 struct Description {
   std::int64_t description_length = 0;  // characters of the entry plus one; 0 = no entry
-  std::string description;              // the entry; empty when there is none
+  std::string_view description;         // the entry, in the table's texts; empty for none
+};
+
+// Texts kept for as long as any table that shares them: each stays where it was put (a new
+// one moves none before it), one block of memory for many, so that an entry costs its
+// characters and no allocation of its own. Copies of a table share them.
+class TextStore {
+ public:
+  std::string_view keep(std::string_view text);
+
+ private:
+  struct Blocks {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::size_t used = 0;  // of the last block
+    std::size_t size = 0;
+  };
+  std::shared_ptr<Blocks> blocks_ = std::make_shared<Blocks>();
 };
 
 // Which file a row names, as the system tells files apart.
@@ -30,6 +48,7 @@ struct FileTable {
   std::vector<std::int64_t> modified;  // the modification time measured, ns since 1970
   std::vector<FileIdentity> identities;
   std::int64_t waiting = 0;  // rows found and not yet placed
+  TextStore texts;           // what the entries are kept in
 
   std::size_t rows() const { return kb_units.size(); }
   bool is_waiting(std::size_t row) const { return kb_units[row] >= 0; }
@@ -62,10 +81,10 @@ void set_file_size(FileTable& table, std::size_t row, std::uint64_t bytes,
                    FileIdentity identity = {}, std::int64_t modified = 0);
 // A row whose file was not found: never picked.
 void set_file_missing(FileTable& table, std::size_t row);
-// The description entry of a waiting row.
-void set_description(FileTable& table, std::size_t row, std::string entry);
+// The description entry of a waiting row, kept in the table's texts.
+void set_description(FileTable& table, std::size_t row, std::string_view entry);
 
-// Marks a waiting row placed and releases its entry.
+// Marks a waiting row placed, its entry none.
 void place_row(FileTable& table, std::size_t row);
 
 }  // namespace velm

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,26 @@ TEST(FileTable, RowsFromMeasuredFiles) {
   place_row(table, 0);
   EXPECT_FALSE(table.is_waiting(0));
   EXPECT_EQ(table.waiting, 1);
+}
+
+// Entries are kept in the table's texts: each as it was put, however many follow it and
+// however long, and in a copy of the table once the table is gone.
+TEST(FileTable, EntriesStayAsTheyWerePut) {
+  std::optional<FileTable> table(std::in_place);
+  ASSERT_EQ(create_file_table(*table, 3000), TableArray::none);
+  const auto entry_of = [](std::size_t row) {
+    return "F" + std::to_string(row) + ".DAT " + std::string(row == 7 ? 100'000 : row % 90, 'd');
+  };
+  for (std::size_t row = 0; row < 3000; ++row) {
+    set_description(*table, row, entry_of(row));
+  }
+  const FileTable copy = *table;
+  table.reset();
+  for (std::size_t row = 0; row < 3000; ++row) {
+    ASSERT_EQ(copy.descriptions[row].description, entry_of(row)) << row;
+    EXPECT_EQ(copy.descriptions[row].description_length,
+              static_cast<std::int64_t>(entry_of(row).size()) + 1);
+  }
 }
 
 }  // namespace

@@ -54,6 +54,44 @@ std::size_t classify(std::int64_t kb_units, std::int64_t sector_units) {
 
 std::string_view name_in(std::string_view path) { return path.substr(directory_of(path).size()); }
 
+// The rows of `rows` whose file another of them names too (the same device
+// and inode), in order: an open hash table of the rows by their identity,
+// so that where no file is named twice nothing is sorted.
+std::vector<std::size_t> rows_of_repeated_files(const FileTable& table,
+                                                const std::vector<std::size_t>& rows) {
+  constexpr std::uint64_t spread = 0x9E3779B97F4A7C15u;
+  constexpr std::uint32_t repeated_mark = 0x8000'0000u;  // the cell's file is named again
+  std::size_t cells = 16;
+  while (cells < rows.size() * 2) {
+    cells *= 2;
+  }
+  const std::size_t mask = cells - 1;
+  // Per cell: 0, or one plus the index into rows of the first row of its file.
+  std::vector<std::uint32_t> cell(cells, 0);
+  std::vector<std::size_t> repeated;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const FileIdentity& identity = table.identities[rows[i]];
+    std::size_t at = ((identity.inode ^ (identity.device * spread)) * spread >> 20) & mask;
+    for (;; at = (at + 1) & mask) {
+      if (cell[at] == 0) {
+        cell[at] = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      const std::size_t first = (cell[at] & ~repeated_mark) - 1;
+      if (table.identities[rows[first]] == identity) {
+        if ((cell[at] & repeated_mark) == 0) {
+          cell[at] |= repeated_mark;
+          repeated.push_back(rows[first]);
+        }
+        repeated.push_back(rows[i]);
+        break;
+      }
+    }
+  }
+  std::sort(repeated.begin(), repeated.end());
+  return repeated;
+}
+
 // Drops the rows that name the file of an earlier row under the same name
 // (the same device and inode, the same name on the disk): it is copied,
 // logged and described once. found_rows keeps the others, in order.
@@ -64,7 +102,7 @@ void drop_repeated_namings(Sources& sources, const std::vector<std::string>& wor
     const FileIdentity& identity = table.identities[row];
     return std::make_tuple(identity.device, identity.inode, name_in(words[row]));
   };
-  std::vector<std::size_t> by_file = found_rows;
+  std::vector<std::size_t> by_file = rows_of_repeated_files(table, found_rows);
   std::stable_sort(by_file.begin(), by_file.end(),
                    [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
   bool any_dropped = false;
@@ -192,13 +230,21 @@ Sources analyse_files(Files& files, std::vector<std::string> path_words,
   tree.folders.emplace_back();  // the root of the disk, which holds every row
   tree.files.resize(path_words.size());
   std::vector<std::size_t> found_rows;
+  // Measured a block at a time, each block at once.
+  constexpr std::size_t block_rows = 8192;
+  std::vector<std::optional<FileStatus>> block;
   for (std::size_t row = 0; row < path_words.size(); ++row) {
+    if (row % block_rows == 0) {
+      find_files(files, settings.threads,
+                 std::span(path_words).subspan(row, std::min(block_rows, path_words.size() - row)),
+                 block);
+    }
     const std::string& word = path_words[row];
     tree.files[row].source = keep_text(tree.names, word);
     if (const Result<std::string> full = full_name(settings.working_directory, word); !full) {
       sources.unnamed.emplace_back(row, full.error());
     }
-    const std::optional<FileStatus> file = find_file(files, word);
+    const std::optional<FileStatus>& file = block[row % block_rows];
     if (!file) {
       set_file_missing(sources.table, row);
       if (const std::optional<UnusedReason> reason = unused_reason(files, word, false)) {
@@ -232,7 +278,7 @@ Sources analyse_files(Files& files, std::vector<std::string> path_words,
       [&](std::size_t row, std::string entry) {
         set_description(sources.table, row, std::move(entry));
       },
-      sources.lists_read);
+      sources.lists_read, settings.listed);
   lay_out(sources);
   return sources;
 }

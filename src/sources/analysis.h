@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptions/list_file.h"
 #include "os/platform.h"
 #include "packing/file_table.h"
 #include "sources/sources.h"
@@ -27,6 +28,10 @@ struct AnalysisSettings {
   // Called once the analysis begins its work, after the file table of a run without -r is made
   // and before the walk of a run with -r.
   std::function<void()> started = [] {};
+  // A second thread for measuring many files; none: all on the calling thread.
+  Threads* threads = nullptr;
+  // The spellings of the description list's name in directories listed already.
+  const ListSpellings* listed = nullptr;
 };
 
 // Memory ran short for the file table: for its first array, or a later one (each is told in

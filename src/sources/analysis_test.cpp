@@ -218,6 +218,43 @@ TEST(AnalyseFiles, TheSameFileNamedTwice) {
   }
 }
 
+// Files measured a block at a time, half on a second thread, give the table of one at a time.
+TEST(AnalyseFiles, ManyFilesMeasuredAtOnceAsOneAtATime) {
+  // Enough for a second thread, and more than a block; runs of paths in one directory broken by
+  // others, names never distributed, what is no file, links.
+  FakePlatform fake;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 9000; ++i) {
+    const std::string directory = i % 500 < 300 ? "/src/" : (i % 7 == 0 ? "" : "/other/");
+    const std::string name = i % 97 == 0   ? ".hidden" + std::to_string(i)
+                             : i % 89 == 0 ? "DESCRIPT.ION"
+                                           : "F" + std::to_string(i) + ".DAT";
+    paths.push_back(directory + name);
+    if (i % 13 == 0) {
+      continue;  // names nothing
+    }
+    if (i % 31 == 0) {
+      fake.add_directory(fake.absolute(paths.back()));
+    } else if (i % 37 == 0) {
+      fake.links[fake.absolute(paths.back())] = "/src/F1.DAT";
+    } else {
+      add_sized_file(fake, paths.back(), 100 + i);
+    }
+  }
+  const FileTable one_at_a_time = analyse_files(fake, paths).table;
+  for (const bool beside_first : {false, true}) {
+    fake.beside_first = beside_first;
+    AnalysisSettings settings;
+    settings.threads = &fake;
+    const FileTable at_once = analyse_files(fake, paths, settings).table;
+    EXPECT_EQ(at_once.bytes, one_at_a_time.bytes);
+    EXPECT_EQ(at_once.kb_units, one_at_a_time.kb_units);
+    EXPECT_EQ(at_once.identities, one_at_a_time.identities);
+    EXPECT_EQ(at_once.waiting, one_at_a_time.waiting);
+  }
+  EXPECT_GT(one_at_a_time.waiting, 7000);
+}
+
 // Every word that yields no file is named once, in order, typed or from a
 // list alike; a repeated naming of a file is no such word.
 TEST(AnalyseFiles, WordsThatYieldNothing) {

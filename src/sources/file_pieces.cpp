@@ -81,7 +81,7 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
     if (!table.is_waiting(row) || sources.is_folder(row)) {
       return false;
     }
-    const std::string& entry = table.descriptions[row].description;
+    const std::string_view entry = table.descriptions[row].description;
     const std::int64_t list_units = units_of(entry.empty() ? 0 : entry.size() + 1);
     return units_of(table.bytes[row]) + list_units +
                folders_cost(row, sources.disk_name(row), !entry.empty()) >
@@ -126,7 +126,7 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
       continue;
     }
     const std::string_view name = sources.disk_name(row);
-    const std::string& entry = table.descriptions[row].description;
+    const std::string_view entry = table.descriptions[row].description;
     std::vector<Piece> made;
     std::uint64_t offset = 0;
     bool cannot = false;
@@ -137,10 +137,10 @@ Sources cut_large_files(Sources sources, unsigned format_kb) {
       if (made.empty() && !entry.empty()) {
         piece.entry = entry_renamed(entry, name, piece.name);
       }
-      const std::int64_t room =
-          clusters - units_of(piece.entry.empty() ? 0 : piece.entry.size() + 1) -
-          units_of(record_bytes(piece.name, number, name, table.bytes[row])) -
-          folders_cost(row, piece.name, !piece.entry.empty());
+      const std::int64_t room = clusters -
+                                units_of(piece.entry.empty() ? 0 : piece.entry.size() + 1) -
+                                units_of(record_bytes(piece.name, number, name, table.bytes[row])) -
+                                folders_cost(row, piece.name, !piece.entry.empty());
       if (room <= 0) {
         cannot = true;
         break;

@@ -103,6 +103,10 @@ TEST_F(LinuxTreeWalk, TakesWhatTheInMemoryMachineTakes) {
     EXPECT_EQ(tree_lines(real), tree_lines(modelled));
     EXPECT_EQ(tree_warning_lines(real), tree_warning_lines(modelled));
     EXPECT_EQ(real.read_failed(), modelled.read_failed());
+    // Read ahead on a second thread, as a run walks.
+    const SourceTree read_ahead = walk_source_tree(platform, words, &platform);
+    EXPECT_EQ(tree_lines(read_ahead), tree_lines(modelled));
+    EXPECT_EQ(tree_warning_lines(read_ahead), tree_warning_lines(modelled));
   }
   LinuxPlatform platform;
   const SourceTree real = walk_source_tree(platform, {tree});

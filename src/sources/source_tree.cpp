@@ -131,4 +131,25 @@ bool SourceTree::read_failed() const {
   });
 }
 
+void SourceTree::drop_file_entries() {
+  std::string kept;
+  for (WalkedFolder& folder : folders) {
+    if (folder.description.length != 0) {
+      folder.description = keep_text(kept, description_text(folder.description));
+    }
+  }
+  for (WalkedFile& file : files) {
+    file.description = {};
+  }
+  descriptions = std::move(kept);
+  descriptions.shrink_to_fit();
+}
+
+void SourceTree::shrink_to_fit() {
+  folders.shrink_to_fit();
+  files.shrink_to_fit();
+  names.shrink_to_fit();
+  descriptions.shrink_to_fit();
+}
+
 }  // namespace velm

@@ -139,6 +139,12 @@ struct SourceTree {
   // A directory could not be read, or the walk left something of the tree out: the run ends
   // with exit status 1.
   bool read_failed() const;
+
+  // Each array holds no more room than it uses (a walk leaves them room to grow).
+  void shrink_to_fit();
+  // Once the files' entries are copied out (into the file table): the descriptions keep only
+  // the folders' entries, and the files' spans become none.
+  void drop_file_entries();
 };
 
 }  // namespace velm

@@ -60,8 +60,9 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
       ++sources.unused_words;
     }
   }
-  sources.tree = walk_source_tree(files, std::move(path_words));
+  sources.tree = walk_source_tree(files, std::move(path_words), settings.threads);
   SourceTree& tree = sources.tree;
+  tree.shrink_to_fit();  // before the table is made beside it
   sources.warnings.insert(sources.warnings.end(), tree.warnings.begin(), tree.warnings.end());
   for (UnusedWord& empty : words_holding_nothing(tree)) {
     sources.warnings.push_back(
@@ -82,10 +83,12 @@ Sources analyse_tree(Files& files, std::vector<std::string> path_words,
     const WalkedFile& file = tree.files[at.index];
     set_file_size(table, row, file.size, FileIdentity{file.device, file.inode}, file.modified_ns);
     if (file.description.length != 0) {
-      set_description(table, row, std::string(tree.description_text(file.description)));
+      set_description(table, row, tree.description_text(file.description));
     }
   }
   leave_out_run_images(files, sources, settings);
+  // The table holds the files' entries now.
+  tree.drop_file_entries();
   drop_repeated_files(sources);
   for (std::uint32_t folder = 0; folder < tree.folders.size(); ++folder) {
     sources.source_directories.push_back(tree.folder_source_path(folder));

@@ -14,6 +14,7 @@
 #include "descriptions/list_file.h"
 #include "names/paths.h"
 #include "sources/source_files.h"
+#include "sources/tree_read_ahead.h"
 
 namespace velm {
 
@@ -354,8 +355,22 @@ void Walker::describe_folder(Level& level) {
 
 }  // namespace
 
-SourceTree walk_source_tree(Files& files, std::vector<std::string> path_words) {
-  return Walker(files).walk(std::move(path_words));
+SourceTree walk_source_tree(Files& files, std::vector<std::string> path_words, Threads* threads) {
+  if (threads == nullptr) {
+    return Walker(files).walk(std::move(path_words));
+  }
+  TreeReadAhead ahead(files, path_words);
+  SourceTree tree;
+  threads->run_beside([&] { ahead.read_ahead(); },
+                      [&] {
+                        // However the walk ends, the reading ahead ends with it.
+                        struct Ends {
+                          TreeReadAhead& ahead;
+                          ~Ends() { ahead.walk_done(); }
+                        } ends{ahead};
+                        tree = Walker(ahead.files()).walk(std::move(path_words));
+                      });
+  return tree;
 }
 
 }  // namespace velm

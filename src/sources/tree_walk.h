@@ -30,7 +30,9 @@ namespace velm {
 // and folders found in it; the files named directly, and the folders the
 // words name, get theirs from the list of the word's directory.
 // The words are used up: their texts are kept in the tree. Throws
-// std::bad_alloc when memory runs short.
-SourceTree walk_source_tree(Files& files, std::vector<std::string> path_words);
+// std::bad_alloc when memory runs short. With `threads`, a second thread
+// reads ahead of the walk (tree_read_ahead.h), which finds the same.
+SourceTree walk_source_tree(Files& files, std::vector<std::string> path_words,
+                            Threads* threads = nullptr);
 
 }  // namespace velm

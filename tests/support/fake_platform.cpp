@@ -306,6 +306,7 @@ std::vector<DirectoryEntry> FakePlatform::list_directory(const std::string& dir)
     return entries;
   }
   const std::string& abs = *resolved;
+  ++directory_listings[abs];
   const std::set<std::string> names = names_in(abs);
   // Reverse order, so that nothing relies on a listing being sorted.
   for (auto name = names.rbegin(); name != names.rend(); ++name) {

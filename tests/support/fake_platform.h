@@ -67,6 +67,7 @@ class FakePlatform : public Platform {
   std::string errors;                 // everything written to standard error
   bool error_terminal = false;        // standard error is a terminal
   std::size_t error_width = 0;        // ... of this many columns; 0: it does not say
+  bool beside_first = false;          // run_beside runs the helper's work first
 
   // The steady clock, in nanoseconds; it moves on by piece_nanoseconds with each piece a copy
   // (copy_file, copy_range) writes.
@@ -138,13 +139,15 @@ class FakePlatform : public Platform {
   };
   std::vector<Flush> flushes;  // every flush_range, in order
   bool signals_held = false;
-  std::map<std::string, int> directory_opens;  // directory (links resolved) -> times opened
-  std::map<std::string, int> entry_stats;      // path -> stat_entry calls
-  std::map<std::string, int> whole_reads;      // path -> read_pieces calls
-  std::map<std::string, int> disk_reads;       // path -> read_from_disk calls
-  std::vector<Flush> dropped_caches;           // every drop_cached, in order (`how` unused)
-  int open_directories = 0;                    // directories open now
-  int most_open_directories = 0;               // the most open at once
+  std::map<std::string, int> directory_opens;     // directory (links resolved) -> times opened
+  std::map<std::string, int> directory_listings;  // directory (links resolved) -> list_directory
+                                                  // calls
+  std::map<std::string, int> entry_stats;         // path -> stat_entry calls
+  std::map<std::string, int> whole_reads;         // path -> read_pieces calls
+  std::map<std::string, int> disk_reads;          // path -> read_from_disk calls
+  std::vector<Flush> dropped_caches;              // every drop_cached, in order (`how` unused)
+  int open_directories = 0;                       // directories open now
+  int most_open_directories = 0;                  // the most open at once
 
   // The copy log's contents ("" before it is opened).
   std::string log() const;
@@ -222,6 +225,8 @@ class FakePlatform : public Platform {
                        std::int64_t seconds) override;
   void close_file(int id) override;
   void hold_signals(bool hold) override;
+  // One after the other: `own` first, unless beside_first.
+  void run_beside(const std::function<void()>& beside, const std::function<void()>& own) override;
   LocalTime local_time(std::int64_t seconds) override;
   std::int64_t seconds_of_local(const LocalTime& time) override;
   std::int64_t now_nanoseconds() override;

@@ -304,6 +304,17 @@ void FakePlatform::close_file(int id) {
 
 void FakePlatform::hold_signals(bool hold) { signals_held = hold; }
 
+void FakePlatform::run_beside(const std::function<void()>& beside,
+                              const std::function<void()>& own) {
+  if (beside_first) {
+    beside();
+    own();
+  } else {
+    own();
+    beside();
+  }
+}
+
 LocalTime FakePlatform::local_time(std::int64_t seconds) {
   // The model's time zone is UTC. Days to a civil date (proleptic Gregorian
   // calendar).
