@@ -67,7 +67,7 @@ _velm() {
     _velm_add_files "-log:" "${cur#-log:}"
   elif ((!options_ended)) && [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-h --help --version -n --dry-run -q --quiet -r --recursive
-      --split --null --format= --label= --files-from= --lists= -log: --' -- "$cur"))
+      --split --together --null --format= --label= --files-from= --lists= -log: --' -- "$cur"))
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *[=:] ]] && compopt -o nospace 2>/dev/null
   else
     local drives='a: b:'

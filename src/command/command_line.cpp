@@ -73,6 +73,9 @@ bool options_agree(CommandLine& line) {
   if (line.lists && line.split) {
     return end_as(line, LineShape::lists_with_split);
   }
+  if (line.together && !line.recursive) {
+    return end_as(line, LineShape::together_alone);
+  }
   return true;
 }
 
@@ -103,6 +106,9 @@ constexpr std::array option_words = {
     OptionWord{"--label", 0, true, read_label},
     OptionWord{"--split", 0, false,
                [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::split); }},
+    OptionWord{
+        "--together", 0, false,
+        [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::together); }},
     OptionWord{
         "--null", 0, false,
         [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::null_separated); }},

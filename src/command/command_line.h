@@ -27,6 +27,7 @@ enum class LineShape {
   bad_list_name,       // --lists with a name that has no number field: `faulty_word`
   lists_with_split,    // --lists and --split: a list cannot name the pieces of a file
   bad_label,           // --label with a text FAT cannot hold as a label: `faulty_word`
+  together_alone,      // --together without -r: it keeps the files of a tree's folders together
 };
 
 struct CommandLine {
@@ -46,6 +47,7 @@ struct CommandLine {
   bool null_separated = false;          // the file lists, read and written, end names by NUL bytes
   std::optional<std::string> lists;     // the names of the disks' lists: one number field
   bool split = false;                   // files larger than a disk go in pieces
+  bool together = false;                // with -r: each folder's files on one disk where they fit
   std::string faulty_word;
   // The first word after the options (and the "--" that ended them): what
   // comes before it is never a pattern to expand.

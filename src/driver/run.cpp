@@ -59,6 +59,9 @@ std::optional<int> ended_by_options(Platform& platform, const CommandLine& line)
     case LineShape::lists_with_split:
       platform.write_error(messages::lists_with_split());
       return exit_failure;
+    case LineShape::together_alone:
+      platform.write_error(messages::together_needs_recursive());
+      return exit_failure;
     default:
       return std::nullopt;
   }
@@ -271,10 +274,12 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   std::unique_ptr<Drive> drive;
   if (line.shape != LineShape::usage) {
     drive = drive_of(platform, line);
-    // Pieces are cut to the size of a blank disk of the run's format: only
-    // a plan and a numbered series of new images know it.
-    if (drive && line.split && drive->arrival(1).kind == DiskArrival::inserted_by_user) {
-      platform.write_error(messages::split_needs_known_format());
+    // Pieces are cut, and the folders kept together are chosen, by the size of a blank disk
+    // of the run's format: only a plan and a numbered series of new images know it.
+    if (drive && (line.split || line.together) &&
+        drive->arrival(1).kind == DiskArrival::inserted_by_user) {
+      platform.write_error(line.split ? messages::split_needs_known_format()
+                                      : messages::together_needs_known_format());
       return exit_failure;
     }
     std::vector<FileStatus> lists;
@@ -318,7 +323,10 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   ProgressLine progress(platform, platform);
   Report report(platform, *log, line.dry_run, &lists, &progress);
   tune_report(platform, line, *drive, report);
-  const LoopSettings loop{line.drive_letter, line.format_kb};
+  const LoopSettings loop{.letter = line.drive_letter,
+                          .format_kb = line.format_kb,
+                          .together = line.together,
+                          .labelled = line.label.has_value()};
   const int code = run_disk_loop(sources, *drive, loop, platform, report);
   // Each word names something to copy, a tree's directories should be
   // readable and its sources apart on FAT: one that does not, or is not,

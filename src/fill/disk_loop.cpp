@@ -22,7 +22,9 @@ class DiskLoop {
            Report& report)
       : table_(sources.table),
         sources_(sources),
-        picker_(sources),
+        picker_(sources, settings.together ? std::optional<BlankDisk>(blank_disk_of_format(
+                                                 settings.format_kb, settings.labelled))
+                                           : std::nullopt),
         drive_(drive),
         settings_(settings),
         keys_(keys),

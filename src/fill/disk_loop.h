@@ -15,6 +15,8 @@ namespace velm {
 struct LoopSettings {
   char letter = 'A';
   unsigned format_kb = 0;  // of the disks a series makes: the one a file must fit on
+  bool together = false;   // --together: each folder's files on one disk where they fit
+  bool labelled = false;   // the disks the run makes take a volume label
 };
 
 // Returns the exit code: 0 when every file found was copied and logged; 1

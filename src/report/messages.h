@@ -106,6 +106,8 @@ std::string log_is_image(std::string_view name);
 std::string bad_list_name(std::string_view name);
 std::string lists_with_split();
 std::string split_needs_known_format();
+std::string together_needs_recursive();
+std::string together_needs_known_format();
 std::string bad_label(std::string_view label);
 std::string list_also_read(std::string_view name);
 std::string list_is_image(std::string_view name);
