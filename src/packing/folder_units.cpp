@@ -55,16 +55,23 @@ std::optional<std::int64_t> unit_need(const FolderTree& tree,
          own_list_units(sums, room.unit);
 }
 
+std::vector<FolderRoom> roomy_blank_disk(std::size_t folders) {
+  return blank_disk(folders, costs::most_folder_entries, FolderRoom{}.entries_per_cluster);
+}
+
 std::int64_t unit_key(const FolderTree& tree, std::span<const std::int64_t> folder_lines,
-                      std::uint64_t unit, std::int64_t per_cluster, std::uint32_t folder,
-                      const UnitSums& sums) {
+                      std::span<const FolderRoom> roomy, std::uint64_t unit,
+                      std::int64_t per_cluster, std::uint32_t folder, const UnitSums& sums) {
   const bool listed = sums.lines > 0;
   const TreeFolder& own = tree.folders[folder];
   const std::int64_t line = own.has_description ? capped(folder_lines[folder]) : 0;
-  const std::int64_t units =
-      capped(sums.units) + own_list_units(sums, unit) +
-      new_folder_clusters(entries_with_list(sums.entries, listed), per_cluster) +
-      (own.has_description ? units_of(line + 1, unit) : 0);
+  // On a disk with room in its root both terms are known: what making the folder adds.
+  const std::int64_t made =
+      path_clusters(tree, roomy, per_cluster, folder, sums.entries, listed).value_or(0) -
+      path_clusters(tree, roomy, per_cluster, own.parent, own.name_entries, own.has_description)
+          .value_or(0);
+  const std::int64_t units = capped(sums.units) + own_list_units(sums, unit) + made +
+                             (own.has_description ? units_of(line + 1, unit) : 0);
   const auto per = static_cast<std::int64_t>(unit);
   if (units > (endless_key - 2 * endless_units) / per) {
     return endless_key;

@@ -94,14 +94,19 @@ std::optional<std::int64_t> unit_need(const FolderTree& tree,
                                       std::span<const FolderRoom> disk, const Room& room,
                                       std::uint32_t folder, const UnitSums& sums);
 
+// A disk that holds only its root, with room there for any name: what a unit's key and the
+// greatest need of the units of one parent are measured on.
+std::vector<FolderRoom> roomy_blank_disk(std::size_t folders);
+
 // The unit's key: the part of its need that is the same on every disk where its folder is
 // made anew, in bytes of `unit` (its units, its folder's clusters and its lists' clusters
 // times the unit, and its lines' and its folder's line's bytes). On such a disk the need is
 // ceil((key + description bytes + the lines of the folders made above it) / unit) plus the
-// folders term of its folder's name in its parent.
+// folders term of its folder's name in its parent. Its folder's clusters are what
+// path_clusters charges for it made anew on `roomy` (roomy_blank_disk), beyond its parent's.
 std::int64_t unit_key(const FolderTree& tree, std::span<const std::int64_t> folder_lines,
-                      std::uint64_t unit, std::int64_t per_cluster, std::uint32_t folder,
-                      const UnitSums& sums);
+                      std::span<const FolderRoom> roomy, std::uint64_t unit,
+                      std::int64_t per_cluster, std::uint32_t folder, const UnitSums& sums);
 
 // The rule's need of a row placed alone (own units, list units, folders term), or nullopt
 // when its folders cannot take it.

@@ -81,6 +81,7 @@ TogetherPicker::TogetherPicker(FileTable& table, const FolderTree& tree,
       folder_lines_(std::move(folder_lines)),
       units_(find_units(table, tree, folder_lines_, blank)),
       rooms_(blank_disk(tree.folders.size(), 0, FolderRoom{}.entries_per_cluster)),
+      roomy_(roomy_blank_disk(tree.folders.size())),
       alone_rows_(rows_alone(units_)),
       alone_of_row_(places_alone(units_, alone_rows_)),
       alone_table_(table_of(table, alone_rows_)),
@@ -251,7 +252,7 @@ void TogetherPicker::start_disk() {
 std::size_t TogetherPicker::memory_bytes() const {
   return bytes_of(folder_lines_) + bytes_of(units_.folder) + bytes_of(units_.rows_begin) +
          bytes_of(units_.rows) + bytes_of(units_.of_row) + bytes_of(units_.of_folder) +
-         bytes_of(rooms_) + bytes_of(alone_rows_) + bytes_of(alone_of_row_) +
+         bytes_of(rooms_) + bytes_of(roomy_) + bytes_of(alone_rows_) + bytes_of(alone_of_row_) +
          bytes_of(alone_table_.kb_units) + bytes_of(alone_table_.sector_units) +
          bytes_of(alone_table_.descriptions) + bytes_of(alone_tree_.folders) +
          bytes_of(alone_tree_.row_folder) + bytes_of(alone_tree_.row_name_entries) +

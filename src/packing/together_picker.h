@@ -93,6 +93,7 @@ class TogetherPicker {
   std::vector<std::int64_t> folder_lines_;
   FolderUnits units_;
   std::vector<FolderRoom> rooms_;
+  std::vector<FolderRoom> roomy_;  // what the units' keys and the groups' bounds are measured on
 
   // The rows placed alone, by their place in the table of their own.
   std::vector<std::uint32_t> alone_rows_;

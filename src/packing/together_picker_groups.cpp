@@ -10,7 +10,7 @@ void TogetherPicker::measure(std::uint32_t unit) {
   sums_[unit] = unit_sums(table_, tree_, units_.rows_of(unit), unit_,
                           [&](std::size_t row) { return !passed_over_[row]; });
   key_[unit] =
-      unit_key(tree_, folder_lines_, unit_, per_cluster_, units_.folder[unit], sums_[unit]);
+      unit_key(tree_, folder_lines_, roomy_, unit_, per_cluster_, units_.folder[unit], sums_[unit]);
 }
 
 void TogetherPicker::build(std::uint64_t unit, std::int64_t per_cluster) {
@@ -40,11 +40,9 @@ void TogetherPicker::build(std::uint64_t unit, std::int64_t per_cluster) {
   // The greatest need of a group's units: its greatest key, on a disk that holds none of the
   // folders above them (a folder made anew costs at least what one there grows by) and has
   // room in its root.
-  const std::vector<FolderRoom> blank =
-      blank_disk(tree_.folders.size(), costs::most_folder_entries, per_cluster);
   const auto per = static_cast<std::int64_t>(unit);
   for (Group& group : groups_) {
-    const std::int64_t above = path_clusters(tree_, blank, per_cluster, group.parent,
+    const std::int64_t above = path_clusters(tree_, roomy_, per_cluster, group.parent,
                                              group.name_entries, group.has_description)
                                    .value_or(0);
     std::int64_t line_bytes = 0;

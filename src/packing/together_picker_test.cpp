@@ -318,8 +318,8 @@ TEST(LeastTree, FindsTheFirstPlaceAtMostABoundAsAPlainScan) {
     std::vector<std::int64_t> plain(places, LeastTree::none);
     for (int step = 0; step < 3000; ++step) {
       const std::size_t at = random() % places;
-      const std::int64_t value = random() % 4 == 0 ? LeastTree::none
-                                                   : static_cast<std::int64_t>(random() % 100);
+      const std::int64_t value =
+          random() % 4 == 0 ? LeastTree::none : static_cast<std::int64_t>(random() % 100);
       tree.set(at, value);
       plain[at] = value;
       const std::size_t from = random() % (places + 1);

@@ -11,6 +11,7 @@ TogetherReference::TogetherReference(FileTable& table, const FolderTree& tree,
       folder_lines_(std::move(folder_lines)),
       units_(find_units(table, tree, folder_lines_, blank)),
       disk_(blank_disk(tree.folders.size(), 0, FolderRoom{}.entries_per_cluster)),
+      roomy_(roomy_blank_disk(tree.folders.size())),
       passed_over_(table.rows(), false),
       state_(units_.size(), UnitState::waiting) {}
 
@@ -51,8 +52,8 @@ std::optional<UnitChoice> TogetherReference::best_unit(const Room& room) const {
     if (!need || *need > room.free_clusters) {
       continue;
     }
-    const UnitChoice choice{unit, *need,
-                            unit_key(tree_, folder_lines_, room.unit, per_cluster, folder, sums)};
+    const UnitChoice choice{
+        unit, *need, unit_key(tree_, folder_lines_, roomy_, room.unit, per_cluster, folder, sums)};
     if (!best || better_unit(choice, *best)) {
       best = choice;
     }

@@ -71,6 +71,7 @@ class TogetherReference {
   std::vector<std::int64_t> folder_lines_;
   FolderUnits units_;
   std::vector<FolderRoom> disk_;
+  std::vector<FolderRoom> roomy_;  // what the units' keys are measured on
   std::vector<bool> passed_over_;
   std::vector<UnitState> state_;
   std::optional<std::uint32_t> open_;
