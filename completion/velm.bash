@@ -80,7 +80,7 @@ _velm() {
     _velm_add_files "-log:" "${cur#-log:}"
   elif ((!options_ended)) && [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-h --help --version -n --dry-run -q --quiet -r --recursive
-      --split --null --verify --continue --format= --label= --files-from= --lists=
+      --split --together --null --verify --continue --format= --label= --files-from= --lists=
       --restore= -log: --' -- "$cur"))
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *[=:] ]] && compopt -o nospace 2>/dev/null
   else

@@ -83,6 +83,9 @@ bool options_agree(CommandLine& line) {
   if (line.verify && line.dry_run) {
     return end_as(line, LineShape::verify_with_dry_run);
   }
+  if (line.together && !line.recursive) {
+    return end_as(line, LineShape::together_alone);
+  }
   return true;
 }
 
@@ -124,6 +127,9 @@ constexpr std::array option_words = {
     OptionWord{"--label", 0, true, read_label},
     OptionWord{"--split", 0, false,
                [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::split); }},
+    OptionWord{
+        "--together", 0, false,
+        [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::together); }},
     OptionWord{
         "--null", 0, false,
         [](CommandLine& l, std::string_view) { return set_flag(l, &CommandLine::null_separated); }},

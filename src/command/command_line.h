@@ -30,6 +30,7 @@ enum class LineShape {
   restore_with_option,  // --restore and an option that shapes a filling run: `faulty_word`
   restore_with_paths,   // --restore and a path word: `faulty_word`
   verify_with_dry_run,  // --verify and --dry-run: a plan writes nothing to read back
+  together_alone,       // --together without -r: it keeps the files of a tree's folders together
 };
 
 struct CommandLine {
@@ -53,6 +54,7 @@ struct CommandLine {
   bool verify = false;                  // each disk read back once filled
   bool continue_series = false;         // go on from the images of a series that are there
   std::string filling_option;           // the first option given that shapes a filling run
+  bool together = false;                // with -r: each folder's files on one disk where they fit
   std::string faulty_word;
   // The first word after the options (and the "--" that ended them): what
   // comes before it is never a pattern to expand.

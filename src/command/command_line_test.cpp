@@ -116,6 +116,7 @@ TEST(CommandLine, LettersAndValues) {
     std::optional<std::string> lists{};
     std::vector<std::string> files_from{};
     std::vector<std::string> path_words{};
+    bool together = false;
     std::string faulty_word{};
     std::size_t options_end = 1;
   };
@@ -149,6 +150,18 @@ TEST(CommandLine, LettersAndValues) {
        .recursive = true,
        .path_words = {"a.c"},
        .options_end = 4},
+      {.name = "--together with -r",
+       .words = {"velm", "-rn", "--together", "a.c"},
+       .dry_run = true,
+       .recursive = true,
+       .path_words = {"a.c"},
+       .together = true,
+       .options_end = 3},
+      {.name = "--together without -r",
+       .words = {"velm", "-n", "--together", "a.c"},
+       .shape = LineShape::together_alone,
+       .dry_run = true,
+       .together = true},
       {.name = "help among letters",
        .words = {"velm", "-rh", "a.c"},
        .shape = LineShape::help,
@@ -214,6 +227,7 @@ TEST(CommandLine, LettersAndValues) {
     EXPECT_EQ(line.dry_run, c.dry_run);
     EXPECT_EQ(line.quiet, c.quiet);
     EXPECT_EQ(line.recursive, c.recursive);
+    EXPECT_EQ(line.together, c.together);
     EXPECT_EQ(line.format_kb, c.format_kb);
     EXPECT_EQ(line.label.has_value(), c.labelled);
     EXPECT_EQ(line.lists, c.lists);

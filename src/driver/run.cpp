@@ -70,6 +70,9 @@ std::optional<int> ended_by_options(Platform& platform, const CommandLine& line)
     case LineShape::verify_with_dry_run:
       platform.write_error(messages::verify_with_dry_run());
       return exit_failure;
+    case LineShape::together_alone:
+      platform.write_error(messages::together_needs_recursive());
+      return exit_failure;
     default:
       return std::nullopt;
   }
@@ -290,10 +293,12 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   std::unique_ptr<Drive> drive;
   if (line.shape != LineShape::usage) {
     drive = drive_of(platform, line);
-    // Pieces are cut to the size of a blank disk of the run's format: only
-    // a plan and a numbered series of new images know it.
-    if (drive && line.split && drive->arrival(1).kind == DiskArrival::inserted_by_user) {
-      platform.write_error(messages::split_needs_known_format());
+    // Pieces are cut, and the folders kept together are chosen, by the size of a blank disk
+    // of the run's format: only a plan and a numbered series of new images know it.
+    if (drive && (line.split || line.together) &&
+        drive->arrival(1).kind == DiskArrival::inserted_by_user) {
+      platform.write_error(line.split ? messages::split_needs_known_format()
+                                      : messages::together_needs_known_format());
       return exit_failure;
     }
     // Only a series of images holds what a run before this one put where this one finds it.
@@ -354,8 +359,11 @@ int run_stages(const std::vector<std::string>& given, Platform& platform) {
   ProgressLine progress(platform, platform);
   Report report(platform, *log, line.dry_run, &lists, &progress);
   tune_report(platform, line, *drive, report);
-  LoopSettings loop{
-      .letter = line.drive_letter, .format_kb = line.format_kb, .verify = line.verify};
+  LoopSettings loop{.letter = line.drive_letter,
+                    .format_kb = line.format_kb,
+                    .verify = line.verify,
+                    .together = line.together,
+                    .labelled = line.label.has_value()};
   if (line.continue_series) {
     loop.continued_images = existing_series_images(
         platform, *ImageName::parse(drive_mapping(platform, line.drive_letter)));

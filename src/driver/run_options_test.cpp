@@ -87,6 +87,15 @@ TEST(RunOptions, ErrorsComeFirst) {
       {"format with trailing text",
        {"velm", "--format=720k", "a.c"},
        "velm: unknown format '720k' (160, 180, 320, 360, 720, 1200, 1440 or 2880)\n"},
+      {"--together without -r",
+       {"velm", "-n", "--together", "-log:x.log", "a.c"},
+       "velm: --together needs -r\n"},
+      {"--together onto disks the user inserts",
+       {"velm", "-r", "--together", "-log:x.log", "a.c", "a:"},
+       "velm: --together needs --dry-run or a numbered image series\n"},
+      {"--split onto disks the user inserts",
+       {"velm", "--split", "-log:x.log", "a.c", "a:"},
+       "velm: --split needs --dry-run or a numbered image series\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,7 +11,8 @@ BlankFloppy blank_floppy(unsigned kb) {
   if (geometry == nullptr) {
     return {};
   }
-  return {geometry->clusters, std::uint64_t{geometry->sectors_per_cluster} * fat::sector_bytes};
+  return {geometry->clusters, std::uint64_t{geometry->sectors_per_cluster} * fat::sector_bytes,
+          geometry->root_entries};
 }
 
 std::vector<unsigned> floppy_format_sizes() {

@@ -19,6 +19,7 @@ std::vector<unsigned> floppy_format_sizes();
 struct BlankFloppy {
   std::uint64_t clusters = 0;
   std::uint64_t cluster_bytes = 0;
+  std::uint64_t root_entries = 0;
 };
 BlankFloppy blank_floppy(unsigned kb);
 

@@ -25,7 +25,9 @@ class DiskLoop {
       : table_(sources.table),
         sources_(sources),
         sources_to_keep_(sources),
-        picker_(sources),
+        picker_(sources, settings.together ? std::optional<BlankDisk>(blank_disk_of_format(
+                                                 settings.format_kb, settings.labelled))
+                                           : std::nullopt),
         drive_(drive),
         settings_(settings),
         keys_(keys),

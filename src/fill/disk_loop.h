@@ -18,6 +18,8 @@ struct LoopSettings {
   char letter = 'A';
   unsigned format_kb = 0;  // of the disks a series makes: the one a file must fit on
   bool verify = false;     // each disk read back once filled, the sources through `files`
+  bool together = false;   // --together: each folder's files on one disk where they fit
+  bool labelled = false;   // the disks the run makes take a volume label
   // The numbers of the series' images there before the run, which a run that goes on from the
   // series (--continue) keeps what they hold of the set from; none for any other run.
   std::vector<std::int64_t> continued_images = {};

@@ -1,26 +1,58 @@
 // The packing rule as the disk loop asks it: the flat picker, or in a run with
-// -r the plan that counts what the folders on a row's path cost.
+// -r the plan that counts what the folders on a row's path cost, with
+// --together the plan that keeps each folder's files on one disk where they fit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <variant>
+#include <vector>
 
+#include "drives/floppy_formats.h"
 #include "packing/file_table.h"
 #include "packing/flat_picker.h"
 #include "packing/folder_picker.h"
 #include "packing/folder_tree.h"
+#include "packing/folder_units.h"
 #include "packing/room.h"
+#include "packing/together_picker.h"
 #include "sources/sources.h"
 
 namespace velm {
 
+// A blank disk of the format as a run with --together measures its units against: the root
+// short of the entry the volume label takes on a disk the run labels.
+inline BlankDisk blank_disk_of_format(unsigned format_kb, bool labelled) {
+  const BlankFloppy floppy = blank_floppy(format_kb);
+  const auto root_entries = static_cast<std::int64_t>(floppy.root_entries);
+  return {.unit = packing_unit(floppy.cluster_bytes),
+          .clusters = static_cast<std::int64_t>(floppy.clusters),
+          .root_entries = labelled && root_entries > 0 ? root_entries - 1 : root_entries,
+          .entries_per_cluster =
+              static_cast<std::int64_t>(floppy.cluster_bytes) / costs::directory_entry_bytes};
+}
+
+// Per folder of the sources' packing tree: the bytes its own line adds to a disk's description
+// bytes as the disk fill counts them (its length plus one), 0 for none.
+inline std::vector<std::int64_t> folder_line_bytes(const Sources& sources) {
+  std::vector<std::int64_t> bytes(sources.packing.folders.size(), 0);
+  for (std::uint32_t folder = 1; folder < bytes.size(); ++folder) {
+    if (const std::string_view line = sources.folder_line(folder); !line.empty()) {
+      bytes[folder] = static_cast<std::int64_t>(line.size()) + 1;
+    }
+  }
+  return bytes;
+}
+
 class Picker {
  public:
   // The flat picker, or in a run with -r the folder picker over the rows laid out in the
-  // sources' packing tree; the sources must outlive the picker.
-  explicit Picker(Sources& sources) : plan_(make_plan(sources)) {}
+  // sources' packing tree, with `together` (a blank disk of the run's format) the together
+  // picker; the sources must outlive the picker.
+  explicit Picker(Sources& sources, const std::optional<BlankDisk>& together = std::nullopt)
+      : plan_(make_plan(sources, together)) {}
 
   // The row the rule picks next for `room`, or nullopt when none fits.
   std::optional<std::size_t> next(const Room& room) {
@@ -43,17 +75,23 @@ class Picker {
   }
 
   // True in a run with -r, whose rule counts folders.
-  bool counts_folders() const { return std::holds_alternative<FolderPicker>(plan_); }
+  bool counts_folders() const { return !std::holds_alternative<FlatPicker>(plan_); }
   // What the disk in the drive holds of a folder of the tree now; nothing in a run without -r.
   void set_folder(std::uint32_t folder, const FolderRoom& room) {
     if (FolderPicker* plan = std::get_if<FolderPicker>(&plan_)) {
       plan->set_folder(folder, room);
+    } else if (TogetherPicker* together = std::get_if<TogetherPicker>(&plan_)) {
+      together->set_folder(folder, room);
     }
   }
 
  private:
-  using Plan = std::variant<FlatPicker, FolderPicker>;
-  static Plan make_plan(Sources& sources) {
+  using Plan = std::variant<FlatPicker, FolderPicker, TogetherPicker>;
+  static Plan make_plan(Sources& sources, const std::optional<BlankDisk>& together) {
+    if (sources.recursive && together) {
+      return Plan(std::in_place_type<TogetherPicker>, sources.table, sources.packing,
+                  folder_line_bytes(sources), *together);
+    }
     if (sources.recursive) {
       return Plan(std::in_place_type<FolderPicker>, sources.table, sources.packing);
     }

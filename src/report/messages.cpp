@@ -411,6 +411,9 @@ std::string help(std::string_view program) {
          "  --split             cut a file larger than a blank disk of the format into\n"
          "                      pieces NAME.001, NAME.002 ... (with --dry-run or a\n"
          "                      numbered image series)\n"
+         "  --together          with -r: the files of each folder on one disk where they\n"
+         "                      fit on a blank disk of the format (with --dry-run or a\n"
+         "                      numbered image series)\n"
          "  --label=TEXT        the volume label of each image velm makes (%d or %0Nd:\n"
          "                      the disk's number)\n"
          "  --files-from=FILE   read more path words from FILE, one per line (- is\n"
@@ -531,6 +534,12 @@ std::string restore_folder_refused(std::string_view folder, std::string_view rea
 
 std::string split_needs_known_format() {
   return "velm: --split needs --dry-run or a numbered image series\n";
+}
+
+std::string together_needs_recursive() { return "velm: --together needs -r\n"; }
+
+std::string together_needs_known_format() {
+  return "velm: --together needs --dry-run or a numbered image series\n";
 }
 
 std::string bad_label(std::string_view label) {

@@ -135,6 +135,8 @@ std::string verify_with_dry_run();
 std::string continue_needs_series();
 std::string restore_folder_refused(std::string_view folder, std::string_view reason);
 std::string split_needs_known_format();
+std::string together_needs_recursive();
+std::string together_needs_known_format();
 std::string bad_label(std::string_view label);
 std::string list_also_read(std::string_view name);
 std::string list_is_image(std::string_view name);

@@ -1,0 +1,279 @@
+#include "support/together_runs.h"
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "packing/file_table.h"
+#include "packing/folder_tree.h"
+#include "packing/folder_units.h"
+#include "packing/together_picker.h"
+#include "packing/together_selection.h"
+#include "support/simulated_disk.h"
+
+namespace velm {
+
+namespace {
+
+constexpr int fruitless_disks = 3;
+constexpr std::int64_t largest_wide = std::int64_t{1} << 40;
+constexpr std::int64_t largest_units = std::int64_t{1} << 62;
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : engine_(seed) {}
+  std::int64_t operator()(std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(engine_);
+  }
+  bool percent(int p) { return (*this)(0, 99) < p; }
+  std::mt19937_64& engine() { return engine_; }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+struct Run {
+  FileTable table;
+  FolderTree tree;
+  std::vector<std::int64_t> line_bytes;
+};
+
+Run make_run(const TogetherRunShape& shape, Random& random) {
+  Run run;
+  const auto names = [&] {
+    return static_cast<std::uint32_t>(random(0, 3) == 0 ? random(1, std::max(1, shape.longest_name))
+                                                        : random(1, 2));
+  };
+  std::vector<int> depth{0};
+  run.line_bytes.push_back(0);
+  for (int f = 0; f < shape.folders; ++f) {
+    std::uint32_t parent = root_folder;
+    for (int tries = 0; tries < 4; ++tries) {
+      const auto p = static_cast<std::uint32_t>(
+          random(0, static_cast<std::int64_t>(run.tree.folders.size()) - 1));
+      if (depth[p] < shape.depth) {
+        parent = p;
+        break;
+      }
+    }
+    const bool line = random.percent(shape.folder_line_percent);
+    run.tree.folders.push_back(
+        {.parent = parent, .name_entries = names(), .has_description = line});
+    depth.push_back(depth[parent] + 1);
+    run.line_bytes.push_back(!line ? 0 : random(0, 3) == 0 ? random(500, 1100) : random(2, 200));
+  }
+  const std::size_t folders = run.tree.folders.size();
+  std::vector<std::uint32_t> row_folder(static_cast<std::size_t>(random(0, shape.root_rows)),
+                                        root_folder);
+  std::vector<bool> holds(folders, false);
+  for (std::uint32_t f = 1; f < folders; ++f) {
+    const std::int64_t rows =
+        random.percent(shape.big_percent) ? random(1, shape.big_rows) : random(0, shape.small_rows);
+    row_folder.insert(row_folder.end(), static_cast<std::size_t>(rows), f);
+    for (std::uint32_t up = rows > 0 ? f : root_folder; up != root_folder;
+         up = run.tree.folders[up].parent) {
+      holds[up] = true;
+    }
+  }
+  std::vector<std::uint32_t> entries(row_folder.size());
+  for (std::uint32_t& e : entries) {
+    e = names();
+  }
+  for (std::uint32_t f = 1; f < folders; ++f) {
+    if (!holds[f] && random.percent(shape.empty_folder_percent)) {
+      row_folder.push_back(f);
+      entries.push_back(0);
+    }
+  }
+  // Any order of the rows: the walk's, or none.
+  if (random(0, 1) == 0) {
+    std::vector<std::size_t> order(row_folder.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      order[i] = i;
+    }
+    std::shuffle(order.begin(), order.end(), random.engine());
+    std::vector<std::uint32_t> folder_of(order.size());
+    std::vector<std::uint32_t> entries_of(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      folder_of[i] = row_folder[order[i]];
+      entries_of[i] = entries[order[i]];
+    }
+    row_folder = std::move(folder_of);
+    entries = std::move(entries_of);
+  }
+  run.tree.row_folder = row_folder;
+  run.tree.row_name_entries = entries;
+  create_file_table(run.table, row_folder.size());
+  for (std::size_t row = 0; row < row_folder.size(); ++row) {
+    if (random(0, 31) == 0) {
+      set_file_missing(run.table, row);
+      continue;
+    }
+    std::int64_t bytes = 0;
+    if (entries[row] > 0) {
+      bytes = shape.sizes == 0   ? random(0, 6 * 512)
+              : shape.sizes == 1 ? random(100, 65536)
+                                 : random(0, largest_wide);
+    }
+    set_file_size(run.table, row, static_cast<std::uint64_t>(bytes));
+    if (shape.sizes == 2 && random(0, 7) == 0) {
+      run.table.sector_units[row] = random(0, largest_units);
+      run.table.kb_units[row] = random(0, largest_units);
+    }
+    if (random.percent(shape.entry_percent)) {
+      const std::int64_t length = random(0, 3) == 0 ? random(500, 1100) : random(2, 121);
+      set_description(run.table, row, std::string(static_cast<std::size_t>(length - 1), 'd'));
+    }
+  }
+  return run;
+}
+
+std::vector<SimulatedFolder> loaded_folders(const FolderTree& tree, std::int64_t per_cluster,
+                                            std::int64_t root_entries, Random& random) {
+  std::vector<SimulatedFolder> folders(tree.folders.size());
+  folders[root_folder] = {.exists = true,
+                          .has_list = random(0, 3) == 0,
+                          .inner_run = random(0, 2) == 0 ? random(0, 8) : 0,
+                          .free_at_end = random(0, root_entries),
+                          .fixed_size = true};
+  for (std::size_t f = 1; f < folders.size(); ++f) {
+    if (!folders[tree.folders[f].parent].exists || random(0, 2) != 0) {
+      continue;
+    }
+    folders[f] = {.exists = true,
+                  .has_list = random(0, 3) == 0,
+                  .inner_run = random(0, 2) == 0 ? random(0, per_cluster) : 0,
+                  .free_at_end = random(0, per_cluster - 1)};
+  }
+  return folders;
+}
+
+std::string describe(std::int64_t picks, const std::optional<std::size_t>& expected,
+                     const std::optional<std::size_t>& got) {
+  const auto text = [](const std::optional<std::size_t>& row) {
+    return row ? std::to_string(*row) : std::string("none");
+  };
+  return "pick " + std::to_string(picks) + ": expected " + text(expected) + ", got " + text(got);
+}
+
+}  // namespace
+
+TogetherRunResult compare_together_run(const TogetherRunShape& shape, std::uint64_t seed,
+                                       std::int64_t max_picks) {
+  Random random(seed);
+  Run run = make_run(shape, random);
+  FileTable reference_table = run.table;
+  static constexpr std::int64_t cluster_choices[] = {512, 1024, 2048, 4096};
+  const std::int64_t blank_bytes =
+      shape.cluster_bytes == 0 ? 512 : cluster_choices[random(0, shape.cluster_bytes == 1 ? 1 : 3)];
+  const BlankDisk blank{.unit = packing_unit(static_cast<std::uint64_t>(blank_bytes)),
+                        .clusters = shape.clusters,
+                        .root_entries = shape.root_entries,
+                        .entries_per_cluster = blank_bytes / directory_entry_bytes};
+  // Spines below the top folders at any size, as they take the rows.
+  TogetherPicker plan(run.table, run.tree, run.line_bytes, blank, 0);
+  TogetherReference reference(reference_table, run.tree, run.line_bytes, blank);
+  const FolderUnits& units = reference.units();
+  TogetherRunResult result;
+  result.units = static_cast<std::int64_t>(units.size());
+  if (plan.units().folder != units.folder || plan.units().rows != units.rows) {
+    result.same = false;
+    result.difference = "the units differ";
+    return result;
+  }
+  // Per unit the disks its rows landed on (the first and whether another), and whether one of
+  // its rows was passed over, refused or asked for again.
+  std::vector<std::int64_t> unit_disk(units.size(), 0);
+  std::vector<bool> spread(units.size(), false);
+  std::vector<bool> disturbed(units.size(), false);
+  const auto disturb = [&](std::size_t row) {
+    if (const std::uint32_t unit = units.of_row[row]; unit != 0) {
+      disturbed[unit - 1] = true;
+    }
+  };
+  int fruitless = 0;
+  while (plan.waiting() != 0 && result.picks < max_picks && fruitless < fruitless_disks) {
+    ++result.disks;
+    std::int64_t cluster_bytes = blank_bytes;
+    std::int64_t clusters = shape.clusters;
+    if (random.percent(shape.other_disk_percent)) {
+      cluster_bytes = shape.cluster_bytes == 0
+                          ? 512
+                          : cluster_choices[random(0, shape.cluster_bytes == 1 ? 1 : 3)];
+      clusters = random(0, 2 * shape.clusters);
+    }
+    const std::int64_t per_cluster = cluster_bytes / directory_entry_bytes;
+    const std::uint64_t unit = packing_unit(static_cast<std::uint64_t>(cluster_bytes));
+    SimulatedDisk disk(run.tree, run.line_bytes, per_cluster);
+    if (random.percent(shape.loaded_percent)) {
+      disk.load(loaded_folders(run.tree, per_cluster, shape.root_entries, random),
+                random(0, clusters), random(0, 3) == 0 ? random(0, 2000) : 0);
+    } else {
+      disk.blank(clusters, shape.root_entries);
+    }
+    plan.start_disk();
+    reference.start_disk();
+    for (std::size_t f = 0; f < run.tree.folders.size(); ++f) {
+      if (!(plan.folder(f) == disk.room(f))) {
+        plan.set_folder(f, disk.room(f));
+        reference.set_folder(f, disk.room(f));
+      }
+    }
+    std::int64_t free_clusters = disk.free_clusters();
+    bool placed_any = false;
+    while (result.picks < max_picks) {
+      const Room room{unit, free_clusters, disk.description_bytes()};
+      const std::optional<std::size_t> expected = reference.next(room);
+      const std::optional<std::size_t> got = plan.next(room);
+      ++result.picks;
+      if (got != expected) {
+        result.same = false;
+        result.difference = describe(result.picks, expected, got);
+        return result;
+      }
+      if (!got) {
+        break;
+      }
+      if (random.percent(shape.refuse_percent)) {
+        disturb(*got);
+        break;
+      }
+      if (random.percent(shape.pass_over_percent)) {
+        disturb(*got);
+        plan.pass_over(*got);
+        reference.pass_over(*got);
+        continue;
+      }
+      if (random.percent(shape.requery_percent)) {
+        disturb(*got);
+        free_clusters = random(0, free_clusters);
+        continue;
+      }
+      const std::int64_t own =
+          unit == small_unit ? run.table.sector_units[*got] : run.table.kb_units[*got];
+      for (const std::uint32_t f : disk.copy(run.table, *got, own)) {
+        plan.set_folder(f, disk.room(f));
+        reference.set_folder(f, disk.room(f));
+      }
+      free_clusters = disk.free_clusters();
+      if (const std::uint32_t u = units.of_row[*got]; u != 0) {
+        if (unit_disk[u - 1] != 0 && unit_disk[u - 1] != result.disks) {
+          spread[u - 1] = true;
+        }
+        unit_disk[u - 1] = result.disks;
+      }
+      plan.place(*got);
+      reference.place(*got);
+      placed_any = true;
+    }
+    fruitless = placed_any ? 0 : fruitless + 1;
+  }
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    result.split_units += spread[u] && !disturbed[u] ? 1 : 0;
+  }
+  return result;
+}
+
+}  // namespace velm
