@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "e2e/image_run.h"
+#include "e2e/run_output.h"
+#include "e2e/tree_run.h"
 #include "e2e/velm_process.h"
 
 namespace velm::e2e {
@@ -24,13 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using fat::testing::check_image;
 using fat::testing::run_tool;
-
-// The tree: path -> contents, its empty folders, its lists (folder -> lines).
-struct SourceTree {
-  std::map<std::string, std::string> files;
-  std::set<std::string> empty_folders;
-  std::map<std::string, std::vector<std::string>> lists;
-};
 
 // 30 small folders of 2 to 4 files (1 to 9 KB), some of them below a folder
 // of their own with files of its own, long names, descriptions for files and
@@ -62,71 +57,10 @@ SourceTree mixed_tree() {
   return tree;
 }
 
-std::vector<std::string> lines_of(const std::string& text, char end = '\n') {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line, end)) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    if (!line.empty()) {
-      lines.push_back(line);
-    }
-  }
-  return lines;
-}
-
-// The name a line of a list describes.
-std::string named(const std::string& line) {
-  if (!line.empty() && line.front() == '"') {
-    return line.substr(1, line.find('"', 1) - 1);
-  }
-  return line.substr(0, line.find(' '));
-}
-
 std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }
 
-class Together : public ImageRun {
+class Together : public TreeRun {
  protected:
-  void write_file_at(const std::string& name, const std::string& contents) {
-    fs::create_directories(fs::path(scratch / name).parent_path());
-    scratch.write(name, contents);
-  }
-
-  void write_tree(const SourceTree& tree) {
-    for (const auto& [name, contents] : tree.files) {
-      write_file_at(name, contents);
-    }
-    for (const std::string& folder : tree.empty_folders) {
-      fs::create_directories(scratch / folder);
-    }
-    for (const auto& [folder, lines] : tree.lists) {
-      std::string list;
-      for (const std::string& line : lines) {
-        list += line + "\r\n";
-      }
-      write_file_at(folder + "/DESCRIPT.ION", list);
-    }
-  }
-
-  // What mcopy -s copies out of one image: files (path -> contents) and folders.
-  void restore(const std::string& image, const std::string& into,
-               std::map<std::string, std::string>& files, std::set<std::string>& folders) {
-    const fs::path out = scratch / into;
-    fs::create_directories(out);
-    const auto copied = run_tool("mcopy", {"-s", "-n", "-m", "-i", image, "::*", out.string()});
-    ASSERT_EQ(copied.exit_code, 0) << copied.errors;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out)) {
-      const std::string relative = fs::relative(entry.path(), out).string();
-      if (entry.is_directory()) {
-        folders.insert(relative);
-      } else {
-        files[relative] = file_text(entry.path());
-      }
-    }
-  }
-
   // The folders the log names files of, each with the disks it stands on.
   static std::map<std::string, std::set<std::size_t>> disks_of_folders(const std::string& log) {
     std::map<std::string, std::set<std::size_t>> disks;
@@ -206,7 +140,7 @@ TEST_F(Together, EachFolderThatFitsStaysOnOneDiskAndThePlanIsTheSeries) {
     for (const auto& [folder, lines] : tree.lists) {
       std::vector<std::string> expected;
       for (const std::string& line : lines) {
-        const std::string name = folder + "/" + named(line);
+        const std::string name = folder + "/" + described_name(line);
         if (files.count(name) != 0 || folders.count(name) != 0) {
           expected.push_back(line);
         }

@@ -16,6 +16,7 @@
 
 #include "e2e/image_run.h"
 #include "e2e/run_output.h"
+#include "e2e/tree_run.h"
 #include "e2e/velm_process.h"
 
 namespace velm::e2e {
@@ -27,14 +28,6 @@ using fat::testing::run_tool;
 
 constexpr std::uint64_t cluster_bytes = 512;
 constexpr std::uint64_t clusters_per_disk = 2847;
-
-// A source tree: file paths below the scratch directory -> contents, the
-// folders that hold nothing, and the description lists (folder -> lines).
-struct SourceTree {
-  std::map<std::string, std::string> files;
-  std::set<std::string> empty_folders;
-  std::map<std::string, std::vector<std::string>> lists;
-};
 
 // Repeated names in many folders, a deep path, long folder names, empty
 // folders, descriptions in several folders (for files and for folders), and
@@ -70,59 +63,10 @@ SourceTree mixed_tree() {
   return tree;
 }
 
-class Trees : public ImageRun {
+class Trees : public TreeRun {
  protected:
-  void write_file_at(const std::string& path, const std::string& contents) {
-    fs::create_directories(fs::path(scratch / path).parent_path());
-    scratch.write(path, contents);
-  }
-
-  void write_tree(const SourceTree& tree) {
-    for (const auto& [path, contents] : tree.files) {
-      write_file_at(path, contents);
-    }
-    for (const std::string& folder : tree.empty_folders) {
-      fs::create_directories(scratch / folder);
-    }
-    for (const auto& [folder, lines] : tree.lists) {
-      std::string list;
-      for (const std::string& line : lines) {
-        list += line + "\r\n";
-      }
-      write_file_at(folder + "/DESCRIPT.ION", list);
-    }
-  }
-
   std::vector<std::string> images() const { return ImageRun::images("disk%02d.img"); }
 };
-
-// The files below a directory (relative paths -> contents) and its folders.
-void read_directory(const fs::path& root, std::map<std::string, std::string>& files,
-                    std::set<std::string>& folders) {
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = fs::relative(entry.path(), root).string();
-    if (entry.is_directory()) {
-      folders.insert(relative);
-    } else {
-      files[relative] = file_text(entry.path());
-    }
-  }
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    if (!line.empty()) {
-      lines.push_back(line);
-    }
-  }
-  return lines;
-}
 
 TEST_F(Trees, SeriesGivesTheTreeBackAndThePlanIsItsLog) {
   const SourceTree tree = mixed_tree();
@@ -158,13 +102,9 @@ TEST_F(Trees, SeriesGivesTheTreeBackAndThePlanIsItsLog) {
     SCOPED_TRACE(disks[i]);
     const auto fsck = check_image(disks[i]);
     EXPECT_EQ(fsck.exit_code, 0) << fsck.output << fsck.errors;
-    const fs::path out = scratch / numbered("restored%02d", i + 1);
-    fs::create_directories(out);
-    const auto copied = run_tool("mcopy", {"-s", "-n", "-m", "-i", disks[i], "::*", out.string()});
-    ASSERT_EQ(copied.exit_code, 0) << copied.errors;
     std::map<std::string, std::string> files;
     std::set<std::string> folders;
-    read_directory(out, files, folders);
+    restore(disks[i], numbered("restored%02d", i + 1), files, folders);
     // Each folder's list holds the lines of what it holds on this disk, each once.
     for (const auto& [path, contents] : files) {
       if (fs::path(path).filename() != "DESCRIPT.ION") {
@@ -447,12 +387,8 @@ TEST_F(Trees, AFileWhoseNeedFitsTheRoomIsPlaced) {
   for (std::size_t i = 0; i < disks.size(); ++i) {
     SCOPED_TRACE(disks[i]);
     EXPECT_EQ(fat::testing::fsck_reports(check_image(disks[i])), std::vector<std::string>());
-    const fs::path out = scratch / numbered("restored%02d", i + 1);
-    fs::create_directories(out);
-    const auto copied = run_tool("mcopy", {"-s", "-n", "-m", "-i", disks[i], "::*", out.string()});
-    ASSERT_EQ(copied.exit_code, 0) << copied.errors;
     std::set<std::string> folders;
-    read_directory(out, restored, folders);
+    restore(disks[i], numbered("restored%02d", i + 1), restored, folders);
   }
   EXPECT_EQ(restored, tree.files);
 }
