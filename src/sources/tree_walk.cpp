@@ -20,6 +20,20 @@ namespace velm {
 
 namespace {
 
+// The record of a folder the walk opened: `status` as stat_directory gave it.
+WalkedFolder walked_folder(TextSpan source, TextSpan name, TextSpan description,
+                           const FileStatus& status, std::uint32_t parent) {
+  WalkedFolder record;
+  record.source = source;
+  record.name = name;
+  record.description = description;
+  record.modified = status.modified;
+  record.device = status.device;
+  record.inode = status.inode;
+  record.parent = parent;
+  return record;
+}
+
 constexpr std::size_t most_indexed = std::numeric_limits<std::uint32_t>::max();
 
 template <typename Row>
@@ -177,15 +191,10 @@ SourceTree Walker::walk(std::vector<std::string> words) {
       continue;
     }
     const FileStatus status = files_.stat_directory(*dir);
-    WalkedFolder record;
-    record.source = folder.source;
-    record.name = folder.name;
-    record.description = folder.description;
-    record.modified = status.modified;
-    record.device = status.device;
-    record.inode = status.inode;
-    record.parent = disk_root;
-    walk_folder(std::move(*dir), add_folder(record), status);
+    walk_folder(std::move(*dir),
+                add_folder(walked_folder(folder.source, folder.name, folder.description, status,
+                                         disk_root)),
+                status);
   }
   return std::move(tree_);
 }
@@ -216,15 +225,8 @@ void Walker::walk_folder(DirectoryHandle dir, std::uint32_t folder, const FileSt
       warn(SourceWarningKind::unreadable_directory, path_in(level.folder, text(found.name)), ELOOP);
       continue;
     }
-    WalkedFolder record;
-    record.source = found.name;
-    record.name = found.name;
-    record.description = found.description;
-    record.modified = sub.modified;
-    record.device = sub.device;
-    record.inode = sub.inode;
-    record.parent = level.folder;
-    const std::uint32_t child = add_folder(record);
+    const std::uint32_t child =
+        add_folder(walked_folder(found.name, found.name, found.description, sub, level.folder));
     levels.push_back({std::move(*opened), child, sub, {}, 0});
     read_folder(levels.back());
   }
