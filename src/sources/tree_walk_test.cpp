@@ -52,6 +52,24 @@ struct WalkCase {
   Lines warnings = {};
 };
 
+// Each case's walk of the project: its rows and its warnings; what the walk leaves out, links
+// to folders apart, fails the run.
+void expect_walks(const std::vector<WalkCase>& cases) {
+  for (const WalkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    add_project(fake);
+    c.change(fake);
+    const SourceTree tree = walk_source_tree(fake, c.words);
+    EXPECT_EQ(tree_lines(tree), c.lines);
+    EXPECT_EQ(tree_warning_lines(tree), c.warnings);
+    const bool left_out = std::any_of(c.warnings.begin(), c.warnings.end(), [](const auto& line) {
+      return line.find("not followed") == std::string::npos;
+    });
+    EXPECT_EQ(tree.read_failed(), left_out);
+  }
+}
+
 TEST(TreeWalk, WhatThePathWordsTake) {
   const Lines project_lines = {
       "dir tree <- tree: tree the tree",
@@ -154,20 +172,7 @@ TEST(TreeWalk, WhatThePathWordsTake) {
                  "dir src/lib <- tree/src/lib: lib a library",
                  "file src/lib/util.c <- tree/src/lib/util.c 4"}},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakePlatform fake;
-    add_project(fake);
-    c.change(fake);
-    const SourceTree tree = walk_source_tree(fake, c.words);
-    EXPECT_EQ(tree_lines(tree), c.lines);
-    EXPECT_EQ(tree_warning_lines(tree), c.warnings);
-    // What the walk leaves out, links to folders apart, fails the run.
-    const bool left_out = std::any_of(c.warnings.begin(), c.warnings.end(), [](const auto& line) {
-      return line.find("not followed") == std::string::npos;
-    });
-    EXPECT_EQ(tree.read_failed(), left_out);
-  }
+  expect_walks(cases);
 }
 
 TEST(TreeWalk, DirectoriesThatCannotBeRead) {
@@ -198,16 +203,7 @@ TEST(TreeWalk, DirectoriesThatCannotBeRead) {
                  "file src/lib/util.c <- tree/src/lib/util.c 4"},
        .warnings = {"Warning: Cannot read directory tree/src. Error:5\n"}},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakePlatform fake;
-    add_project(fake);
-    c.change(fake);
-    const SourceTree tree = walk_source_tree(fake, c.words);
-    EXPECT_EQ(tree_lines(tree), c.lines);
-    EXPECT_EQ(tree_warning_lines(tree), c.warnings);
-    EXPECT_TRUE(tree.read_failed());
-  }
+  expect_walks(cases);
 }
 
 // What a tree holds that velm leaves out is named once with its reason, and
@@ -243,16 +239,7 @@ TEST(TreeWalk, WhatTheTreeLeavesOutIsNamed) {
        .lines = lines,
        .warnings = {"Warning: Cannot read directory tree/src/gone. Error:2\n"}},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakePlatform fake;
-    add_project(fake);
-    c.change(fake);
-    const SourceTree tree = walk_source_tree(fake, c.words);
-    EXPECT_EQ(tree_lines(tree), c.lines);
-    EXPECT_EQ(tree_warning_lines(tree), c.warnings);
-    EXPECT_TRUE(tree.read_failed());
-  }
+  expect_walks(cases);
 }
 
 // Each directory is read once and each file examined once, with no more
