@@ -194,7 +194,7 @@ using velm::bench::Totals;
 template <typename Picker>
 Totals run_disks(const Run& run, Picker& picker, std::vector<std::int64_t>* picked) {
   Totals totals{0, 1};
-  velm::SimulatedDisk disk(run.tree, {}, floppy_per_cluster);
+  velm::SimulatedDisk disk(run.tree, floppy_per_cluster);
   disk.blank(floppy_clusters, floppy_root_entries);
   picker.set_folder(velm::root_folder, disk.room(velm::root_folder));
   while (picker.waiting() != 0) {
@@ -286,7 +286,7 @@ void disk_model_run(benchmark::State& state, const Workload& w) {
     run_disks(run, plan, &picked);
   }
   for (auto _ : state) {
-    velm::SimulatedDisk disk(original.tree, {}, floppy_per_cluster);
+    velm::SimulatedDisk disk(original.tree, floppy_per_cluster);
     disk.blank(floppy_clusters, floppy_root_entries);
     std::int64_t told = 0;
     for (const std::int64_t row : picked) {

@@ -36,6 +36,16 @@ constexpr std::int64_t new_folder_clusters(std::int64_t entries, std::int64_t pe
   return clusters_beyond(dot_entries + entries, 0, per_cluster);
 }
 
+// The clusters a list of its own takes for one description line of `length` as the rule
+// counts it (the entry and a byte; the line is written with CR LF, a byte more), at
+// `per_cluster` entries a cluster.
+constexpr std::int64_t own_list_clusters(std::int64_t length, std::int64_t per_cluster) {
+  constexpr std::int64_t longest = std::int64_t{1} << 40;  // far beyond any line
+  const std::int64_t bytes = (per_cluster > 0 ? per_cluster : 1) * directory_entry_bytes;
+  const std::int64_t written = (length < longest ? length : longest) + 1;
+  return (written + bytes - 1) / bytes;
+}
+
 // The clusters a folder grows by to take a new run of `entries` entries: none when its longest
 // run of free entries holds them; else the run begins the free entries that end the folder
 // (`free_at_end`) and goes on into new clusters. Nothing when it must grow and cannot: the

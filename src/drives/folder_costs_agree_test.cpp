@@ -24,6 +24,8 @@ struct TreeCase {
   std::uint32_t folder = 0;  // the row's
   std::string file = {};     // the row's name
   std::string line = {};     // the row's description line
+  // Per folder of `folders`, in order, its own line in its parent's list ("" or none: no line).
+  std::vector<std::string> folder_lines = {};
 };
 
 TEST(FolderCosts, TheRuleCountsWhatTheModelAllocates) {
@@ -62,6 +64,23 @@ TEST(FolderCosts, TheRuleCountsWhatTheModelAllocates) {
        .folder = 2,
        .file = "intro.txt",
        .line = "intro.txt where to start"},
+      {.name = "a new folder's line makes its parent's list",
+       .folders = {{"docs", 0}},
+       .folder = 1,
+       .file = "intro.txt",
+       .folder_lines = {"docs the manuals"}},
+      {.name = "described folders in a chain, a line longer than a cluster",
+       .folders = {{"p", 0}, {"d", 1}, {"e", 2}},
+       .folder = 3,
+       .file = "big.bin",
+       .line = "big.bin the file",
+       .folder_lines = {"p the project", "d " + std::string(700, 'x'), ""}},
+      {.name = "a described folder at 1024-byte clusters",
+       .format_kb = 720,
+       .folders = {{"p", 0}, {"d", 1}},
+       .folder = 2,
+       .file = "big.bin",
+       .folder_lines = {"", "d A folder"}},
       {.name = "1024-byte clusters",
        .format_kb = 720,
        .folders = {{"SRC", 0}},
@@ -73,11 +92,14 @@ TEST(FolderCosts, TheRuleCountsWhatTheModelAllocates) {
     SCOPED_TRACE(c.name);
     FolderChart chart{ChartFolder{}};
     FolderTree tree;
-    for (const auto& [name, parent] : c.folders) {
+    for (std::size_t f = 0; f < c.folders.size(); ++f) {
+      const auto& [name, parent] = c.folders[f];
+      const std::string line = f < c.folder_lines.size() ? c.folder_lines[f] : "";
       chart.push_back(ChartFolder{.parent = parent, .name = name, .modified = 0});
       tree.folders.push_back({.parent = parent,
                               .name_entries = disk_entries_for_name(name),
-                              .has_description = false});
+                              .has_description = !line.empty(),
+                              .line_length = static_cast<std::int64_t>(line.size()) + 1});
     }
     PlannedDrive drive(c.format_kb);
     Result<std::unique_ptr<Disk>> loaded = drive.load(1, chart);
@@ -102,6 +124,12 @@ TEST(FolderCosts, TheRuleCountsWhatTheModelAllocates) {
     Place place = disk.place(c.folder, c.file);
     std::vector<std::uint32_t> made;
     ASSERT_TRUE(disk.make_folders(place, made).ok());
+    // As the disk fill does: each folder made puts its line into its parent's list.
+    for (const std::uint32_t folder : made) {
+      if (folder - 1 < c.folder_lines.size() && !c.folder_lines[folder - 1].empty()) {
+        ASSERT_TRUE(disk.put_line(chart[folder].parent, c.folder_lines[folder - 1]).ok());
+      }
+    }
     std::int64_t list_clusters = 0;
     if (!c.line.empty()) {
       ASSERT_TRUE(put_line(disk, c.line, c.folder).ok());

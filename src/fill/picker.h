@@ -34,18 +34,6 @@ inline BlankDisk blank_disk_of_format(unsigned format_kb, bool labelled) {
               static_cast<std::int64_t>(floppy.cluster_bytes) / costs::directory_entry_bytes};
 }
 
-// Per folder of the sources' packing tree: the bytes its own line adds to a disk's description
-// bytes as the disk fill counts them (its length plus one), 0 for none.
-inline std::vector<std::int64_t> folder_line_bytes(const Sources& sources) {
-  std::vector<std::int64_t> bytes(sources.packing.folders.size(), 0);
-  for (std::uint32_t folder = 1; folder < bytes.size(); ++folder) {
-    if (const std::string_view line = sources.folder_line(folder); !line.empty()) {
-      bytes[folder] = static_cast<std::int64_t>(line.size()) + 1;
-    }
-  }
-  return bytes;
-}
-
 class Picker {
  public:
   // The flat picker, or in a run with -r the folder picker over the rows laid out in the
@@ -89,8 +77,7 @@ class Picker {
   using Plan = std::variant<FlatPicker, FolderPicker, TogetherPicker>;
   static Plan make_plan(Sources& sources, const std::optional<BlankDisk>& together) {
     if (sources.recursive && together) {
-      return Plan(std::in_place_type<TogetherPicker>, sources.table, sources.packing,
-                  folder_line_bytes(sources), *together);
+      return Plan(std::in_place_type<TogetherPicker>, sources.table, sources.packing, *together);
     }
     if (sources.recursive) {
       return Plan(std::in_place_type<FolderPicker>, sources.table, sources.packing);

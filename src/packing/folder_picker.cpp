@@ -106,8 +106,9 @@ void FolderPicker::build(std::uint64_t unit, std::int64_t per_cluster) {
   chain_clusters_.assign(folders, 0);
   for (std::size_t f = 1; f < folders; ++f) {
     const TreeFolder& folder = tree_.folders[f];
+    chain_clusters_[f] = line_clusters(folder, per_cluster);
     if (folder.parent != root_folder) {
-      chain_clusters_[f] =
+      chain_clusters_[f] +=
           chain_clusters_[folder.parent] +
           new_folder_clusters(folder.name_entries + (folder.has_description ? 1 : 0), per_cluster);
     }

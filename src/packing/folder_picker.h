@@ -200,11 +200,13 @@ class FolderPicker {
   std::vector<std::uint32_t> folder_spines_;
   // The spines' lowest folders' runs of places, in order.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> lowest_places_;
-  std::vector<std::int64_t> spine_making_;  // per spine folder: making it and the spine below it
+  // per spine folder: making it and the spine below it, their lines too
+  std::vector<std::int64_t> spine_making_;
 
   std::uint64_t unit_ = 0;  // what the orders are built for; 0: none yet
   std::int64_t per_cluster_ = 0;
-  std::vector<std::int64_t> chain_clusters_;  // per folder: making it and those above below the top
+  // per folder: making those above it below the top, and their lines and its own
+  std::vector<std::int64_t> chain_clusters_;
 
   KeyOrder chain_order_;
   RankBits chain_bits_;

@@ -177,12 +177,14 @@ bool FolderPicker::is_lowest(std::uint32_t folder) const {
 // by its lowest folder.
 void FolderPicker::build_spines() {
   for (Spine& spine : spines_) {
-    std::int64_t making = 0;
-    spine_making_[spine.first + spine.length - 1] = 0;
+    std::int64_t making =
+        line_clusters(tree_.folders[spine_folders_[spine.first + spine.length - 1]], per_cluster_);
+    spine_making_[spine.first + spine.length - 1] = making;
     for (std::uint32_t i = spine.length - 1; i-- > 0;) {
       const TreeFolder& next = tree_.folders[spine_folders_[spine.first + i + 1]];
       making +=
-          new_folder_clusters(next.name_entries + (next.has_description ? 1 : 0), per_cluster_);
+          new_folder_clusters(next.name_entries + (next.has_description ? 1 : 0), per_cluster_) +
+          line_clusters(tree_.folders[spine_folders_[spine.first + i]], per_cluster_);
       spine_making_[spine.first + i] = making;
     }
     spine.on_disk = 0;
@@ -219,7 +221,9 @@ std::int64_t FolderPicker::below_spine_clusters(std::size_t row) const {
     return 0;  // in the spine's lowest folder
   }
   const std::int64_t own = tree_.row_name_entries[row];
+  // chain_clusters_ counts each folder's line with it: `below`'s is counted here.
   return chain_clusters_[folder] - chain_clusters_[below] +
+         line_clusters(tree_.folders[below], per_cluster_) +
          new_folder_clusters(own + (listed_[row] ? 1 : 0), per_cluster_);
 }
 

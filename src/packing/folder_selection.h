@@ -28,7 +28,8 @@ namespace velm {
 // disk yet. A folder the disk lacks costs its clusters made anew with the
 // entries it takes (new_folder_clusters, at the root's entries per
 // cluster), and takes its own name entries in its parent, plus one when it
-// has a description line (its parent, made anew, has no list). The first
+// has a description line (its parent, made anew, has no list), and that
+// line's clusters in its parent's list (line_clusters). The first
 // folder up the path that the disk holds grows by growth_clusters for what
 // it takes, its list entry counted only when it has no list yet.
 std::optional<std::int64_t> folder_clusters(const FileTable& table, const FolderTree& tree,

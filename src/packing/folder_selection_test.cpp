@@ -126,16 +126,26 @@ const std::vector<TreeCase>& tree_cases() {
        .rows = {{.folder = 1}},
        .disk = {{root_folder, root_with(2)}},
        .terms = {std::nullopt}},
+      // The line's cluster is counted as for a list of its own: a cluster more than a list
+      // with room for it takes, but never less than a new list takes.
       {.name = "a new folder's line into a root that has a list",
-       .folders = {{.parent = root_folder, .name_entries = 2, .has_description = true}},
+       .folders =
+           {{.parent = root_folder, .name_entries = 2, .has_description = true, .line_length = 10}},
        .rows = {{.folder = 1}},
        .disk = {{root_folder, root_with(2, true)}},
-       .terms = {1},
+       .terms = {2},
        .chosen = 0},
       {.name = "a new folder's line and the row's entry count in the new folders",
-       .folders = {a, {.parent = 1, .name_entries = 13, .has_description = true}},
+       .folders = {a,
+                   {.parent = 1, .name_entries = 13, .has_description = true, .line_length = 10}},
        .rows = {{.folder = 2, .entries = 13, .entry_length = 10}},
-       .terms = {2},  // b: ceil((2 + 14) / 16); a: ceil((2 + 14) / 16) is 1 too
+       .terms = {3},  // b: ceil((2 + 14) / 16); a: ceil((2 + 14) / 16); b's line in a's list
+       .chosen = 0},
+      {.name = "a new folder's long line takes the clusters of its list",
+       .folders = {a,
+                   {.parent = 1, .name_entries = 1, .has_description = true, .line_length = 600}},
+       .rows = {{.folder = 2}},
+       .terms = {4},  // b, a and b's 601 bytes in a's list
        .chosen = 0},
       {.name = "an empty folder row costs its folder made anew, nothing once there",
        .folders = {a, {.parent = root_folder, .name_entries = 2}},

@@ -39,7 +39,8 @@ std::optional<std::int64_t> path_clusters(const FolderTree& tree, std::span<cons
                                           std::int64_t entries, bool listed) {
   std::int64_t clusters = 0;
   while (folder != root_folder && !disk[folder].exists) {
-    clusters += new_folder_clusters(entries_with_list(entries, listed), per_cluster);
+    clusters += new_folder_clusters(entries_with_list(entries, listed), per_cluster) +
+                line_clusters(tree.folders[folder], per_cluster);
     entries = tree.folders[folder].name_entries;
     listed = tree.folders[folder].has_description;
     folder = tree.folders[folder].parent;

@@ -25,7 +25,16 @@ struct TreeFolder {
   std::uint32_t parent = root_folder;  // the root's is ignored
   std::uint32_t name_entries = 1;      // its entries in its parent: 1 + long-name entries
   bool has_description = false;        // its line goes into its parent's list
+  std::int64_t line_length = 0;        // that line's length as the rule counts it (entry + 1)
 };
+
+// The clusters a folder made anew on a disk brings beside its own: its line in its parent's
+// list, counted as a list of its own. That is exact where the list is new there (the parent
+// made anew too, or without a list, as on every blank disk); where the parent's list grows
+// instead it is at most a cluster more than the list takes.
+constexpr std::int64_t line_clusters(const TreeFolder& folder, std::int64_t per_cluster) {
+  return folder.has_description ? costs::own_list_clusters(folder.line_length, per_cluster) : 0;
+}
 
 // Built once by the analysis. folders[0] is the disk's root; every other
 // folder comes after its parent. Per table row: the folder that holds it,
@@ -73,7 +82,8 @@ using costs::new_folder_clusters;
 
 // The folders term of a row of `entries` name entries (`listed`: and a
 // line of its own in its folder's list) in `folder` on a disk whose folders
-// are `disk`, folders made anew taking `per_cluster` entries a cluster;
+// are `disk`, folders made anew taking `per_cluster` entries a cluster, each
+// with its line_clusters;
 // nullopt when the first folder up the path that the disk holds cannot take
 // what it must (folder_clusters says what is counted).
 std::optional<std::int64_t> path_clusters(const FolderTree& tree, std::span<const FolderRoom> disk,

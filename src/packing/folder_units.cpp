@@ -10,27 +10,6 @@ namespace {
 
 constexpr std::int64_t capped(std::int64_t count) { return std::min(count, endless_units); }
 
-// The lines the folders made anew on the way to `folder` bring into their parents' lists: their
-// bytes as the disk counts them, and the units the lists may grow by for them.
-struct MadeLines {
-  std::int64_t bytes = 0;
-  std::int64_t list_units = 0;
-};
-
-MadeLines made_lines(const FolderTree& tree, std::span<const std::int64_t> folder_lines,
-                     std::span<const FolderRoom> disk, std::uint64_t unit, std::uint32_t folder) {
-  MadeLines made;
-  for (; folder != root_folder && !disk[folder].exists; folder = tree.folders[folder].parent) {
-    if (tree.folders[folder].has_description) {
-      const std::int64_t bytes = capped(folder_lines[folder]);
-      made.bytes = capped(made.bytes + bytes);
-      // The line is written with CR LF, a byte more than the rule counts.
-      made.list_units += units_of(bytes + 1, unit);
-    }
-  }
-  return made;
-}
-
 // The units a folder's list may grow by for the unit's lines, each written with CR LF.
 std::int64_t own_list_units(const UnitSums& sums, std::uint64_t unit) {
   return sums.lines > 0 ? units_of(capped(sums.line_bytes + sums.lines), unit) : 0;
@@ -38,20 +17,29 @@ std::int64_t own_list_units(const UnitSums& sums, std::uint64_t unit) {
 
 }  // namespace
 
-std::optional<std::int64_t> unit_need(const FolderTree& tree,
-                                      std::span<const std::int64_t> folder_lines,
-                                      std::span<const FolderRoom> disk, const Room& room,
-                                      std::uint32_t folder, const UnitSums& sums) {
+std::int64_t made_line_bytes(const FolderTree& tree, std::span<const FolderRoom> disk,
+                             std::uint32_t folder) {
+  std::int64_t bytes = 0;
+  for (; folder != root_folder && !disk[folder].exists; folder = tree.folders[folder].parent) {
+    if (tree.folders[folder].has_description) {
+      bytes = capped(bytes + capped(tree.folders[folder].line_length));
+    }
+  }
+  return bytes;
+}
+
+std::optional<std::int64_t> unit_need(const FolderTree& tree, std::span<const FolderRoom> disk,
+                                      const Room& room, std::uint32_t folder,
+                                      const UnitSums& sums) {
   const std::int64_t per_cluster = disk[root_folder].entries_per_cluster;
   const std::optional<std::int64_t> folders =
       path_clusters(tree, disk, per_cluster, folder, sums.entries, sums.lines > 0);
   if (!folders) {
     return std::nullopt;
   }
-  const MadeLines made = made_lines(tree, folder_lines, disk, room.unit, folder);
-  const std::int64_t lines =
-      capped(capped(room.description_bytes) + made.bytes + capped(sums.line_bytes));
-  return capped(sums.units) + units_of(lines, room.unit) + capped(*folders) + made.list_units +
+  const std::int64_t lines = capped(capped(room.description_bytes) +
+                                    made_line_bytes(tree, disk, folder) + capped(sums.line_bytes));
+  return capped(sums.units) + units_of(lines, room.unit) + capped(*folders) +
          own_list_units(sums, room.unit);
 }
 
@@ -59,19 +47,18 @@ std::vector<FolderRoom> roomy_blank_disk(std::size_t folders) {
   return blank_disk(folders, costs::most_folder_entries, FolderRoom{}.entries_per_cluster);
 }
 
-std::int64_t unit_key(const FolderTree& tree, std::span<const std::int64_t> folder_lines,
-                      std::span<const FolderRoom> roomy, std::uint64_t unit,
+std::int64_t unit_key(const FolderTree& tree, std::span<const FolderRoom> roomy, std::uint64_t unit,
                       std::int64_t per_cluster, std::uint32_t folder, const UnitSums& sums) {
   const bool listed = sums.lines > 0;
   const TreeFolder& own = tree.folders[folder];
-  const std::int64_t line = own.has_description ? capped(folder_lines[folder]) : 0;
-  // On a disk with room in its root both terms are known: what making the folder adds.
+  const std::int64_t line = own.has_description ? capped(own.line_length) : 0;
+  // On a disk with room in its root both terms are known: what making the folder adds, its
+  // line's list among it.
   const std::int64_t made =
       path_clusters(tree, roomy, per_cluster, folder, sums.entries, listed).value_or(0) -
       path_clusters(tree, roomy, per_cluster, own.parent, own.name_entries, own.has_description)
           .value_or(0);
-  const std::int64_t units = capped(sums.units) + own_list_units(sums, unit) + made +
-                             (own.has_description ? units_of(line + 1, unit) : 0);
+  const std::int64_t units = capped(sums.units) + own_list_units(sums, unit) + made;
   const auto per = static_cast<std::int64_t>(unit);
   if (units > (endless_key - 2 * endless_units) / per) {
     return endless_key;
@@ -91,8 +78,7 @@ std::optional<std::int64_t> row_need(const FileTable& table, const FolderTree& t
   return own + units_of(lines, room.unit) + *folders;
 }
 
-FolderUnits find_units(const FileTable& table, const FolderTree& tree,
-                       std::span<const std::int64_t> folder_lines, const BlankDisk& blank) {
+FolderUnits find_units(const FileTable& table, const FolderTree& tree, const BlankDisk& blank) {
   const std::size_t folders = tree.folders.size();
   // The rows each folder holds directly, in row order; an empty folder's row holds no file.
   std::vector<std::uint32_t> count(folders + 1, 0);
@@ -127,7 +113,7 @@ FolderUnits find_units(const FileTable& table, const FolderTree& tree,
     }
     const UnitSums sums =
         unit_sums(table, tree, rows, blank.unit, [](std::size_t) { return true; });
-    const std::optional<std::int64_t> need = unit_need(tree, folder_lines, disk, room, f, sums);
+    const std::optional<std::int64_t> need = unit_need(tree, disk, room, f, sums);
     if (!need || *need > blank.clusters) {
       continue;
     }

@@ -85,14 +85,17 @@ UnitSums unit_sums(const FileTable& table, const FolderTree& tree,
   return sums;
 }
 
+// The bytes the lines of the folders made anew on `disk` on the way to `folder` add to its
+// description bytes (their lists' clusters are in path_clusters).
+std::int64_t made_line_bytes(const FolderTree& tree, std::span<const FolderRoom> disk,
+                             std::uint32_t folder);
+
 // The unit's need on a disk whose folders are `disk` and whose room is `room`, for the rows
-// of `sums` in `folder`; `folder_lines` holds per folder the bytes its own line adds to a
-// disk's description bytes (its length plus one; 0 for none). nullopt when the folders on the
-// way cannot take the unit's entries.
-std::optional<std::int64_t> unit_need(const FolderTree& tree,
-                                      std::span<const std::int64_t> folder_lines,
-                                      std::span<const FolderRoom> disk, const Room& room,
-                                      std::uint32_t folder, const UnitSums& sums);
+// of `sums` in `folder`; the lines of the folders made on the way add their lengths to the
+// disk's description bytes. nullopt when the folders on the way cannot take the unit's
+// entries.
+std::optional<std::int64_t> unit_need(const FolderTree& tree, std::span<const FolderRoom> disk,
+                                      const Room& room, std::uint32_t folder, const UnitSums& sums);
 
 // A disk that holds only its root, with room there for any name: what a unit's key and the
 // greatest need of the units of one parent are measured on.
@@ -104,8 +107,7 @@ std::vector<FolderRoom> roomy_blank_disk(std::size_t folders);
 // ceil((key + description bytes + the lines of the folders made above it) / unit) plus the
 // folders term of its folder's name in its parent. Its folder's clusters are what
 // path_clusters charges for it made anew on `roomy` (roomy_blank_disk), beyond its parent's.
-std::int64_t unit_key(const FolderTree& tree, std::span<const std::int64_t> folder_lines,
-                      std::span<const FolderRoom> roomy, std::uint64_t unit,
+std::int64_t unit_key(const FolderTree& tree, std::span<const FolderRoom> roomy, std::uint64_t unit,
                       std::int64_t per_cluster, std::uint32_t folder, const UnitSums& sums);
 
 // The rule's need of a row placed alone (own units, list units, folders term), or nullopt
@@ -116,8 +118,7 @@ std::optional<std::int64_t> row_need(const FileTable& table, const FolderTree& t
 
 // The folders whose files fit on `blank` with their chain, in folder order. A folder of the
 // root's rows, of an empty folder's row, or of a row too large for any disk is none.
-FolderUnits find_units(const FileTable& table, const FolderTree& tree,
-                       std::span<const std::int64_t> folder_lines, const BlankDisk& blank);
+FolderUnits find_units(const FileTable& table, const FolderTree& tree, const BlankDisk& blank);
 
 // Bytes over units, rounded up, for counts that stay below endless_units.
 constexpr std::int64_t units_of(std::int64_t bytes, std::uint64_t unit) {

@@ -8,9 +8,8 @@ namespace velm {
 
 namespace {
 
-const FolderTree& checked(const FileTable& table, const FolderTree& tree,
-                          const std::vector<std::int64_t>& folder_lines) {
-  if (!is_valid_tree(tree, table.rows()) || folder_lines.size() != tree.folders.size()) {
+const FolderTree& checked(const FileTable& table, const FolderTree& tree) {
+  if (!is_valid_tree(tree, table.rows())) {
     throw std::invalid_argument("the folder tree does not fit the file table");
   }
   if (table.rows() > FolderPicker::max_rows) {
@@ -73,13 +72,11 @@ std::size_t bytes_of(const std::vector<T>& v) {
 
 }  // namespace
 
-TogetherPicker::TogetherPicker(FileTable& table, const FolderTree& tree,
-                               std::vector<std::int64_t> folder_lines, const BlankDisk& blank,
+TogetherPicker::TogetherPicker(FileTable& table, const FolderTree& tree, const BlankDisk& blank,
                                std::size_t least_rows_below_top)
     : table_(table),
-      tree_(checked(table, tree, folder_lines)),
-      folder_lines_(std::move(folder_lines)),
-      units_(find_units(table, tree, folder_lines_, blank)),
+      tree_(checked(table, tree)),
+      units_(find_units(table, tree, blank)),
       rooms_(blank_disk(tree.folders.size(), 0, FolderRoom{}.entries_per_cluster)),
       roomy_(roomy_blank_disk(tree.folders.size())),
       alone_rows_(rows_alone(units_)),
@@ -250,9 +247,9 @@ void TogetherPicker::start_disk() {
 }
 
 std::size_t TogetherPicker::memory_bytes() const {
-  return bytes_of(folder_lines_) + bytes_of(units_.folder) + bytes_of(units_.rows_begin) +
-         bytes_of(units_.rows) + bytes_of(units_.of_row) + bytes_of(units_.of_folder) +
-         bytes_of(rooms_) + bytes_of(roomy_) + bytes_of(alone_rows_) + bytes_of(alone_of_row_) +
+  return bytes_of(units_.folder) + bytes_of(units_.rows_begin) + bytes_of(units_.rows) +
+         bytes_of(units_.of_row) + bytes_of(units_.of_folder) + bytes_of(rooms_) +
+         bytes_of(roomy_) + bytes_of(alone_rows_) + bytes_of(alone_of_row_) +
          bytes_of(alone_table_.kb_units) + bytes_of(alone_table_.sector_units) +
          bytes_of(alone_table_.descriptions) + bytes_of(alone_tree_.folders) +
          bytes_of(alone_tree_.row_folder) + bytes_of(alone_tree_.row_name_entries) +

@@ -37,12 +37,10 @@ namespace velm {
 class TogetherPicker {
  public:
   // Over the waiting rows of `table` in `tree` (both read while it lives; sizes and entries
-  // change only through place()), the units those of `blank`; `folder_lines` as for
-  // unit_need; `least_rows_below_top` as for FolderPicker. Throws std::invalid_argument when
-  // the tree does not fit the table or `folder_lines` the tree, std::length_error beyond
-  // FolderPicker::max_rows rows.
-  TogetherPicker(FileTable& table, const FolderTree& tree, std::vector<std::int64_t> folder_lines,
-                 const BlankDisk& blank,
+  // change only through place()), the units those of `blank`; `least_rows_below_top` as for
+  // FolderPicker. Throws std::invalid_argument when the tree does not fit the table,
+  // std::length_error beyond FolderPicker::max_rows rows.
+  TogetherPicker(FileTable& table, const FolderTree& tree, const BlankDisk& blank,
                  std::size_t least_rows_below_top = FolderPicker::least_spine_rows);
 
   // As for FolderPicker: what the disk holds of a folder now, from the next next() on.
@@ -90,7 +88,6 @@ class TogetherPicker {
 
   FileTable& table_;
   const FolderTree& tree_;
-  std::vector<std::int64_t> folder_lines_;
   FolderUnits units_;
   std::vector<FolderRoom> rooms_;
   std::vector<FolderRoom> roomy_;  // what the units' keys and the groups' bounds are measured on

@@ -9,8 +9,7 @@ namespace velm {
 void TogetherPicker::measure(std::uint32_t unit) {
   sums_[unit] = unit_sums(table_, tree_, units_.rows_of(unit), unit_,
                           [&](std::size_t row) { return !passed_over_[row]; });
-  key_[unit] =
-      unit_key(tree_, folder_lines_, roomy_, unit_, per_cluster_, units_.folder[unit], sums_[unit]);
+  key_[unit] = unit_key(tree_, roomy_, unit_, per_cluster_, units_.folder[unit], sums_[unit]);
 }
 
 void TogetherPicker::build(std::uint64_t unit, std::int64_t per_cluster) {
@@ -45,16 +44,8 @@ void TogetherPicker::build(std::uint64_t unit, std::int64_t per_cluster) {
     const std::int64_t above = path_clusters(tree_, roomy_, per_cluster, group.parent,
                                              group.name_entries, group.has_description)
                                    .value_or(0);
-    std::int64_t line_bytes = 0;
-    std::int64_t list_units = 0;
-    for (std::uint32_t f = group.parent; f != root_folder; f = tree_.folders[f].parent) {
-      if (tree_.folders[f].has_description) {
-        const std::int64_t bytes = std::min(folder_lines_[f], endless_units);
-        line_bytes = std::min(line_bytes + bytes, endless_units);
-        list_units += units_of(bytes + 1, unit);
-      }
-    }
-    const std::int64_t fixed = std::min(above + list_units, endless_units);
+    const std::int64_t line_bytes = made_line_bytes(tree_, roomy_, group.parent);
+    const std::int64_t fixed = std::min(above, endless_units);
     constexpr std::int64_t most_bytes = endless_key / 2;
     const std::int64_t fixed_bytes = fixed > most_bytes / per ? most_bytes : fixed * per;
     // At most 2^62 + 2^60 + 2^61: no overflow, and far beyond any disk.
@@ -142,17 +133,8 @@ std::optional<UnitChoice> TogetherPicker::group_best(const Group& group, const R
   if (!above) {
     return std::nullopt;
   }
-  std::int64_t line_bytes = 0;
-  std::int64_t list_units = 0;
-  for (std::uint32_t f = group.parent; f != root_folder && !rooms_[f].exists;
-       f = tree_.folders[f].parent) {
-    if (tree_.folders[f].has_description) {
-      const std::int64_t bytes = std::min(folder_lines_[f], endless_units);
-      line_bytes = std::min(line_bytes + bytes, endless_units);
-      list_units += units_of(bytes + 1, room.unit);
-    }
-  }
-  const std::int64_t fixed = *above + list_units;
+  const std::int64_t line_bytes = made_line_bytes(tree_, rooms_, group.parent);
+  const std::int64_t fixed = *above;
   if (fixed > room.free_clusters) {
     return std::nullopt;
   }
@@ -183,7 +165,7 @@ std::optional<UnitChoice> TogetherPicker::best_unit(const Room& room, std::int64
   };
   const auto special = [&](std::uint32_t unit) -> std::optional<UnitChoice> {
     const std::optional<std::int64_t> need =
-        unit_need(tree_, folder_lines_, rooms_, room, units_.folder[unit], sums_[unit]);
+        unit_need(tree_, rooms_, room, units_.folder[unit], sums_[unit]);
     if (!need || *need > room.free_clusters) {
       return std::nullopt;
     }

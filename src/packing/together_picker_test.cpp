@@ -115,7 +115,6 @@ TEST(FolderUnits, AreTheFoldersWhoseFilesFitOnABlankDiskWithTheirChain) {
   struct Case {
     const char* name;
     std::vector<TreeFolder> folders;
-    std::vector<std::int64_t> lines;  // per folder, the root's first
     std::vector<Row> rows;
     std::int64_t clusters;
     std::vector<std::uint32_t> units;  // their folders
@@ -124,26 +123,22 @@ TEST(FolderUnits, AreTheFoldersWhoseFilesFitOnABlankDiskWithTheirChain) {
       // a: two files of a cluster each and a cluster of its own (4 entries of 16).
       {.name = "a folder that fits to the cluster",
        .folders = {{.parent = 0}},
-       .lines = {0, 0},
        .rows = {{1, 1, 512}, {1, 1, 100}},
        .clusters = 3,
        .units = {1}},
       {.name = "a cluster short",
        .folders = {{.parent = 0}},
-       .lines = {0, 0},
        .rows = {{1, 1, 512}, {1, 1, 100}},
        .clusters = 2,
        .units = {}},
       // b below a: b's two files, b's cluster and a's (made anew for b).
       {.name = "the chain counts",
        .folders = {{.parent = 0}, {.parent = 1}},
-       .lines = {0, 0, 0},
        .rows = {{2, 1, 512}, {2, 1, 512}},
        .clusters = 3,
        .units = {}},
       {.name = "the chain fits",
        .folders = {{.parent = 0}, {.parent = 1}},
-       .lines = {0, 0, 0},
        .rows = {{2, 1, 512}, {2, 1, 512}},
        .clusters = 4,
        .units = {2}},
@@ -151,39 +146,33 @@ TEST(FolderUnits, AreTheFoldersWhoseFilesFitOnABlankDiskWithTheirChain) {
       // list's entry in a (5 entries: still one cluster).
       {.name = "a description line and its list",
        .folders = {{.parent = 0}},
-       .lines = {0, 0},
        .rows = {{1, 1, 512, 11}, {1, 1, 512}},
        .clusters = 5,
        .units = {1}},
       {.name = "a description line, a cluster short",
        .folders = {{.parent = 0}},
-       .lines = {0, 0},
        .rows = {{1, 1, 512, 11}, {1, 1, 512}},
        .clusters = 4,
        .units = {}},
       // a's own line in the root's list: its unit and the root list's cluster.
       {.name = "the folder's own line",
-       .folders = {{.parent = 0, .has_description = true}},
-       .lines = {0, 21},
+       .folders = {{.parent = 0, .has_description = true, .line_length = 21}},
        .rows = {{1, 1, 512}},
        .clusters = 4,
        .units = {1}},
       {.name = "the folder's own line, a cluster short",
-       .folders = {{.parent = 0, .has_description = true}},
-       .lines = {0, 21},
+       .folders = {{.parent = 0, .has_description = true, .line_length = 21}},
        .rows = {{1, 1, 512}},
        .clusters = 3,
        .units = {}},
       // 15 entries beside '.' and '..' take two clusters of 16.
       {.name = "entries past a cluster",
        .folders = {{.parent = 0}},
-       .lines = {0, 0},
        .rows = {{1, 5, 0}, {1, 5, 0}, {1, 5, 0}},
        .clusters = 2,
        .units = {1}},
       {.name = "the root's files, an empty folder's row and a folder too large",
        .folders = {{.parent = 0}, {.parent = 0}},
-       .lines = {0, 0, 0},
        .rows = {{0, 1, 100}, {1, 0, 0}, {2, 1, 512 * 40}},
        .clusters = 40,
        .units = {}},
@@ -191,7 +180,7 @@ TEST(FolderUnits, AreTheFoldersWhoseFilesFitOnABlankDiskWithTheirChain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Tree t = tree_of(c.folders, c.rows);
-    const FolderUnits units = find_units(t.table, t.tree, c.lines,
+    const FolderUnits units = find_units(t.table, t.tree,
                                          {.unit = small_unit,
                                           .clusters = c.clusters,
                                           .root_entries = 224,
@@ -204,12 +193,11 @@ TEST(FolderUnits, AreTheFoldersWhoseFilesFitOnABlankDiskWithTheirChain) {
 // simulated disk, until nothing fits; `pass_over` rows are passed over when picked.
 std::vector<std::size_t> one_disk(Tree& t, std::int64_t clusters,
                                   const std::vector<std::size_t>& pass_over = {}) {
-  const std::vector<std::int64_t> lines(t.tree.folders.size(), 0);
   TogetherPicker plan(
-      t.table, t.tree, lines,
+      t.table, t.tree,
       {.unit = small_unit, .clusters = clusters, .root_entries = 224, .entries_per_cluster = 16},
       0);
-  SimulatedDisk disk(t.tree, lines, 16);
+  SimulatedDisk disk(t.tree, 16);
   disk.blank(clusters, 224);
   plan.start_disk();
   for (std::size_t f = 0; f < t.tree.folders.size(); ++f) {

@@ -5,11 +5,10 @@
 namespace velm {
 
 TogetherReference::TogetherReference(FileTable& table, const FolderTree& tree,
-                                     std::vector<std::int64_t> folder_lines, const BlankDisk& blank)
+                                     const BlankDisk& blank)
     : table_(table),
       tree_(tree),
-      folder_lines_(std::move(folder_lines)),
-      units_(find_units(table, tree, folder_lines_, blank)),
+      units_(find_units(table, tree, blank)),
       disk_(blank_disk(tree.folders.size(), 0, FolderRoom{}.entries_per_cluster)),
       roomy_(roomy_blank_disk(tree.folders.size())),
       passed_over_(table.rows(), false),
@@ -47,13 +46,12 @@ std::optional<UnitChoice> TogetherReference::best_unit(const Room& room) const {
       continue;
     }
     const std::uint32_t folder = units_.folder[unit];
-    const std::optional<std::int64_t> need =
-        unit_need(tree_, folder_lines_, disk_, room, folder, sums);
+    const std::optional<std::int64_t> need = unit_need(tree_, disk_, room, folder, sums);
     if (!need || *need > room.free_clusters) {
       continue;
     }
-    const UnitChoice choice{
-        unit, *need, unit_key(tree_, folder_lines_, roomy_, room.unit, per_cluster, folder, sums)};
+    const UnitChoice choice{unit, *need,
+                            unit_key(tree_, roomy_, room.unit, per_cluster, folder, sums)};
     if (!best || better_unit(choice, *best)) {
       best = choice;
     }

@@ -47,9 +47,8 @@ constexpr bool better_unit(const UnitChoice& a, const UnitChoice& b) {
 class TogetherReference {
  public:
   // Over the waiting rows of `table` in `tree` (both read while it lives), the units those of
-  // `blank`; `folder_lines` as for unit_need.
-  TogetherReference(FileTable& table, const FolderTree& tree,
-                    std::vector<std::int64_t> folder_lines, const BlankDisk& blank);
+  // `blank`.
+  TogetherReference(FileTable& table, const FolderTree& tree, const BlankDisk& blank);
 
   void set_folder(std::size_t folder, const FolderRoom& room) { disk_[folder] = room; }
   std::optional<std::size_t> next(const Room& room);
@@ -68,7 +67,6 @@ class TogetherReference {
 
   FileTable& table_;
   const FolderTree& tree_;
-  std::vector<std::int64_t> folder_lines_;
   FolderUnits units_;
   std::vector<FolderRoom> disk_;
   std::vector<FolderRoom> roomy_;  // what the units' keys are measured on

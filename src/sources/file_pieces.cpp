@@ -19,14 +19,16 @@ constexpr std::size_t most_pieces = 999;
 constexpr std::uint64_t line_end_bytes = 2;  // CR LF
 
 // What the folders of a row's path cost on a blank disk, made anew: each
-// takes its '.', '..' and what the next part of the path brings into it.
+// takes its '.', '..' and what the next part of the path brings into it, and
+// its line a list in its parent.
 std::int64_t folders_on_blank(const FolderTree& tree, std::uint32_t folder,
                               std::uint32_t own_entries, bool own_line,
                               std::int64_t entries_per_cluster) {
   std::int64_t cost = 0;
   std::int64_t entries = entries_with_list(own_entries, own_line);
   for (std::uint32_t at = folder; at != root_folder; at = tree.folders[at].parent) {
-    cost += new_folder_clusters(entries, entries_per_cluster);
+    cost += new_folder_clusters(entries, entries_per_cluster) +
+            line_clusters(tree.folders[at], entries_per_cluster);
     entries = entries_with_list(tree.folders[at].name_entries, tree.folders[at].has_description);
   }
   return cost;

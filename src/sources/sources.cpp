@@ -133,9 +133,14 @@ void lay_out(Sources& sources) {
     }
     const std::string_view name = tree.name_text(walked.name);
     sources.packed_folders[folder] = static_cast<std::uint32_t>(packing.folders.size());
-    packing.folders.push_back({.parent = parent,
-                               .name_entries = disk_entries_for_name(name),
-                               .has_description = walked.description.length != 0});
+    // Its line's length as the disk fill counts it when it puts the line (its length plus one).
+    packing.folders.push_back(
+        {.parent = parent,
+         .name_entries = disk_entries_for_name(name),
+         .has_description = walked.description.length != 0,
+         .line_length = walked.description.length != 0
+                            ? static_cast<std::int64_t>(walked.description.length) + 1
+                            : 0});
     sources.chart.push_back(
         ChartFolder{.parent = parent, .name = std::string(name), .modified = walked.modified});
     sources.walked_folders.push_back(folder);

@@ -124,6 +124,76 @@ TEST_F(Pieces, LastPiecesShareDisksAndThePlanIsTheSeries) {
   EXPECT_NE(lists.find("first.bin.001 the first big file"), std::string::npos) << lists;
 }
 
+// A folder with its own line in its parent's list: every disk that makes the
+// folder makes that list too, a cluster the pieces and the rule count, so no
+// piece fails for want of it, the plan is the series, and each disk's list
+// names the folder.
+TEST_F(Pieces, AFolderWithItsOwnLineMakesItsParentsListOnEveryDisk) {
+  for (const unsigned kb : {360u, 720u}) {
+    SCOPED_TRACE(kb);
+    const std::string set = "set" + std::to_string(kb);
+    fs::create_directories(path(set + "/d"));
+    scratch.write(set + "/DESCRIPT.ION", "d A folder\r\n");
+    const std::string data = patterned_bytes(3'000'000, kb);
+    scratch.write(set + "/d/big.bin", data);
+    const std::string format = "--format=" + std::to_string(kb);
+    const std::string pattern = set + "-%02d.img";
+    const ProcessResult plan = run(
+        {"--dry-run", format, "-r", "--split", "-log:" + set + "-plan.log", set, "a:"}, pattern);
+    ASSERT_EQ(plan.exit_code, 0) << plan.output << plan.errors;
+    const ProcessResult series =
+        run({format, "-r", "--split", "-log:" + set + ".log", set, "a:"}, pattern);
+    ASSERT_EQ(series.exit_code, 0) << series.output << series.errors;
+    EXPECT_EQ(series.output.find("Copy Failed"), std::string::npos) << series.output;
+    EXPECT_EQ(file_text(path(set + "-plan.log")), file_text(path(set + ".log")));
+    const std::vector<std::string> disks = images(pattern);
+    ASSERT_FALSE(disks.empty());
+    for (const std::string& disk : disks) {
+      const auto fsck = check_image(disk);
+      EXPECT_EQ(fsck.exit_code, 0) << disk << fsck.output;
+      EXPECT_EQ(run_tool("mtype", {"-i", disk, "::" + set + "/DESCRIPT.ION"}).output,
+                "d A folder\r\n")
+          << disk;
+    }
+    const std::string out = restore(disks, set + "-out");
+    const std::string pieces = out + "/" + set + "/d/big.bin";
+    std::string joined;
+    for (std::size_t piece = 1; fs::exists(pieces + numbered(".%03d", piece)); ++piece) {
+      joined += file_text(pieces + numbered(".%03d", piece));
+    }
+    EXPECT_TRUE(joined == data);
+  }
+}
+
+// Without --split, the file that fills a 720 KB disk to its last cluster with
+// its folders and the list of the folder's line is copied; one cluster more
+// fits on no disk, and says so before any disk is written.
+TEST_F(Pieces, AFolderLineCountsWhereAFileFillsTheDisk) {
+  struct Case {
+    std::int64_t kb;
+    int exit_code;
+  };
+  for (const Case c : {Case{.kb = 710, .exit_code = 0}, Case{.kb = 711, .exit_code = 1}}) {
+    SCOPED_TRACE(c.kb);
+    const std::string set = "set" + std::to_string(c.kb);
+    fs::create_directories(path(set + "/d"));
+    scratch.write(set + "/DESCRIPT.ION", "d A folder\r\n");
+    scratch.write(set + "/d/big.bin", patterned_bytes(c.kb * 1024, 3));
+    const std::string pattern = set + "-%02d.img";
+    const ProcessResult series = run({"--format=720", "-r", set, "a:"}, pattern);
+    EXPECT_EQ(series.exit_code, c.exit_code) << series.output << series.errors;
+    EXPECT_EQ(series.output.find("Copy Failed"), std::string::npos) << series.output;
+    for (const std::string& disk : images(pattern)) {
+      const auto fsck = check_image(disk);
+      EXPECT_EQ(fsck.exit_code, 0) << disk << fsck.output;
+      EXPECT_EQ(run_tool("mcopy", {"-n", "-i", disk, "::" + set + "/d/big.bin", path(set + ".out")})
+                        .exit_code == 0,
+                c.exit_code == 0)
+          << disk;
+    }
+  }
+}
+
 // Each new image gets its label, in the boot sector and as the root's label
 // entry, as minfo and mdir read them.
 TEST_F(Pieces, LabelsOfNewImages) {

@@ -46,8 +46,11 @@ DiskPair::DiskPair(unsigned format_kb, bool labelled, FolderChart chart)
     : chart_(std::move(chart)) {
   calls_ = std::to_string(format_kb) + " KB" + (labelled ? ", labelled" : "") + ", folders:";
   for (std::size_t folder = 1; folder < chart_.size(); ++folder) {
-    calls_ += " " + std::to_string(folder) + "='" + chart_[folder].name + "' in " +
-              std::to_string(chart_[folder].parent);
+    // Appended piece by piece: GCC 12 at -O3 takes the chain of + for an overlapping copy.
+    calls_.append(" ").append(std::to_string(folder)).append("='");
+    calls_.append(chart_[folder].name)
+        .append("' in ")
+        .append(std::to_string(chart_[folder].parent));
   }
   calls_ += "\n";
   const fat::Geometry& geometry = *fat::floppy_format(format_kb);

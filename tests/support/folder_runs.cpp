@@ -35,7 +35,6 @@ class Random {
 struct Run {
   FileTable table;
   FolderTree tree;
-  std::vector<std::int64_t> line_bytes;
 };
 
 Run make_run(const FolderRunShape& shape, Random& random) {
@@ -45,13 +44,16 @@ Run make_run(const FolderRunShape& shape, Random& random) {
                                                         : random(1, 2));
   };
   std::vector<int> depth{0};
-  run.line_bytes.push_back(0);
   const auto add_folder = [&](std::uint32_t parent) {
     const bool line = random.percent(shape.folder_line_percent);
-    run.tree.folders.push_back(
-        {.parent = parent, .name_entries = names(), .has_description = line});
+    const std::uint32_t entries = names();
+    run.tree.folders.push_back({.parent = parent,
+                                .name_entries = entries,
+                                .has_description = line,
+                                .line_length = !line               ? 0
+                                               : random(0, 3) == 0 ? random(500, 1100)
+                                                                   : random(2, 200)});
     depth.push_back(depth[parent] + 1);
-    run.line_bytes.push_back(line ? random(2, 200) : 0);
   };
   // The chains' folders but their lowest ones, and the folders a folder or
   // a row may go into (the root aside).
@@ -200,7 +202,7 @@ FolderRunResult compare_folder_run(const FolderRunShape& shape, std::uint64_t se
                                  : cluster_choices[random(0, shape.cluster_bytes == 1 ? 1 : 3)];
     const std::int64_t per_cluster = cluster_bytes / directory_entry_bytes;
     const std::uint64_t unit = packing_unit(static_cast<std::uint64_t>(cluster_bytes));
-    SimulatedDisk disk(run.tree, run.line_bytes, per_cluster);
+    SimulatedDisk disk(run.tree, per_cluster);
     if (random.percent(shape.loaded_percent)) {
       disk.load(loaded_folders(run.tree, per_cluster, shape.root_entries, random),
                 random(0, shape.clusters), random(0, 3) == 0 ? random(0, 2000) : 0);

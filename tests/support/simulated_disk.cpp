@@ -5,10 +5,8 @@
 
 namespace velm {
 
-SimulatedDisk::SimulatedDisk(const FolderTree& tree, std::vector<std::int64_t> line_bytes,
-                             std::int64_t entries_per_cluster)
-    : tree_(tree), line_bytes_(std::move(line_bytes)), per_cluster_(entries_per_cluster) {
-  line_bytes_.resize(tree.folders.size(), 0);
+SimulatedDisk::SimulatedDisk(const FolderTree& tree, std::int64_t entries_per_cluster)
+    : tree_(tree), per_cluster_(entries_per_cluster) {
   folders_.resize(tree.folders.size());
 }
 
@@ -91,9 +89,10 @@ const std::vector<std::uint32_t>& SimulatedDisk::copy(const FileTable& table, st
     const bool line = t.has_description;
     std::int64_t entries = t.name_entries;
     if (line) {
-      description_bytes_ += line_bytes_[made];
+      description_bytes_ += t.line_length;
       entries += above.has_list ? 0 : 1;
       above.has_list = true;
+      clusters += line_clusters(t, per_cluster_);
     }
     clusters += take(parent, entries);
     changed_.push_back(parent);

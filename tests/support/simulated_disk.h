@@ -5,8 +5,10 @@
 // A folder has a free run inside (left by entries deleted before) and the
 // free entries at the end of its last cluster; entries go into the first
 // of them that holds them, else at the end, which grows by whole clusters
-// (the root never grows). Free clusters count the files' units and the
-// folders' clusters; list lines are counted apart, as the rule charges them.
+// (the root never grows). Free clusters count the files' units, the
+// folders' clusters and the lists a folder made with its line brings
+// (line_clusters); list lines' bytes are counted apart, as the rule charges
+// them.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +30,9 @@ struct SimulatedFolder {
 
 class SimulatedDisk {
  public:
-  // `line_bytes`: per folder the bytes of its own description line in its
-  // parent's list (0 for none; counted only for folders that have one).
-  SimulatedDisk(const FolderTree& tree, std::vector<std::int64_t> line_bytes,
-                std::int64_t entries_per_cluster);
+  // A folder's own description line, where the tree gives it one, goes
+  // into its parent's list when it is made, its line_clusters with it.
+  SimulatedDisk(const FolderTree& tree, std::int64_t entries_per_cluster);
 
   // A blank disk: only the root, `root_entries` free.
   void blank(std::int64_t clusters, std::int64_t root_entries);
@@ -56,7 +57,6 @@ class SimulatedDisk {
   std::int64_t take(std::uint32_t folder, std::int64_t entries);
 
   const FolderTree& tree_;
-  std::vector<std::int64_t> line_bytes_;
   std::int64_t per_cluster_;
   std::vector<SimulatedFolder> folders_;
   std::vector<std::uint32_t> on_disk_;

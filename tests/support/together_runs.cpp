@@ -37,7 +37,6 @@ class Random {
 struct Run {
   FileTable table;
   FolderTree tree;
-  std::vector<std::int64_t> line_bytes;
 };
 
 Run make_run(const TogetherRunShape& shape, Random& random) {
@@ -47,7 +46,6 @@ Run make_run(const TogetherRunShape& shape, Random& random) {
                                                         : random(1, 2));
   };
   std::vector<int> depth{0};
-  run.line_bytes.push_back(0);
   for (int f = 0; f < shape.folders; ++f) {
     std::uint32_t parent = root_folder;
     for (int tries = 0; tries < 4; ++tries) {
@@ -59,10 +57,13 @@ Run make_run(const TogetherRunShape& shape, Random& random) {
       }
     }
     const bool line = random.percent(shape.folder_line_percent);
-    run.tree.folders.push_back(
-        {.parent = parent, .name_entries = names(), .has_description = line});
+    const std::uint32_t entries = names();
+    const std::int64_t length = !line ? 0 : random(0, 3) == 0 ? random(500, 1100) : random(2, 200);
+    run.tree.folders.push_back({.parent = parent,
+                                .name_entries = entries,
+                                .has_description = line,
+                                .line_length = length});
     depth.push_back(depth[parent] + 1);
-    run.line_bytes.push_back(!line ? 0 : random(0, 3) == 0 ? random(500, 1100) : random(2, 200));
   }
   const std::size_t folders = run.tree.folders.size();
   std::vector<std::uint32_t> row_folder(static_cast<std::size_t>(random(0, shape.root_rows)),
@@ -173,8 +174,8 @@ TogetherRunResult compare_together_run(const TogetherRunShape& shape, std::uint6
                         .root_entries = shape.root_entries,
                         .entries_per_cluster = blank_bytes / directory_entry_bytes};
   // Spines below the top folders at any size, as they take the rows.
-  TogetherPicker plan(run.table, run.tree, run.line_bytes, blank, 0);
-  TogetherReference reference(reference_table, run.tree, run.line_bytes, blank);
+  TogetherPicker plan(run.table, run.tree, blank, 0);
+  TogetherReference reference(reference_table, run.tree, blank);
   const FolderUnits& units = reference.units();
   TogetherRunResult result;
   result.units = static_cast<std::int64_t>(units.size());
@@ -206,7 +207,7 @@ TogetherRunResult compare_together_run(const TogetherRunShape& shape, std::uint6
     }
     const std::int64_t per_cluster = cluster_bytes / directory_entry_bytes;
     const std::uint64_t unit = packing_unit(static_cast<std::uint64_t>(cluster_bytes));
-    SimulatedDisk disk(run.tree, run.line_bytes, per_cluster);
+    SimulatedDisk disk(run.tree, per_cluster);
     if (random.percent(shape.loaded_percent)) {
       disk.load(loaded_folders(run.tree, per_cluster, shape.root_entries, random),
                 random(0, clusters), random(0, 3) == 0 ? random(0, 2000) : 0);
