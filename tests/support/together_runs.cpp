@@ -11,40 +11,20 @@
 #include "packing/folder_units.h"
 #include "packing/together_picker.h"
 #include "packing/together_selection.h"
+#include "support/picker_runs.h"
 #include "support/simulated_disk.h"
 
 namespace velm {
 
 namespace {
 
-constexpr int fruitless_disks = 3;
-constexpr std::int64_t largest_wide = std::int64_t{1} << 40;
-constexpr std::int64_t largest_units = std::int64_t{1} << 62;
-
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : engine_(seed) {}
-  std::int64_t operator()(std::int64_t low, std::int64_t high) {
-    return std::uniform_int_distribution<std::int64_t>(low, std::max(low, high))(engine_);
-  }
-  bool percent(int p) { return (*this)(0, 99) < p; }
-  std::mt19937_64& engine() { return engine_; }
-
- private:
-  std::mt19937_64 engine_;
-};
-
 struct Run {
   FileTable table;
   FolderTree tree;
 };
 
-Run make_run(const TogetherRunShape& shape, Random& random) {
+Run make_run(const TogetherRunShape& shape, RunRandom& random) {
   Run run;
-  const auto names = [&] {
-    return static_cast<std::uint32_t>(random(0, 3) == 0 ? random(1, std::max(1, shape.longest_name))
-                                                        : random(1, 2));
-  };
   std::vector<int> depth{0};
   for (int f = 0; f < shape.folders; ++f) {
     std::uint32_t parent = root_folder;
@@ -56,13 +36,8 @@ Run make_run(const TogetherRunShape& shape, Random& random) {
         break;
       }
     }
-    const bool line = random.percent(shape.folder_line_percent);
-    const std::uint32_t entries = names();
-    const std::int64_t length = !line ? 0 : random(0, 3) == 0 ? random(500, 1100) : random(2, 200);
-    run.tree.folders.push_back({.parent = parent,
-                                .name_entries = entries,
-                                .has_description = line,
-                                .line_length = length});
+    run.tree.folders.push_back(
+        random_folder(parent, shape.longest_name, shape.folder_line_percent, random));
     depth.push_back(depth[parent] + 1);
   }
   const std::size_t folders = run.tree.folders.size();
@@ -80,7 +55,7 @@ Run make_run(const TogetherRunShape& shape, Random& random) {
   }
   std::vector<std::uint32_t> entries(row_folder.size());
   for (std::uint32_t& e : entries) {
-    e = names();
+    e = random_name_entries(shape.longest_name, random);
   }
   for (std::uint32_t f = 1; f < folders; ++f) {
     if (!holds[f] && random.percent(shape.empty_folder_percent)) {
@@ -106,64 +81,15 @@ Run make_run(const TogetherRunShape& shape, Random& random) {
   }
   run.tree.row_folder = row_folder;
   run.tree.row_name_entries = entries;
-  create_file_table(run.table, row_folder.size());
-  for (std::size_t row = 0; row < row_folder.size(); ++row) {
-    if (random(0, 31) == 0) {
-      set_file_missing(run.table, row);
-      continue;
-    }
-    std::int64_t bytes = 0;
-    if (entries[row] > 0) {
-      bytes = shape.sizes == 0   ? random(0, 6 * 512)
-              : shape.sizes == 1 ? random(100, 65536)
-                                 : random(0, largest_wide);
-    }
-    set_file_size(run.table, row, static_cast<std::uint64_t>(bytes));
-    if (shape.sizes == 2 && random(0, 7) == 0) {
-      run.table.sector_units[row] = random(0, largest_units);
-      run.table.kb_units[row] = random(0, largest_units);
-    }
-    if (random.percent(shape.entry_percent)) {
-      const std::int64_t length = random(0, 3) == 0 ? random(500, 1100) : random(2, 121);
-      set_description(run.table, row, std::string(static_cast<std::size_t>(length - 1), 'd'));
-    }
-  }
+  fill_random_rows(run.table, entries, shape.sizes, shape.entry_percent, random);
   return run;
-}
-
-std::vector<SimulatedFolder> loaded_folders(const FolderTree& tree, std::int64_t per_cluster,
-                                            std::int64_t root_entries, Random& random) {
-  std::vector<SimulatedFolder> folders(tree.folders.size());
-  folders[root_folder] = {.exists = true,
-                          .has_list = random(0, 3) == 0,
-                          .inner_run = random(0, 2) == 0 ? random(0, 8) : 0,
-                          .free_at_end = random(0, root_entries),
-                          .fixed_size = true};
-  for (std::size_t f = 1; f < folders.size(); ++f) {
-    if (!folders[tree.folders[f].parent].exists || random(0, 2) != 0) {
-      continue;
-    }
-    folders[f] = {.exists = true,
-                  .has_list = random(0, 3) == 0,
-                  .inner_run = random(0, 2) == 0 ? random(0, per_cluster) : 0,
-                  .free_at_end = random(0, per_cluster - 1)};
-  }
-  return folders;
-}
-
-std::string describe(std::int64_t picks, const std::optional<std::size_t>& expected,
-                     const std::optional<std::size_t>& got) {
-  const auto text = [](const std::optional<std::size_t>& row) {
-    return row ? std::to_string(*row) : std::string("none");
-  };
-  return "pick " + std::to_string(picks) + ": expected " + text(expected) + ", got " + text(got);
 }
 
 }  // namespace
 
 TogetherRunResult compare_together_run(const TogetherRunShape& shape, std::uint64_t seed,
                                        std::int64_t max_picks) {
-  Random random(seed);
+  RunRandom random(seed);
   Run run = make_run(shape, random);
   FileTable reference_table = run.table;
   static constexpr std::int64_t cluster_choices[] = {512, 1024, 2048, 4096};
@@ -208,12 +134,8 @@ TogetherRunResult compare_together_run(const TogetherRunShape& shape, std::uint6
     const std::int64_t per_cluster = cluster_bytes / directory_entry_bytes;
     const std::uint64_t unit = packing_unit(static_cast<std::uint64_t>(cluster_bytes));
     SimulatedDisk disk(run.tree, per_cluster);
-    if (random.percent(shape.loaded_percent)) {
-      disk.load(loaded_folders(run.tree, per_cluster, shape.root_entries, random),
-                random(0, clusters), random(0, 3) == 0 ? random(0, 2000) : 0);
-    } else {
-      disk.blank(clusters, shape.root_entries);
-    }
+    start_random_disk(disk, run.tree, per_cluster, clusters, shape.root_entries,
+                      shape.loaded_percent, random);
     plan.start_disk();
     reference.start_disk();
     for (std::size_t f = 0; f < run.tree.folders.size(); ++f) {
@@ -231,7 +153,7 @@ TogetherRunResult compare_together_run(const TogetherRunShape& shape, std::uint6
       ++result.picks;
       if (got != expected) {
         result.same = false;
-        result.difference = describe(result.picks, expected, got);
+        result.difference = pick_difference(result.picks, expected, got);
         return result;
       }
       if (!got) {
