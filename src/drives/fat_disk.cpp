@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "descriptions/list_file.h"
+#include "drives/folder_rooms.h"
 #include "fat/layout.h"
 #include "fat/names.h"
 
@@ -179,13 +180,7 @@ FolderRoom FatDisk::folder_room(std::uint32_t folder) {
     has_list = at && at->kind() == fat::Lookup::Kind::file;
   }
   const fat::FolderRoom room = volume_->room(*found);
-  return FolderRoom{.exists = true,
-                    .has_list = has_list,
-                    .longest_free_run = room.longest_run,
-                    .free_at_end = room.tail,
-                    .entries_per_cluster = room.entries_per_cluster,
-                    .fixed_size = room.root,
-                    .may_grow_by = costs::growth_left(volume_->entry_slots(*found))};
+  return room_on_disk(room, has_list, volume_->entry_slots(*found));
 }
 
 Place FatDisk::place(std::uint32_t folder, std::string_view name) {

@@ -7,6 +7,7 @@
 
 #include "descriptions/list_file.h"
 #include "descriptions/piece_records.h"
+#include "drives/folder_rooms.h"
 #include "fat/names.h"
 
 namespace velm {
@@ -117,13 +118,7 @@ FolderRoom PlannedDisk::folder_room(std::uint32_t folder) {
     has_list = at && at->kind == Kind::file;
   }
   const fat::FolderRoom room = volume_.room(*found);
-  return FolderRoom{.exists = true,
-                    .has_list = has_list,
-                    .longest_free_run = room.longest_run,
-                    .free_at_end = room.tail,
-                    .entries_per_cluster = room.entries_per_cluster,
-                    .fixed_size = room.root,
-                    .may_grow_by = costs::growth_left(volume_.entry_slots(*found))};
+  return room_on_disk(room, has_list, volume_.entry_slots(*found));
 }
 
 Place PlannedDisk::place(std::uint32_t folder, std::string_view name) {
