@@ -121,19 +121,7 @@ TEST_F(RandomTrees, NoDiskRefusesWhatTheRuleChoseAndTheSetComesBack) {
     }
     const ProcessResult back = run({"--restore=" + run_dir + "/out", "a:"}, pattern);
     ASSERT_EQ(back.exit_code, 0) << back.output << back.errors;
-    std::map<std::string, std::string> files;
-    std::set<std::string> folders;
-    read_directory(path(run_dir + "/out"), files, folders);
-    std::map<std::string, std::string> data;
-    for (const auto& [path, contents] : files) {
-      if (fs::path(path).filename() != "DESCRIPT.ION") {
-        data[path] = contents;
-      }
-    }
-    EXPECT_EQ(data, tree.files);
-    for (const std::string& folder : tree.empty_folders) {
-      EXPECT_EQ(folders.count(folder), 1u) << folder;
-    }
+    expect_tree_back(path(run_dir + "/out"), tree);
   }
 }
 

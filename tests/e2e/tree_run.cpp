@@ -34,6 +34,24 @@ void read_directory(const fs::path& root, std::map<std::string, std::string>& fi
   }
 }
 
+std::map<std::string, std::string> expect_tree_back(const fs::path& directory,
+                                                    const SourceTree& tree) {
+  std::map<std::string, std::string> files;
+  std::set<std::string> folders;
+  read_directory(directory, files, folders);
+  std::map<std::string, std::string> data;
+  for (const auto& [path, contents] : files) {
+    if (fs::path(path).filename() != "DESCRIPT.ION") {
+      data[path] = contents;
+    }
+  }
+  EXPECT_EQ(data, tree.files);
+  for (const std::string& folder : tree.empty_folders) {
+    EXPECT_EQ(folders.count(folder), 1u) << folder;
+  }
+  return files;
+}
+
 void TreeRun::write_file_at(const std::string& path, const std::string& contents) const {
   fs::create_directories(fs::path(scratch / path).parent_path());
   scratch.write(path, contents);

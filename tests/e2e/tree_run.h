@@ -29,6 +29,11 @@ std::vector<std::string> lines_of(const std::string& text, char end = '\n');
 void read_directory(const std::filesystem::path& root, std::map<std::string, std::string>& files,
                     std::set<std::string>& folders);
 
+// Expects the files below `directory`, its description lists left out, to be the tree's files,
+// and every empty folder of the tree there; returns every file below it, lists too.
+std::map<std::string, std::string> expect_tree_back(const std::filesystem::path& directory,
+                                                    const SourceTree& tree);
+
 class TreeRun : public ImageRun {
  protected:
   // Writes the file below the scratch directory, its folders made.

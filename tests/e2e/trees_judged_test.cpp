@@ -169,17 +169,6 @@ std::vector<std::string> readme_restore_commands() {
   return blocks;
 }
 
-// The files and folders below a directory, the lists apart.
-void restored_data(const std::string& directory, std::map<std::string, std::string>& files,
-                   std::map<std::string, std::string>& data, std::set<std::string>& folders) {
-  read_directory(directory, files, folders);
-  for (const auto& [path, contents] : files) {
-    if (fs::path(path).filename() != "DESCRIPT.ION") {
-      data[path] = contents;
-    }
-  }
-}
-
 // velm's own restore gives back every file and every line; the loop that works without velm
 // every file and folder.
 TEST_F(Trees, TheReadmesCommandsGiveTheTreeBackWithEveryLine) {
@@ -197,30 +186,14 @@ TEST_F(Trees, TheReadmesCommandsGiveTheTreeBackWithEveryLine) {
   const auto looped =
       run_tool("sh", {"-e", "-c", "cd \"$1\" && eval \"$2\"", "sh", scratch.path(), blocks[1]});
   ASSERT_EQ(looped.exit_code, 0) << looped.output << looped.errors;
-  {
-    std::map<std::string, std::string> files;
-    std::map<std::string, std::string> data;
-    std::set<std::string> folders;
-    restored_data(scratch / "restored", files, data, folders);
-    EXPECT_EQ(data, tree.files);
-    for (const std::string& folder : tree.empty_folders) {
-      EXPECT_EQ(folders.count(folder), 1u) << folder;
-    }
-  }
+  expect_tree_back(scratch / "restored", tree);
   fs::remove_all(scratch / "restored");
   const std::string program = fs::path(VELM_BINARY).parent_path().string();
   const auto restored = run_tool("sh", {"-e", "-c", "cd \"$1\" && PATH=\"$3:$PATH\" && eval \"$2\"",
                                         "sh", scratch.path(), blocks[0], program});
   ASSERT_EQ(restored.exit_code, 0) << restored.output << restored.errors;
 
-  std::map<std::string, std::string> files;
-  std::map<std::string, std::string> data;
-  std::set<std::string> folders;
-  restored_data(scratch / "restored", files, data, folders);
-  EXPECT_EQ(data, tree.files);
-  for (const std::string& folder : tree.empty_folders) {
-    EXPECT_EQ(folders.count(folder), 1u) << folder;
-  }
+  const std::map<std::string, std::string> files = expect_tree_back(scratch / "restored", tree);
   // Every folder's list holds every line of its source list, each once (in
   // the order the disks brought them).
   for (const auto& [folder, lines] : tree.lists) {
