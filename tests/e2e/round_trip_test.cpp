@@ -193,6 +193,33 @@ TEST_F(RoundTrip, TheTreeComesBackFromItsSeries) {
   EXPECT_TRUE(holds_the_tree("out"));
 }
 
+// On a file system that makes no file without a name (O_TMPFILE refused), the files a restore
+// writes into a folder, the joined pieces among them, are made under hidden names and renamed:
+// the tree comes back the same, and no hidden name is left.
+TEST_F(RoundTrip, AFolderWithoutNamelessFilesTakesItsFilesByName) {
+  std::string why_not;
+  const std::string strace = usable_strace(why_not);
+  if (strace.empty()) {
+    GTEST_SKIP() << why_not;
+  }
+  const ProcessResult written = run(fill_words(), series);
+  ASSERT_EQ(written.exit_code, 0) << written.output << written.errors;
+  ProcessOptions restoring = options({"--restore=back", "a:"}, series);
+  const std::string trace = path("trace.txt");
+  // Every open of the folder itself: the nameless files made in it.
+  trace_calls(restoring, strace, "openat", trace, "openat:error=EOPNOTSUPP", "back/tree/big");
+  const ProcessResult restored = run_velm(restoring);
+  ASSERT_EQ(restored.exit_code, 0) << restored.output << restored.errors;
+  const std::string calls = file_text(trace);
+  EXPECT_GE(first_call(calls, "openat", ".*O_TMPFILE.*"), 1u) << calls;
+  EXPECT_NE(calls.find("EOPNOTSUPP (Operation not supported) (INJECTED)"), std::string::npos)
+      << calls;
+  EXPECT_TRUE(holds_the_tree("back"));
+  for (const auto& entry : fs::recursive_directory_iterator(path("back"))) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
 TEST_F(RoundTrip, KilledAtManyWritePointsThenContinued) {
   std::string why_not;
   const std::string strace = usable_strace(why_not);
