@@ -342,22 +342,30 @@ struct LinearPass {
   std::int64_t waiting() const { return table.waiting; }
 };
 
-void plan_run(benchmark::State& state, const Workload& w) {
+void plan_run(benchmark::State& state, const Workload& w, velm::FolderPicker::Plan kind) {
   const Run original = make_run(state.range(0), w);
   Totals totals;
   std::size_t memory = 0;
+  double runs_per_disk = 0;
+  bool spines = false;
   Run run;
   for (auto _ : state) {
     state.PauseTiming();
     run = original;  // frees the last run's table here, not timed
     state.ResumeTiming();
-    velm::FolderPicker plan(run.table, run.tree);
+    velm::FolderPicker plan(run.table, run.tree, {.plan = kind});
     totals = run_disks(run, plan, nullptr);
     memory = plan.memory_bytes();
+    runs_per_disk = plan.runs_per_disk();
+    spines = plan.plan() == velm::FolderPicker::Plan::spines;
   }
   report(state, totals);
   state.counters["bytes_per_row"] =
       static_cast<double>(memory) / static_cast<double>(state.range(0));
+  if (kind == velm::FolderPicker::Plan::chosen) {
+    state.counters["runs_per_disk"] = runs_per_disk;
+    state.counters["spines"] = spines ? 1 : 0;
+  }
 }
 
 void linear_run(benchmark::State& state, const Workload& w) {
@@ -425,30 +433,35 @@ const Workload workloads[] = {
 };
 
 [[maybe_unused]] const bool registered = [] {
+  using Plan = velm::FolderPicker::Plan;
   for (const Workload& w : workloads) {
-    if (w.shape == Shape::made_tree || w.shape == Shape::adversarial) {
+    const bool tree = w.shape == Shape::made_tree || w.shape == Shape::adversarial;
+    // The plan the tree chooses; and each of the two at 100,000 rows.
+    auto* chosen = benchmark::RegisterBenchmark((std::string("folder_picker/") + w.name).c_str(),
+                                                plan_run, w, Plan::chosen)
+                       ->Unit(benchmark::kMillisecond);
+    if (tree) {
       // The trees of bench/tree_dry_run.sh, at their size alone.
-      benchmark::RegisterBenchmark((std::string("folder_picker/") + w.name).c_str(), plan_run, w)
-          ->Arg(tree_rows)
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((std::string("folder_disk_model/") + w.name).c_str(),
-                                   disk_model_run, w)
-          ->Arg(tree_rows)
-          ->Unit(benchmark::kMillisecond);
-      continue;
+      chosen->Arg(tree_rows);
+    } else {
+      chosen->RangeMultiplier(10)->Range(10000, 100000);
     }
-    benchmark::RegisterBenchmark((std::string("folder_picker/") + w.name).c_str(), plan_run, w)
-        ->RangeMultiplier(10)
-        ->Range(10000, 100000)
-        ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, kind] :
+         {std::pair{"folder_need_tree/", Plan::needs}, std::pair{"folder_spines/", Plan::spines}}) {
+      benchmark::RegisterBenchmark((std::string(name) + w.name).c_str(), plan_run, w, kind)
+          ->Arg(tree ? tree_rows : 100000)
+          ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark((std::string("folder_disk_model/") + w.name).c_str(),
                                  disk_model_run, w)
-        ->Arg(100000)
+        ->Arg(tree ? tree_rows : 100000)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("folder_linear_pass/") + w.name).c_str(), linear_run,
-                                 w)
-        ->Arg(linear_pass_rows)
-        ->Unit(benchmark::kMillisecond);
+    if (!tree) {
+      benchmark::RegisterBenchmark((std::string("folder_linear_pass/") + w.name).c_str(),
+                                   linear_run, w)
+          ->Arg(linear_pass_rows)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   return true;
 }();
