@@ -345,5 +345,44 @@ TEST(FolderPicker, PicksAsTheLinearPassWithBigFoldersBelowATopFolder) {
   picks_as_the_linear_pass(table, tree, states);
 }
 
+// The tree chooses the plan: DOC holds 300 folders of one row each, in the
+// walk's order; with names of one length each class of them is one run,
+// with names of two lengths in turn each folder is a run of its own, and
+// every disk would move them all.
+TEST(FolderPicker, TakesTheSpinesWhereAFoldersClassesComeOneAmongTheOther) {
+  const struct {
+    const char* name;
+    std::uint32_t second_name_entries;
+    FolderPicker::Plan chosen;
+  } cases[] = {
+      {.name = "names of one length",
+       .second_name_entries = 2,
+       .chosen = FolderPicker::Plan::needs},
+      {.name = "names of two lengths in turn",
+       .second_name_entries = 3,
+       .chosen = FolderPicker::Plan::spines},
+  };
+  constexpr std::uint32_t folders = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderTree tree;
+    tree.folders.push_back({.parent = root_folder, .name_entries = 2});
+    FileTable table;
+    create_file_table(table, folders);
+    for (std::uint32_t f = 0; f < folders; ++f) {
+      tree.folders.push_back({.parent = 1, .name_entries = f % 2 == 0 ? 2 : c.second_name_entries});
+      tree.row_folder.push_back(f + 2);
+      tree.row_name_entries.push_back(2);
+      set_file_size(table, f, 1000 + f);
+    }
+    const FolderPicker plan(table, tree);
+    EXPECT_EQ(plan.plan(), c.chosen) << plan.runs_per_disk();
+    // The root's one run and DOC's runs, each weighed 1, and each folder's
+    // own run, weighed 1/300.
+    const double doc_runs = c.chosen == FolderPicker::Plan::needs ? 1 : folders;
+    EXPECT_NEAR(plan.runs_per_disk(), 1 + doc_runs + 1, 1e-9);
+  }
+}
+
 }  // namespace
 }  // namespace velm

@@ -1,5 +1,5 @@
 // Test and fuzz helper: whole runs of random trees onto simulated disks,
-// the folder picker and select_next_file_in_tree side by side.
+// both plans of the folder picker and select_next_file_in_tree side by side.
 #pragma once
 
 #include <cstdint>
