@@ -38,8 +38,9 @@ class FolderPicker {
   static constexpr std::size_t max_rows = NeedPicker::max_rows;
   static_assert(max_rows == SpinePicker::max_rows);
 
-  // Beyond this many runs moved per disk (NeedPicker::runs_per_disk), the
-  // spine plan is the cheaper one: a run costs about what a row moved does.
+  // Beyond this many runs moved per disk (NeedPicker::runs_per_disk) the
+  // spine plan picks: the trees measured weigh 1 to 4 where the need tree is
+  // the faster, thousands where the spines are (doc/packing-folders.md).
   static constexpr double most_runs_per_disk = 128;
 
   using Plan = FolderPlan;
