@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "fat/folder_room.h"
 #include "packing/file_table.h"
 #include "packing/folder_picker.h"
 #include "packing/folder_selection.h"
@@ -33,6 +35,7 @@ constexpr std::int64_t shortest_entry = 20;  // description_length
 constexpr std::int64_t longest_entry = 120;
 constexpr std::uint64_t seed = 1440;
 constexpr std::int64_t linear_pass_rows = 10000;
+constexpr std::int64_t tree_rows = 100000;
 
 enum class Shape {
   folders_of_50,  // folderNNNN/fileNNN.dat, named one by one
@@ -43,12 +46,21 @@ enum class Shape {
   two_level_top,  // TOP/SUB/folderNNNN/fileNNN.dat
   two_tops,       // A/folderNNNN/... and B/folderNNNN/..., half the rows each
   doc,            // DOC/package/...: most of 1 to 9 files, a few big ones with folders
+  // The trees of bench/tree_dry_run.sh, as its walk lays them out (folders in
+  // the walk's order, each folder's files in name order before its folders):
+  made_tree,    // TREE/dirNN/subNNNN/fileNNN.dat of bench/make_tree.sh
+  adversarial,  // TREE/<a folder of five long-name entries>/<a file of five>
 };
 
 struct Workload {
   const char* name;
   Shape shape = Shape::folders_of_50;
   bool entries = false;
+  // made_tree: this many folders (40 at the top), the rows shared among
+  // them; described: a line for every folder and file, as make_tree.sh
+  // writes them.
+  std::int64_t folders = 2000;
+  bool described = false;
 };
 
 // Name entries: folderNNNN and fileNNN.dat take one long-name entry each;
@@ -66,13 +78,91 @@ constexpr std::int64_t big_package_folders[] = {2, 8};
 constexpr std::uint32_t package_name_entries[] = {2, 4};
 constexpr std::uint32_t doc_file_name_entries[] = {2, 3};
 
+constexpr std::int64_t made_tree_tops = 40;
+
 struct Run {
   velm::FileTable table;
   velm::FolderTree tree;
+  std::vector<std::string> entries;  // per row, its description entry (described)
 };
 
+std::uint32_t name_entries(const std::string& name) { return velm::fat::entries_for_name(name); }
+
+// bench/make_tree.sh's tree below TREE: `folders` folders, the first 40 at
+// the top, folder i below top folder i % 40 after those; `files` files in
+// each. The walk takes each folder's files (in name order: file10000.dat,
+// of a long name, comes among file1000.dat to file1249.dat), then its
+// folders (in name order), depth first.
+void lay_out_made_tree(velm::FolderTree& tree, Run& run, std::int64_t folders, std::int64_t files,
+                       bool described) {
+  const std::int64_t tops = std::min(made_tree_tops, folders);
+  std::vector<std::vector<std::pair<std::string, std::int64_t>>> children(
+      static_cast<std::size_t>(folders));
+  std::vector<std::pair<std::string, std::int64_t>> top_names;
+  char name[32];
+  for (std::int64_t i = 0; i < folders; ++i) {
+    if (i < tops) {
+      std::snprintf(name, sizeof name, "dir%02lld", static_cast<long long>(i));
+      top_names.emplace_back(name, i);
+    } else {
+      std::snprintf(name, sizeof name, "sub%04lld", static_cast<long long>(i));
+      children[static_cast<std::size_t>(i % tops)].emplace_back(name, i);
+    }
+  }
+  std::sort(top_names.begin(), top_names.end());
+  for (auto& c : children) {
+    std::sort(c.begin(), c.end());
+  }
+  tree.folders.push_back({.parent = velm::root_folder, .name_entries = name_entries("TREE")});
+  const std::string folder_line = "a folder";
+  // The files of a folder in name order, as the walk takes them.
+  std::vector<std::pair<std::string, std::int64_t>> file_names;
+  for (std::int64_t j = 0; j < files; ++j) {
+    std::snprintf(name, sizeof name, "file%03lld.dat", static_cast<long long>(j));
+    file_names.emplace_back(name, j);
+  }
+  std::sort(file_names.begin(), file_names.end());
+  std::vector<std::pair<std::uint32_t, std::pair<std::string, std::int64_t>>> stack;
+  for (auto it = top_names.rbegin(); it != top_names.rend(); ++it) {
+    stack.push_back({1, *it});
+  }
+  while (!stack.empty()) {
+    const auto [parent, named] = stack.back();
+    stack.pop_back();
+    tree.folders.push_back({.parent = parent,
+                            .name_entries = name_entries(named.first),
+                            .has_description = described,
+                            .line_length = static_cast<std::int64_t>(folder_line.size()) + 1});
+    const auto folder = static_cast<std::uint32_t>(tree.folders.size() - 1);
+    for (const auto& [file, j] : file_names) {
+      tree.row_folder.push_back(folder);
+      tree.row_name_entries.push_back(name_entries(file));
+      run.entries.push_back("file " + std::to_string(j) + " of folder " +
+                            std::to_string(named.second));
+    }
+    const auto& below = children[static_cast<std::size_t>(named.second)];
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+      stack.push_back({folder, *it});
+    }
+  }
+}
+
+void lay_out_adversarial(velm::FolderTree& tree, std::int64_t rows) {
+  tree.folders.push_back({.parent = velm::root_folder, .name_entries = name_entries("TREE")});
+  char name[80];
+  for (std::int64_t i = 0; i < rows; ++i) {
+    std::snprintf(name, sizeof name, "a folder whose name takes five long-name entries %06lld",
+                  static_cast<long long>(i));
+    tree.folders.push_back({.parent = 1, .name_entries = name_entries(name)});
+    std::snprintf(name, sizeof name, "a file whose name takes five long-name entries %06lld.dat",
+                  static_cast<long long>(i));
+    tree.row_folder.push_back(static_cast<std::uint32_t>(tree.folders.size() - 1));
+    tree.row_name_entries.push_back(name_entries(name));
+  }
+}
+
 // Per row its folder and its name entries, folder by folder.
-velm::FolderTree lay_out(Shape shape, std::int64_t rows) {
+velm::FolderTree lay_out(Shape shape, std::int64_t rows, const Workload& w, Run& run) {
   velm::FolderTree tree;
   std::mt19937_64 random(seed + 1);
   const auto between = [&](auto low, auto high) {
@@ -140,6 +230,12 @@ velm::FolderTree lay_out(Shape shape, std::int64_t rows) {
       }
       break;
     }
+    case Shape::made_tree:
+      lay_out_made_tree(tree, run, w.folders, rows / w.folders, w.described);
+      break;
+    case Shape::adversarial:
+      lay_out_adversarial(tree, rows);
+      break;
     case Shape::doc: {
       const std::uint32_t top = add(velm::root_folder, short_long_name);
       for (std::int64_t row = 0; row < rows;) {
@@ -170,7 +266,8 @@ velm::FolderTree lay_out(Shape shape, std::int64_t rows) {
 
 Run make_run(std::int64_t rows, const Workload& w) {
   Run run;
-  run.tree = lay_out(w.shape, rows);
+  run.tree = lay_out(w.shape, rows, w, run);
+  rows = static_cast<std::int64_t>(run.tree.row_folder.size());
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<std::int64_t> file_bytes(smallest_file, largest_file);
   std::uniform_int_distribution<std::int64_t> entry_length(shortest_entry, longest_entry);
@@ -178,7 +275,9 @@ Run make_run(std::int64_t rows, const Workload& w) {
   for (std::int64_t row = 0; row < rows; ++row) {
     const auto r = static_cast<std::size_t>(row);
     velm::set_file_size(run.table, r, static_cast<std::uint64_t>(file_bytes(random)));
-    if (w.entries) {
+    if (w.described) {
+      velm::set_description(run.table, r, run.entries[r]);
+    } else if (w.entries) {
       velm::set_description(run.table, r,
                             std::string(static_cast<std::size_t>(entry_length(random) - 1), 'd'));
     }
@@ -243,22 +342,30 @@ struct LinearPass {
   std::int64_t waiting() const { return table.waiting; }
 };
 
-void plan_run(benchmark::State& state, const Workload& w) {
+void plan_run(benchmark::State& state, const Workload& w, velm::FolderPicker::Plan kind) {
   const Run original = make_run(state.range(0), w);
   Totals totals;
   std::size_t memory = 0;
+  double runs_per_disk = 0;
+  bool spines = false;
   Run run;
   for (auto _ : state) {
     state.PauseTiming();
     run = original;  // frees the last run's table here, not timed
     state.ResumeTiming();
-    velm::FolderPicker plan(run.table, run.tree);
+    velm::FolderPicker plan(run.table, run.tree, {.plan = kind});
     totals = run_disks(run, plan, nullptr);
     memory = plan.memory_bytes();
+    runs_per_disk = plan.runs_per_disk();
+    spines = plan.plan() == velm::FolderPicker::Plan::spines;
   }
   report(state, totals);
   state.counters["bytes_per_row"] =
       static_cast<double>(memory) / static_cast<double>(state.range(0));
+  if (kind == velm::FolderPicker::Plan::chosen) {
+    state.counters["runs_per_disk"] = runs_per_disk;
+    state.counters["spines"] = spines ? 1 : 0;
+  }
 }
 
 void linear_run(benchmark::State& state, const Workload& w) {
@@ -317,22 +424,44 @@ const Workload workloads[] = {
     {.name = "two_level_top", .shape = Shape::two_level_top},
     {.name = "two_tops", .shape = Shape::two_tops},
     {.name = "doc", .shape = Shape::doc},
+    {.name = "tree_plain", .shape = Shape::made_tree},
+    {.name = "tree_described", .shape = Shape::made_tree, .described = true},
+    {.name = "tree_scattered", .shape = Shape::made_tree, .folders = 100000},
+    {.name = "tree_adversarial", .shape = Shape::adversarial},
+    {.name = "tree_8_plain", .shape = Shape::made_tree, .folders = 8},
+    {.name = "tree_8_described", .shape = Shape::made_tree, .folders = 8, .described = true},
 };
 
 [[maybe_unused]] const bool registered = [] {
+  using Plan = velm::FolderPicker::Plan;
   for (const Workload& w : workloads) {
-    benchmark::RegisterBenchmark((std::string("folder_picker/") + w.name).c_str(), plan_run, w)
-        ->RangeMultiplier(10)
-        ->Range(10000, 100000)
-        ->Unit(benchmark::kMillisecond);
+    const bool tree = w.shape == Shape::made_tree || w.shape == Shape::adversarial;
+    // The plan the tree chooses; and each of the two at 100,000 rows.
+    auto* chosen = benchmark::RegisterBenchmark((std::string("folder_picker/") + w.name).c_str(),
+                                                plan_run, w, Plan::chosen)
+                       ->Unit(benchmark::kMillisecond);
+    if (tree) {
+      // The trees of bench/tree_dry_run.sh, at their size alone.
+      chosen->Arg(tree_rows);
+    } else {
+      chosen->RangeMultiplier(10)->Range(10000, 100000);
+    }
+    for (const auto& [name, kind] :
+         {std::pair{"folder_need_tree/", Plan::needs}, std::pair{"folder_spines/", Plan::spines}}) {
+      benchmark::RegisterBenchmark((std::string(name) + w.name).c_str(), plan_run, w, kind)
+          ->Arg(tree ? tree_rows : 100000)
+          ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark((std::string("folder_disk_model/") + w.name).c_str(),
                                  disk_model_run, w)
-        ->Arg(100000)
+        ->Arg(tree ? tree_rows : 100000)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("folder_linear_pass/") + w.name).c_str(), linear_run,
-                                 w)
-        ->Arg(linear_pass_rows)
-        ->Unit(benchmark::kMillisecond);
+    if (!tree) {
+      benchmark::RegisterBenchmark((std::string("folder_linear_pass/") + w.name).c_str(),
+                                   linear_run, w)
+          ->Arg(linear_pass_rows)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   return true;
 }();

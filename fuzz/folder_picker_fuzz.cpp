@@ -1,11 +1,13 @@
-// The folder picker against select_next_file_in_tree, side by side over whole
+// Both plans of the folder picker (the need tree and the spines) against
+// select_next_file_in_tree, side by side over whole
 // runs of random trees (depth, names of 1 to 20 entries, entries and
 // folders' lines, empty folders, rows in the root, big top folders with
-// long spines and rows in their spines, big folders below them) onto
+// long spines and rows in their spines, big folders below them; rows
+// anywhere in the table, or folder by folder as the walk lays them out) onto
 // simulated disks (blank or holding folders already, with free runs inside
 // them; small ones; clusters of 512 to 4096 bytes), with rows passed over, copies
 // refused and picks asked again with fewer clusters. A run stops at the
-// first pick where the two differ.
+// first pick where they differ.
 //
 // The input chooses the shape and seeds a generator for the rest. Each
 // input drives one run of at most VELM_FUZZ_PICKS picks (from the
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .spine = in.ConsumeIntegralInRange(1, 10),
       .spine_row_percent = in.ConsumeIntegralInRange(0, 30),
       .big_below = in.ConsumeIntegralInRange(0, 6),
+      .walk_order = in.ConsumeBool(),
   };
   const velm::FolderRunResult result =
       velm::compare_folder_run(shape, in.ConsumeIntegral<std::uint64_t>(), pick_budget());

@@ -136,6 +136,48 @@ TEST(FolderPicker, PicksAsTheLinearPassOverWholeRuns) {
                  .spine = 1,
                  .spine_row_percent = 1,
                  .big_below = 3}},
+      {.name = "walk order, big folders of mixed names, entries and lines",
+       .shape = {.rows = 400,
+                 .folders = 8,
+                 .depth = 3,
+                 .longest_name = 4,
+                 .root_row_percent = 20,
+                 .entry_percent = 40,
+                 .folder_line_percent = 30,
+                 .sizes = 1,
+                 .walk_order = true}},
+      {.name = "walk order, small disks, a root that fills, loaded disks, passed over",
+       .shape = {.rows = 300,
+                 .folders = 12,
+                 .depth = 4,
+                 .longest_name = 6,
+                 .root_row_percent = 40,
+                 .entry_percent = 20,
+                 .folder_line_percent = 20,
+                 .empty_folder_percent = 20,
+                 .sizes = 0,
+                 .clusters = 60,
+                 .root_entries = 24,
+                 .cluster_bytes = 2,
+                 .loaded_percent = 50,
+                 .pass_over_percent = 10,
+                 .refuse_percent = 3,
+                 .requery_percent = 10,
+                 .walk_order = true}},
+      {.name = "walk order, big folders below two tops",
+       .shape = {.rows = 400,
+                 .folders = 20,
+                 .depth = 5,
+                 .longest_name = 3,
+                 .root_row_percent = 2,
+                 .entry_percent = 30,
+                 .folder_line_percent = 30,
+                 .sizes = 1,
+                 .tops = 2,
+                 .spine = 2,
+                 .spine_row_percent = 2,
+                 .big_below = 3,
+                 .walk_order = true}},
       {.name = "wide sizes, units per disk",
        .shape = {.rows = 100,
                  .folders = 10,
@@ -197,6 +239,18 @@ void picks_as_the_linear_pass(FolderPicker& plan, const FileTable& table, const 
   }
 }
 
+// Both plans, the spine plan with spines below the top folders at any size.
+void picks_as_the_linear_pass(FileTable& table, const FolderTree& tree,
+                              std::span<const State> states) {
+  for (const FolderPicker::Options options :
+       {FolderPicker::Options{.plan = FolderPicker::Plan::needs},
+        FolderPicker::Options{.plan = FolderPicker::Plan::spines, .least_rows_below_top = 0}}) {
+    SCOPED_TRACE(options.plan == FolderPicker::Plan::needs ? "need tree" : "spines");
+    FolderPicker plan(table, tree, options);
+    picks_as_the_linear_pass(plan, table, tree, states);
+  }
+}
+
 // A disk that holds more and more of a spine, a/b/c with d, e and e/f in
 // c, and rows in c itself: at each state the plan picks as the linear pass
 // for rooms of every size, with and without a list on the disk.
@@ -238,8 +292,7 @@ TEST(FolderPicker, PicksAsTheLinearPassAsADiskHoldsMoreOfASpine) {
            {{1, room(0, 0)}, {2, room(1, 1)}, {3, room(2, 2)}, {5, room(4, 0)}, {6, room(0, 0)}}},
       {.name = "a again, the root full", .rooms = {{1, room(2, 2)}}, .root_free = 0},
   };
-  FolderPicker plan(table, tree);
-  picks_as_the_linear_pass(plan, table, tree, states);
+  picks_as_the_linear_pass(table, tree, states);
 }
 
 // One top folder p that holds too few rows of its own for a spine, and two
@@ -289,8 +342,46 @@ TEST(FolderPicker, PicksAsTheLinearPassWithBigFoldersBelowATopFolder) {
        .root_free = 0},
       {.name = "p again", .rooms = {{1, room(2, 2)}}},
   };
-  FolderPicker plan(table, tree, 0);
-  picks_as_the_linear_pass(plan, table, tree, states);
+  picks_as_the_linear_pass(table, tree, states);
+}
+
+// The tree chooses the plan: DOC holds 300 folders of one row each, in the
+// walk's order; with names of one length each class of them is one run,
+// with names of two lengths in turn each folder is a run of its own, and
+// every disk would move them all.
+TEST(FolderPicker, TakesTheSpinesWhereAFoldersClassesComeOneAmongTheOther) {
+  const struct {
+    const char* name;
+    std::uint32_t second_name_entries;
+    FolderPicker::Plan chosen;
+  } cases[] = {
+      {.name = "names of one length",
+       .second_name_entries = 2,
+       .chosen = FolderPicker::Plan::needs},
+      {.name = "names of two lengths in turn",
+       .second_name_entries = 3,
+       .chosen = FolderPicker::Plan::spines},
+  };
+  constexpr std::uint32_t folders = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderTree tree;
+    tree.folders.push_back({.parent = root_folder, .name_entries = 2});
+    FileTable table;
+    create_file_table(table, folders);
+    for (std::uint32_t f = 0; f < folders; ++f) {
+      tree.folders.push_back({.parent = 1, .name_entries = f % 2 == 0 ? 2 : c.second_name_entries});
+      tree.row_folder.push_back(f + 2);
+      tree.row_name_entries.push_back(2);
+      set_file_size(table, f, 1000 + f);
+    }
+    const FolderPicker plan(table, tree);
+    EXPECT_EQ(plan.plan(), c.chosen) << plan.runs_per_disk();
+    // The root's one run and DOC's runs, each weighed 1, and each folder's
+    // own run, weighed 1/300.
+    const double doc_runs = c.chosen == FolderPicker::Plan::needs ? 1 : folders;
+    EXPECT_NEAR(plan.runs_per_disk(), 1 + doc_runs + 1, 1e-9);
+  }
 }
 
 }  // namespace

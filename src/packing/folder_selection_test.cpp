@@ -221,11 +221,13 @@ TEST(FolderPicker, HandCheckedCases) {
   for (const TreeCase& c : tree_cases()) {
     SCOPED_TRACE(c.name);
     Built b = build(c);
-    FolderPicker plan(b.table, b.tree);
-    for (std::size_t f = 0; f < b.disk.size(); ++f) {
-      plan.set_folder(f, b.disk[f]);
+    for (const FolderPicker::Plan kind : {FolderPicker::Plan::needs, FolderPicker::Plan::spines}) {
+      FolderPicker plan(b.table, b.tree, {.plan = kind});
+      for (std::size_t f = 0; f < b.disk.size(); ++f) {
+        plan.set_folder(f, b.disk[f]);
+      }
+      EXPECT_EQ(plan.next({small_unit, c.free_clusters, c.description_bytes}), c.chosen);
     }
-    EXPECT_EQ(plan.next({small_unit, c.free_clusters, c.description_bytes}), c.chosen);
   }
 }
 

@@ -39,15 +39,13 @@ std::optional<std::int64_t> path_clusters(const FolderTree& tree, std::span<cons
                                           std::int64_t entries, bool listed) {
   std::int64_t clusters = 0;
   while (folder != root_folder && !disk[folder].exists) {
-    clusters += new_folder_clusters(entries_with_list(entries, listed), per_cluster) +
-                line_clusters(tree.folders[folder], per_cluster);
-    entries = tree.folders[folder].name_entries;
-    listed = tree.folders[folder].has_description;
-    folder = tree.folders[folder].parent;
+    const TreeFolder& made = tree.folders[folder];
+    clusters += making_clusters(made, entries, listed, per_cluster);
+    entries = made.name_entries;
+    listed = made.has_description;
+    folder = made.parent;
   }
-  const FolderRoom& holder = disk[folder];
-  const std::optional<std::int64_t> growth =
-      growth_clusters(holder, entries_with_list(entries, listed && !holder.has_list));
+  const std::optional<std::int64_t> growth = holding_clusters(disk[folder], entries, listed);
   if (!growth) {
     return std::nullopt;
   }

@@ -70,7 +70,8 @@ std::vector<FolderRoom> blank_disk(std::size_t folders, std::int64_t root_entrie
                                    std::int64_t entries_per_cluster);
 
 // Clusters a folder grows by to take `entries` (>= 0) new consecutive
-// entries; nullopt when it must grow and cannot.
+// entries; nullopt when it must grow and cannot. Every count of what a
+// folder on the disk can take goes through here.
 constexpr std::optional<std::int64_t> growth_clusters(const FolderRoom& room,
                                                       std::int64_t entries) {
   return costs::growth_clusters(room.longest_free_run, room.free_at_end, room.entries_per_cluster,
@@ -79,6 +80,25 @@ constexpr std::optional<std::int64_t> growth_clusters(const FolderRoom& room,
 
 using costs::entries_with_list;
 using costs::new_folder_clusters;
+
+// Clusters by which a folder the disk holds, whose room is `room`, grows to
+// take a file or folder of `entries` name entries; `listed`: with a line of
+// its own in the folder's list, whose DESCRIPT.ION entry comes too while the
+// folder has no list. nullopt when it cannot take it.
+constexpr std::optional<std::int64_t> holding_clusters(const FolderRoom& room, std::int64_t entries,
+                                                       bool listed) {
+  return growth_clusters(room, entries_with_list(entries, listed && !room.has_list));
+}
+
+// Clusters of `folder` made anew to take a file or folder of `entries` name
+// entries (`listed`: and its list's entry), and its own line in its
+// parent's list (line_clusters), folders made anew taking `per_cluster`
+// entries a cluster: what making a folder costs, counted nowhere else.
+constexpr std::int64_t making_clusters(const TreeFolder& folder, std::int64_t entries, bool listed,
+                                       std::int64_t per_cluster) {
+  return new_folder_clusters(entries_with_list(entries, listed), per_cluster) +
+         line_clusters(folder, per_cluster);
+}
 
 // The folders term of a row of `entries` name entries (`listed`: and a
 // line of its own in its folder's list) in `folder` on a disk whose folders

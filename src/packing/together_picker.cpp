@@ -73,7 +73,7 @@ std::size_t bytes_of(const std::vector<T>& v) {
 }  // namespace
 
 TogetherPicker::TogetherPicker(FileTable& table, const FolderTree& tree, const BlankDisk& blank,
-                               std::size_t least_rows_below_top)
+                               const FolderPicker::Options& alone)
     : table_(table),
       tree_(checked(table, tree)),
       units_(find_units(table, tree, blank)),
@@ -83,7 +83,7 @@ TogetherPicker::TogetherPicker(FileTable& table, const FolderTree& tree, const B
       alone_of_row_(places_alone(units_, alone_rows_)),
       alone_table_(table_of(table, alone_rows_)),
       alone_tree_(tree_of(tree, alone_rows_)),
-      alone_(alone_table_, alone_tree_, least_rows_below_top) {
+      alone_(alone_table_, alone_tree_, alone) {
   const std::size_t count = units_.size();
   state_.assign(count, UnitState::waiting);
   left_.resize(count);

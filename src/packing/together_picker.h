@@ -37,11 +37,11 @@ namespace velm {
 class TogetherPicker {
  public:
   // Over the waiting rows of `table` in `tree` (both read while it lives; sizes and entries
-  // change only through place()), the units those of `blank`; `least_rows_below_top` as for
-  // FolderPicker. Throws std::invalid_argument when the tree does not fit the table,
-  // std::length_error beyond FolderPicker::max_rows rows.
+  // change only through place()), the units those of `blank`; the rows placed alone picked
+  // by a FolderPicker of `alone`. Throws std::invalid_argument when the tree does not fit the
+  // table, std::length_error beyond FolderPicker::max_rows rows.
   TogetherPicker(FileTable& table, const FolderTree& tree, const BlankDisk& blank,
-                 std::size_t least_rows_below_top = FolderPicker::least_spine_rows);
+                 const FolderPicker::Options& alone = {});
 
   // As for FolderPicker: what the disk holds of a folder now, from the next next() on.
   void set_folder(std::size_t folder, const FolderRoom& room);

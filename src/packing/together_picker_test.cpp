@@ -196,7 +196,7 @@ std::vector<std::size_t> one_disk(Tree& t, std::int64_t clusters,
   TogetherPicker plan(
       t.table, t.tree,
       {.unit = small_unit, .clusters = clusters, .root_entries = 224, .entries_per_cluster = 16},
-      0);
+      {.least_rows_below_top = 0});
   SimulatedDisk disk(t.tree, 16);
   disk.blank(clusters, 224);
   plan.start_disk();

@@ -25,11 +25,13 @@ std::int64_t folders_on_blank(const FolderTree& tree, std::uint32_t folder,
                               std::uint32_t own_entries, bool own_line,
                               std::int64_t entries_per_cluster) {
   std::int64_t cost = 0;
-  std::int64_t entries = entries_with_list(own_entries, own_line);
+  std::int64_t entries = own_entries;
+  bool line = own_line;
   for (std::uint32_t at = folder; at != root_folder; at = tree.folders[at].parent) {
-    cost += new_folder_clusters(entries, entries_per_cluster) +
-            line_clusters(tree.folders[at], entries_per_cluster);
-    entries = entries_with_list(tree.folders[at].name_entries, tree.folders[at].has_description);
+    const TreeFolder& made = tree.folders[at];
+    cost += making_clusters(made, entries, line, entries_per_cluster);
+    entries = made.name_entries;
+    line = made.has_description;
   }
   return cost;
 }

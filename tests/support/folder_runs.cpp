@@ -101,6 +101,36 @@ Run make_run(const FolderRunShape& shape, RunRandom& random) {
       entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), 0);
     }
   }
+  if (shape.walk_order) {
+    // Each folder's rows in a run, the runs in depth-first order.
+    std::vector<std::vector<std::uint32_t>> children(folders);
+    for (std::size_t f = 1; f < folders; ++f) {
+      children[run.tree.folders[f].parent].push_back(static_cast<std::uint32_t>(f));
+    }
+    std::vector<std::uint32_t> place(folders, 0);
+    std::vector<std::uint32_t> stack{root_folder};
+    for (std::uint32_t next = 0; !stack.empty();) {
+      const std::uint32_t f = stack.back();
+      stack.pop_back();
+      place[f] = next++;
+      stack.insert(stack.end(), children[f].rbegin(), children[f].rend());
+    }
+    std::vector<std::size_t> order(row_folder.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return place[row_folder[a]] < place[row_folder[b]];
+    });
+    std::vector<std::uint32_t> sorted_folders;
+    std::vector<std::uint32_t> sorted_entries;
+    for (const std::size_t i : order) {
+      sorted_folders.push_back(row_folder[i]);
+      sorted_entries.push_back(entries[i]);
+    }
+    row_folder = std::move(sorted_folders);
+    entries = std::move(sorted_entries);
+  }
   run.tree.row_folder = row_folder;
   run.tree.row_name_entries = entries;
   fill_random_rows(run.table, entries, shape.sizes, shape.entry_percent, random);
@@ -114,8 +144,14 @@ FolderRunResult compare_folder_run(const FolderRunShape& shape, std::uint64_t se
   RunRandom random(seed);
   Run run = make_run(shape, random);
   const FileTable& table = run.table;
-  // Spines below the top folders at any size, as they take the rows.
-  FolderPicker plan(run.table, run.tree, 0);
+  // Both plans, each placing into a table of its own: the need tree's with
+  // groups at any size, the spines' with spines below the top folders at
+  // any size, as the rows take them.
+  FileTable spine_table = run.table;
+  FolderPicker plan(run.table, run.tree,
+                    {.plan = FolderPicker::Plan::needs, .least_rows_in_group = 1});
+  FolderPicker spines(spine_table, run.tree,
+                      {.plan = FolderPicker::Plan::spines, .least_rows_below_top = 0});
   FolderRunResult result;
   std::vector<bool> passed_over(table.rows(), false);
   int fruitless = 0;
@@ -130,9 +166,13 @@ FolderRunResult compare_folder_run(const FolderRunShape& shape, std::uint64_t se
     start_random_disk(disk, run.tree, per_cluster, shape.clusters, shape.root_entries,
                       shape.loaded_percent, random);
     plan.start_disk();
+    spines.start_disk();
     for (std::size_t f = 0; f < run.tree.folders.size(); ++f) {
       if (!(plan.folder(f) == disk.room(f))) {
         plan.set_folder(f, disk.room(f));
+      }
+      if (!(spines.folder(f) == disk.room(f))) {
+        spines.set_folder(f, disk.room(f));
       }
     }
     std::int64_t free_clusters = disk.free_clusters();
@@ -143,10 +183,13 @@ FolderRunResult compare_folder_run(const FolderRunShape& shape, std::uint64_t se
       const std::optional<std::size_t> expected =
           select_next_file_in_tree(table, run.tree, rooms, room, passed_over);
       const std::optional<std::size_t> got = plan.next(room);
+      const std::optional<std::size_t> got_by_spines = spines.next(room);
       ++result.picks;
-      if (got != expected) {
+      if (got != expected || got_by_spines != expected) {
         result.same = false;
-        result.difference = pick_difference(result.picks, expected, got);
+        result.difference =
+            got != expected ? "need tree, " + pick_difference(result.picks, expected, got)
+                            : "spines, " + pick_difference(result.picks, expected, got_by_spines);
         return result;
       }
       if (!got) {
@@ -158,6 +201,7 @@ FolderRunResult compare_folder_run(const FolderRunShape& shape, std::uint64_t se
       if (random.percent(shape.pass_over_percent)) {
         passed_over[*got] = true;
         plan.pass_over(*got);
+        spines.pass_over(*got);
         continue;
       }
       if (random.percent(shape.requery_percent)) {
@@ -167,9 +211,11 @@ FolderRunResult compare_folder_run(const FolderRunShape& shape, std::uint64_t se
       const std::int64_t own = unit == small_unit ? table.sector_units[*got] : table.kb_units[*got];
       for (const std::uint32_t f : disk.copy(table, *got, own)) {
         plan.set_folder(f, disk.room(f));
+        spines.set_folder(f, disk.room(f));
       }
       free_clusters = disk.free_clusters();
       plan.place(*got);
+      spines.place(*got);
       placed_any = true;
     }
     fruitless = placed_any ? 0 : fruitless + 1;

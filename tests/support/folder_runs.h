@@ -1,5 +1,5 @@
 // Test and fuzz helper: whole runs of random trees onto simulated disks,
-// the folder picker and select_next_file_in_tree side by side.
+// both plans of the folder picker and select_next_file_in_tree side by side.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,9 @@ struct FolderRunShape {
   // With tops: this many folders right below each chain's lowest folder,
   // beside the other folders there, each a place for rows and folders.
   int big_below = 0;
+  // The rows folder by folder, the folders depth first, as the walk lays a
+  // tree out (else each row goes anywhere in the table).
+  bool walk_order = false;
 };
 
 struct FolderRunResult {

@@ -99,8 +99,14 @@ TogetherRunResult compare_together_run(const TogetherRunShape& shape, std::uint6
                         .clusters = shape.clusters,
                         .root_entries = shape.root_entries,
                         .entries_per_cluster = blank_bytes / directory_entry_bytes};
-  // Spines below the top folders at any size, as they take the rows.
-  TogetherPicker plan(run.table, run.tree, blank, 0);
+  // The rows placed alone by either plan, by the seed: the spine plan with
+  // spines below the top folders at any size, the need tree with groups at
+  // any size, as they take the rows.
+  TogetherPicker plan(
+      run.table, run.tree, blank,
+      seed % 2 == 0
+          ? FolderPicker::Options{.plan = FolderPicker::Plan::spines, .least_rows_below_top = 0}
+          : FolderPicker::Options{.plan = FolderPicker::Plan::needs, .least_rows_in_group = 1});
   TogetherReference reference(reference_table, run.tree, blank);
   const FolderUnits& units = reference.units();
   TogetherRunResult result;

@@ -15,7 +15,7 @@
 // chain goes into the key, one segment per class of c.
 #include <algorithm>
 
-#include "packing/folder_picker.h"
+#include "packing/spine_picker.h"
 
 namespace velm {
 
@@ -33,7 +33,7 @@ constexpr std::size_t max_spine_segments = 64;
 
 }  // namespace
 
-void FolderPicker::find_spines() {
+void SpinePicker::find_spines() {
   const std::size_t folders = tree_.folders.size();
   // Per folder: the waiting rows in it and below it, how many of its folders
   // have waiting rows below them, and the last of those.
@@ -164,7 +164,7 @@ void FolderPicker::find_spines() {
   }
 }
 
-bool FolderPicker::is_lowest(std::uint32_t folder) const {
+bool SpinePicker::is_lowest(std::uint32_t folder) const {
   if (row_spine_[folder] == 0) {
     return false;
   }
@@ -175,7 +175,7 @@ bool FolderPicker::is_lowest(std::uint32_t folder) const {
 // Per spine: its making costs at the root's entries per cluster, its folders
 // on the disk, and its segments after the shared ones, one per class held
 // by its lowest folder.
-void FolderPicker::build_spines() {
+void SpinePicker::build_spines() {
   for (Spine& spine : spines_) {
     std::int64_t making =
         line_clusters(tree_.folders[spine_folders_[spine.first + spine.length - 1]], per_cluster_);
@@ -202,7 +202,7 @@ void FolderPicker::build_spines() {
   }
 }
 
-std::size_t FolderPicker::spine_segment(std::size_t row) const {
+std::size_t SpinePicker::spine_segment(std::size_t row) const {
   const std::uint32_t folder = tree_.row_folder[row];
   const Spine& spine = spines_[row_spine_[folder] - 1];
   const std::uint32_t below = anchor_[folder];
@@ -214,7 +214,7 @@ std::size_t FolderPicker::spine_segment(std::size_t row) const {
          static_cast<std::size_t>(std::lower_bound(first, first + spine.segments, c) - first);
 }
 
-std::int64_t FolderPicker::below_spine_clusters(std::size_t row) const {
+std::int64_t SpinePicker::below_spine_clusters(std::size_t row) const {
   const std::uint32_t folder = tree_.row_folder[row];
   const std::uint32_t below = anchor_[folder];
   if (below == root_folder) {
@@ -227,7 +227,7 @@ std::int64_t FolderPicker::below_spine_clusters(std::size_t row) const {
          new_folder_clusters(own + (listed_[row] ? 1 : 0), per_cluster_);
 }
 
-void FolderPicker::collect_spine_sources() {
+void SpinePicker::collect_spine_sources() {
   for (const Spine& spine : spines_) {
     const std::uint32_t* folders = &spine_folders_[spine.first];
     const FolderRoom* lowest = nullptr;
@@ -266,14 +266,14 @@ void FolderPicker::collect_spine_sources() {
   }
 }
 
-void FolderPicker::lazy_insert(std::size_t rank) {
+void SpinePicker::lazy_insert(std::size_t rank) {
   if (!chain_bits_.contains(rank)) {
     chain_bits_.insert(rank);
     ++segment_rows_[chain_order_.segment_of(rank)];
   }
 }
 
-void FolderPicker::lazy_erase(std::size_t rank) {
+void SpinePicker::lazy_erase(std::size_t rank) {
   if (chain_bits_.contains(rank)) {
     chain_bits_.erase(rank);
     --segment_rows_[chain_order_.segment_of(rank)];

@@ -13,12 +13,12 @@
 // bound lies below the level walked is not asked.
 #include <algorithm>
 
-#include "packing/folder_picker.h"
 #include "packing/packing_key.h"
+#include "packing/spine_picker.h"
 
 namespace velm {
 
-void FolderPicker::collect_sources() {
+void SpinePicker::collect_sources() {
   sources_.clear();
   const FolderRoom& root = applied_[root_folder];
   for (std::size_t s = 0; s < top_segments_; ++s) {
@@ -43,7 +43,7 @@ void FolderPicker::collect_sources() {
 // Whether the row met in the chain order belongs there; if not, it leaves
 // it until its anchor leaves the disk (or, passed over, until the next
 // disk).
-bool FolderPicker::live_chain_row(std::size_t rank, std::size_t row) {
+bool SpinePicker::live_chain_row(std::size_t rank, std::size_t row) {
   if (state_[row] == RowState::waiting && !anchor_on_disk(row)) {
     return true;
   }
@@ -58,7 +58,7 @@ bool FolderPicker::live_chain_row(std::size_t rank, std::size_t row) {
 
 // One past the last rank of the source's segment whose need is at most
 // `need` (>= -1).
-std::size_t FolderPicker::end_for(Source& source, std::int64_t need, const Room& room) {
+std::size_t SpinePicker::end_for(Source& source, std::int64_t need, const Room& room) {
   for (std::size_t i = 0; i < source.known_need.size(); ++i) {
     if (source.known_need[i] == need) {
       return source.known_end[i];
@@ -74,8 +74,8 @@ std::size_t FolderPicker::end_for(Source& source, std::int64_t need, const Room&
   return end;
 }
 
-std::optional<FolderPicker::Level> FolderPicker::greatest(Source& source, std::int64_t need_at_most,
-                                                          std::int64_t after, const Room& room) {
+std::optional<SpinePicker::Level> SpinePicker::greatest(Source& source, std::int64_t need_at_most,
+                                                        std::int64_t after, const Room& room) {
   const auto unit = static_cast<std::int64_t>(room.unit);
   const std::size_t first = source.order->segment(source.segment).first;
   std::size_t end = end_for(source, need_at_most, room);
@@ -95,8 +95,8 @@ std::optional<FolderPicker::Level> FolderPicker::greatest(Source& source, std::i
 }
 
 // The greatest row whose need lies in [low, high], and that need; -1 for none.
-FolderPicker::Level FolderPicker::last_of(Source& source, std::int64_t low, std::int64_t high,
-                                          const Room& room) {
+SpinePicker::Level SpinePicker::last_of(Source& source, std::int64_t low, std::int64_t high,
+                                        const Room& room) {
   const auto unit = static_cast<std::int64_t>(room.unit);
   const std::int64_t d = room.description_bytes;
   const std::size_t first = end_for(source, low - 1, room);
@@ -115,8 +115,8 @@ FolderPicker::Level FolderPicker::last_of(Source& source, std::int64_t low, std:
   }
 }
 
-std::optional<std::size_t> FolderPicker::first_bare(const Source& source, std::int64_t need,
-                                                    std::int64_t after) {
+std::optional<std::size_t> SpinePicker::first_bare(const Source& source, std::int64_t need,
+                                                   std::int64_t after) {
   if (source.term != 0 || !source.order->has_bare(source.segment)) {
     return std::nullopt;
   }
@@ -141,7 +141,7 @@ std::optional<std::size_t> FolderPicker::first_bare(const Source& source, std::i
   }
 }
 
-std::optional<std::size_t> FolderPicker::pick(const Room& room) {
+std::optional<std::size_t> SpinePicker::pick(const Room& room) {
   collect_sources();
   const auto greatest_of_all = [&](std::int64_t need_at_most,
                                    std::int64_t after) -> std::optional<Level> {

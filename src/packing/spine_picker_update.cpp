@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "packing/folder_picker.h"
+#include "packing/spine_picker.h"
 
 namespace velm {
 
@@ -13,11 +13,11 @@ constexpr std::size_t max_slots = 0xFFFF;
 
 }  // namespace
 
-FolderRoom FolderPicker::folder(std::size_t folder) const {
+FolderRoom SpinePicker::folder(std::size_t folder) const {
   return told_at_[folder] != 0 ? told_[told_at_[folder] - 1].second : applied_[folder];
 }
 
-void FolderPicker::set_folder(std::size_t folder, const FolderRoom& room) {
+void SpinePicker::set_folder(std::size_t folder, const FolderRoom& room) {
   FolderRoom told = room;
   if (folder == root_folder) {
     told.exists = true;
@@ -32,15 +32,15 @@ void FolderPicker::set_folder(std::size_t folder, const FolderRoom& room) {
   told_at_[folder] = static_cast<std::uint32_t>(told_.size());
 }
 
-void FolderPicker::forget_told() {
+void SpinePicker::forget_told() {
   for (const auto& [f, room] : told_) {
     told_at_[f] = 0;
   }
   told_.clear();
 }
 
-bool FolderPicker::term_changed(std::uint32_t folder, const FolderRoom& before,
-                                const FolderRoom& after) const {
+bool SpinePicker::term_changed(std::uint32_t folder, const FolderRoom& before,
+                               const FolderRoom& after) const {
   for (std::size_t c = class_begin_[folder]; c < class_begin_[folder + 1]; ++c) {
     const auto [entries, listed] = classes_[c];
     if (growth_clusters(before, entries + (listed && !before.has_list ? 1 : 0)) !=
@@ -51,12 +51,12 @@ bool FolderPicker::term_changed(std::uint32_t folder, const FolderRoom& before,
   return false;
 }
 
-void FolderPicker::apply_room(std::uint32_t folder, const FolderRoom& room) {
+void SpinePicker::apply_room(std::uint32_t folder, const FolderRoom& room) {
   applied_[folder] = room;
   anchor_there_[folder] = folder != root_folder && anchor_[folder] == folder && room.exists;
 }
 
-void FolderPicker::apply_told() {
+void SpinePicker::apply_told() {
   if (told_.empty()) {
     return;
   }
@@ -130,7 +130,7 @@ void FolderPicker::apply_told() {
 // The rows below the folder, but those below a spine's lowest folder
 // further down (they go with another anchor), to the slots of their terms
 // now.
-void FolderPicker::refresh_region(std::uint32_t folder) {
+void SpinePicker::refresh_region(std::uint32_t folder) {
   const bool anchor_there = applied_[anchor_[folder]].exists;
   // Rows of one folder and class share their term: the last one is kept.
   Class last_class{0, false};
@@ -178,7 +178,7 @@ void FolderPicker::refresh_region(std::uint32_t folder) {
   }
 }
 
-void FolderPicker::restore_dropped(std::uint32_t anchor) {
+void SpinePicker::restore_dropped(std::uint32_t anchor) {
   for (std::uint32_t row = dropped_head_[anchor]; row != list_end;) {
     const std::uint32_t next = dropped_next_[row];
     dropped_next_[row] = not_listed;
@@ -190,7 +190,7 @@ void FolderPicker::restore_dropped(std::uint32_t anchor) {
   dropped_head_[anchor] = list_end;
 }
 
-std::uint16_t FolderPicker::slot_for(std::int64_t term) {
+std::uint16_t SpinePicker::slot_for(std::int64_t term) {
   if (last_slot_ < slot_term_.size() && slot_term_[last_slot_] == term) {
     return last_slot_;
   }
@@ -208,11 +208,11 @@ std::uint16_t FolderPicker::slot_for(std::int64_t term) {
   return static_cast<std::uint16_t>(slot_term_.size() - 1);
 }
 
-void FolderPicker::set_slot(std::size_t row, std::optional<std::int64_t> term) {
+void SpinePicker::set_slot(std::size_t row, std::optional<std::int64_t> term) {
   move_to_slot(row, term ? slot_for(*term) : no_slot);
 }
 
-void FolderPicker::move_to_slot(std::size_t row, std::uint16_t slot) {
+void SpinePicker::move_to_slot(std::size_t row, std::uint16_t slot) {
   const std::size_t rank = plain_order_.rank_of(row);
   const std::uint16_t old = row_slot_[row];
   // A slot cleared whole may still be named here: erase leaves it as it is.
@@ -225,7 +225,7 @@ void FolderPicker::move_to_slot(std::size_t row, std::uint16_t slot) {
   row_slot_[row] = slot;
 }
 
-void FolderPicker::take_out(std::size_t row) {
+void SpinePicker::take_out(std::size_t row) {
   if (unit_ == 0) {
     return;
   }
@@ -239,7 +239,7 @@ void FolderPicker::take_out(std::size_t row) {
   }
 }
 
-void FolderPicker::put_back(std::size_t row) {
+void SpinePicker::put_back(std::size_t row) {
   if (unit_ == 0) {
     return;
   }
@@ -251,7 +251,7 @@ void FolderPicker::put_back(std::size_t row) {
   }
 }
 
-void FolderPicker::place(std::size_t row) {
+void SpinePicker::place(std::size_t row) {
   if (state_[row] == RowState::gone) {
     return;
   }
@@ -262,7 +262,7 @@ void FolderPicker::place(std::size_t row) {
   place_row(table_, row);
 }
 
-void FolderPicker::pass_over(std::size_t row) {
+void SpinePicker::pass_over(std::size_t row) {
   if (state_[row] != RowState::waiting) {
     return;
   }
@@ -271,7 +271,7 @@ void FolderPicker::pass_over(std::size_t row) {
   passed_over_.push_back(static_cast<std::uint32_t>(row));
 }
 
-void FolderPicker::start_disk() {
+void SpinePicker::start_disk() {
   for (const std::uint32_t row : passed_over_) {
     if (state_[row] != RowState::passed_over) {
       continue;
