@@ -4,28 +4,18 @@
 #include <stdexcept>
 
 #include "packing/packing_key.h"
+#include "packing/plan_rows.h"
 
 namespace velm {
 
 NeedPicker::NeedPicker(FileTable& table, const FolderTree& tree, std::size_t least_rows_in_group)
     : table_(table), tree_(tree), least_rows_in_group_(least_rows_in_group) {
-  if (!is_valid_tree(tree, table.rows())) {
-    throw std::invalid_argument("the folder tree does not fit the file table");
-  }
-  if (table.rows() > max_rows || tree.folders.size() > max_rows) {
-    throw std::length_error("too many rows for a folder picker");
-  }
+  check_plan_input(table, tree, max_rows);
   const std::size_t folders = tree.folders.size();
   applied_ = blank_disk(folders, 0, FolderRoom{}.entries_per_cluster);
-  told_at_.assign(folders, 0);
-  state_.assign(table.rows(), RowState::gone);
-  listed_.assign(table.rows(), false);
-  for (std::size_t row = 0; row < table.rows(); ++row) {
-    if (table.is_waiting(row)) {
-      state_[row] = RowState::waiting;
-    }
-    listed_[row] = tree.row_name_entries[row] > 0 && table.descriptions[row].description_length > 0;
-  }
+  told_.resize(folders);
+  state_ = initial_row_states(table);
+  listed_ = listed_rows(table, tree);
   first_held_.assign(folders, none);
   next_held_.assign(folders, none);
   previous_held_.assign(folders, none);
@@ -348,10 +338,10 @@ std::optional<std::size_t> NeedPicker::next(const Room& room) {
   const std::int64_t per_cluster = folder(root_folder).entries_per_cluster;
   if (room.unit != unit_ || per_cluster != per_cluster_) {
     // Every term anew: the rooms as told, and the folders held as they say.
-    for (const auto& [f, told] : told_) {
+    for (const auto& [f, told] : told_.all()) {
       applied_[f] = told;
     }
-    forget_told();
+    told_.forget();
     std::fill(first_held_.begin(), first_held_.end(), none);
     for (std::size_t f = 1; f < applied_.size(); ++f) {
       if (applied_[f].exists) {
@@ -408,14 +398,13 @@ void NeedPicker::start_disk() {
 
 std::size_t NeedPicker::memory_bytes() const {
   const auto vector_bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  return sizeof(*this) + needs_.memory_bytes() + vector_bytes(applied_) + vector_bytes(told_) +
-         vector_bytes(told_at_) + vector_bytes(class_begin_) + vector_bytes(classes_) +
-         vector_bytes(bucket_begin_) + vector_bytes(subtree_begin_) + vector_bytes(runs_) +
-         vector_bytes(first_held_) + vector_bytes(next_held_) + vector_bytes(previous_held_) +
-         vector_bytes(live_below_) + vector_bytes(groups_) + vector_bytes(group_classes_) +
-         vector_bytes(folder_group_) + vector_bytes(cut_) + vector_bytes(pieces_) +
-         vector_bytes(outside_) + vector_bytes(state_) + listed_.capacity() / 8 +
-         vector_bytes(passed_over_);
+  return sizeof(*this) + needs_.memory_bytes() + vector_bytes(applied_) + told_.memory_bytes() +
+         vector_bytes(class_begin_) + vector_bytes(classes_) + vector_bytes(bucket_begin_) +
+         vector_bytes(subtree_begin_) + vector_bytes(runs_) + vector_bytes(first_held_) +
+         vector_bytes(next_held_) + vector_bytes(previous_held_) + vector_bytes(live_below_) +
+         vector_bytes(groups_) + vector_bytes(group_classes_) + vector_bytes(folder_group_) +
+         vector_bytes(cut_) + vector_bytes(pieces_) + vector_bytes(outside_) +
+         vector_bytes(state_) + listed_.capacity() / 8 + vector_bytes(passed_over_);
 }
 
 }  // namespace velm

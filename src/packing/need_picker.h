@@ -21,7 +21,9 @@
 #include "packing/file_table.h"
 #include "packing/folder_tree.h"
 #include "packing/need_tree.h"
+#include "packing/plan_rows.h"
 #include "packing/room.h"
+#include "packing/told_rooms.h"
 
 namespace velm {
 
@@ -43,31 +45,15 @@ class NeedPicker {
   NeedPicker(FileTable& table, const FolderTree& tree,
              std::size_t least_rows_in_group = least_group_rows);
 
-  // What the disk in the drive holds of `folder` now. Until told, the
-  // plan holds every folder as blank_disk(…, 0, 16) does: only the root,
-  // with no entry free. The rooms told count from the next next() on.
+  // What these do is said once, in FolderPicker (folder_picker.h), which
+  // picks through this plan or the other.
   void set_folder(std::size_t folder, const FolderRoom& room);
   FolderRoom folder(std::size_t folder) const;
-
-  // The row the rule picks next for `room` (unit 512 or 1024 bytes, else
-  // std::invalid_argument; description_bytes >= 0), or nullopt when no
-  // waiting row fits. A folder exists on the disk only where its parent
-  // does, as on any real disk; the root's entries per cluster serve the
-  // folders made anew.
   std::optional<std::size_t> next(const Room& room);
-
-  // The row went onto the disk: it is placed for good (place_row on the
-  // table). A row that is not waiting is left as it is.
   void place(std::size_t row);
-  // The row is not for this disk: next() leaves it out until start_disk().
   void pass_over(std::size_t row);
-  // A new disk: the rows passed over come back. Its folders are told by
-  // set_folder, before or after.
   void start_disk();
-
   std::int64_t waiting() const { return table_.waiting; }
-
-  // The bytes the plan holds beside the table and the tree.
   std::size_t memory_bytes() const;
 
   // The runs of rows a disk's folders move when they come onto it, each
@@ -77,7 +63,7 @@ class NeedPicker {
   double runs_per_disk() const { return runs_per_disk_; }
 
  private:
-  enum class RowState : std::uint8_t { gone, waiting, passed_over };
+  using RowState = PlanRowState;
   static constexpr std::uint32_t none = 0xFFFF'FFFFu;
   using Class = std::pair<std::uint32_t, bool>;  // name entries, description line
   using Run = NeedTree::Run;
@@ -104,7 +90,6 @@ class NeedPicker {
   static std::int32_t blocked(Term term);
   std::int64_t making(std::uint32_t folder, Class c) const;
   void apply_told();
-  void forget_told();
   void arrive(std::uint32_t folder, const FolderRoom& room);
   void leave(std::uint32_t folder);
   void change(std::uint32_t folder, const FolderRoom& before, const FolderRoom& after);
@@ -122,8 +107,7 @@ class NeedPicker {
   const FolderTree& tree_;
   std::vector<FolderRoom> applied_;  // what the terms hold the folders as
   // Rooms told since the last pick, and per folder its place there + 1.
-  std::vector<std::pair<std::uint32_t, FolderRoom>> told_;
-  std::vector<std::uint32_t> told_at_;
+  ToldRooms told_;
 
   // Per folder the classes of what it holds (its own rows and folders), and
   // per class the runs of rows whose path below the folder starts with a

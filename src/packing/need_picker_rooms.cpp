@@ -20,27 +20,12 @@
 namespace velm {
 
 FolderRoom NeedPicker::folder(std::size_t folder) const {
-  return told_at_[folder] != 0 ? told_[told_at_[folder] - 1].second : applied_[folder];
+  const FolderRoom* told = told_.room(folder);
+  return told != nullptr ? *told : applied_[folder];
 }
 
 void NeedPicker::set_folder(std::size_t folder, const FolderRoom& room) {
-  FolderRoom told = room;
-  if (folder == root_folder) {
-    told.exists = true;
-  }
-  if (told_at_[folder] != 0) {
-    told_[told_at_[folder] - 1].second = told;
-    return;
-  }
-  told_.push_back({static_cast<std::uint32_t>(folder), told});
-  told_at_[folder] = static_cast<std::uint32_t>(told_.size());
-}
-
-void NeedPicker::forget_told() {
-  for (const auto& [f, room] : told_) {
-    told_at_[f] = 0;
-  }
-  told_.clear();
+  told_.tell(folder, room);
 }
 
 NeedPicker::Term NeedPicker::holding(const FolderRoom& room, Class c) {
@@ -61,9 +46,9 @@ void NeedPicker::apply_told() {
   // In folder order, which puts every folder after its parent: the folders
   // that leave from the deepest up, then the others from the top down, so
   // that the disk holds a folder only where it holds its parent throughout.
-  std::sort(told_.begin(), told_.end(),
+  std::sort(told_.all().begin(), told_.all().end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto it = told_.rbegin(); it != told_.rend(); ++it) {
+  for (auto it = told_.all().rbegin(); it != told_.all().rend(); ++it) {
     const auto& [f, room] = *it;
     if (f != root_folder && applied_[f].exists && !room.exists) {
       leave(f);
@@ -71,7 +56,7 @@ void NeedPicker::apply_told() {
       applied_[f] = room;
     }
   }
-  for (const auto& [f, room] : told_) {
+  for (const auto& [f, room] : told_.all()) {
     if (f == root_folder || (applied_[f].exists && room.exists)) {
       change(f, applied_[f], room);
     } else if (room.exists) {
@@ -80,7 +65,7 @@ void NeedPicker::apply_told() {
     }
     applied_[f] = room;
   }
-  forget_told();
+  told_.forget();
 }
 
 void NeedPicker::arrive(std::uint32_t folder, const FolderRoom& room) {

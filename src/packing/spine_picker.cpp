@@ -4,28 +4,18 @@
 #include <stdexcept>
 
 #include "packing/packing_key.h"
+#include "packing/plan_rows.h"
 
 namespace velm {
 
 SpinePicker::SpinePicker(FileTable& table, const FolderTree& tree, std::size_t least_rows_below_top)
     : table_(table), tree_(tree), least_rows_below_top_(least_rows_below_top) {
-  if (!is_valid_tree(tree, table.rows())) {
-    throw std::invalid_argument("the folder tree does not fit the file table");
-  }
-  if (table.rows() > max_rows || tree.folders.size() > max_rows) {
-    throw std::length_error("too many rows for a folder picker");
-  }
+  check_plan_input(table, tree, max_rows);
   const std::size_t folders = tree.folders.size();
   applied_ = blank_disk(folders, 0, FolderRoom{}.entries_per_cluster);
-  told_at_.assign(folders, 0);
-  state_.assign(table.rows(), RowState::gone);
-  listed_.assign(table.rows(), false);
-  for (std::size_t row = 0; row < table.rows(); ++row) {
-    if (table.is_waiting(row)) {
-      state_[row] = RowState::waiting;
-    }
-    listed_[row] = tree.row_name_entries[row] > 0 && table.descriptions[row].description_length > 0;
-  }
+  told_.resize(folders);
+  state_ = initial_row_states(table);
+  listed_ = listed_rows(table, tree);
   lay_out_tree();
   find_spines();
   anchor_there_.assign(folders, 0);
@@ -219,10 +209,10 @@ std::optional<std::size_t> SpinePicker::next(const Room& room) {
   }
   const std::int64_t per_cluster = folder(root_folder).entries_per_cluster;
   if (room.unit != unit_ || per_cluster != per_cluster_) {
-    for (const auto& [f, told] : told_) {
+    for (const auto& [f, told] : told_.all()) {
       apply_room(f, told);
     }
-    forget_told();
+    told_.forget();
     build(room.unit, per_cluster);
   } else {
     apply_told();
@@ -238,17 +228,17 @@ std::size_t SpinePicker::memory_bytes() const {
   }
   const auto vector_bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   bytes +=
-      vector_bytes(told_) + vector_bytes(applied_) + vector_bytes(told_at_) + vector_bytes(top_) +
-      vector_bytes(anchor_) + vector_bytes(anchor_there_) + vector_bytes(spines_) +
-      vector_bytes(spine_folders_) + vector_bytes(row_spine_) + vector_bytes(folder_spines_begin_) +
-      vector_bytes(folder_spines_) + vector_bytes(spine_making_) + vector_bytes(lowest_places_) +
-      vector_bytes(changed_) + vector_bytes(holding_) + vector_bytes(segment_rows_) +
-      vector_bytes(preorder_) + vector_bytes(subtree_size_) + vector_bytes(rows_by_folder_) +
-      vector_bytes(folder_rows_) + vector_bytes(live_rows_begin_) + vector_bytes(class_begin_) +
-      vector_bytes(classes_) + vector_bytes(segment_classes_) + vector_bytes(chain_clusters_) +
-      vector_bytes(dropped_next_) + vector_bytes(dropped_head_) + vector_bytes(slot_term_) +
-      vector_bytes(row_slot_) + vector_bytes(state_) + listed_.capacity() / 8 +
-      vector_bytes(passed_over_) + vector_bytes(sources_);
+      told_.memory_bytes() + vector_bytes(applied_) + vector_bytes(top_) + vector_bytes(anchor_) +
+      vector_bytes(anchor_there_) + vector_bytes(spines_) + vector_bytes(spine_folders_) +
+      vector_bytes(row_spine_) + vector_bytes(folder_spines_begin_) + vector_bytes(folder_spines_) +
+      vector_bytes(spine_making_) + vector_bytes(lowest_places_) + vector_bytes(changed_) +
+      vector_bytes(holding_) + vector_bytes(segment_rows_) + vector_bytes(preorder_) +
+      vector_bytes(subtree_size_) + vector_bytes(rows_by_folder_) + vector_bytes(folder_rows_) +
+      vector_bytes(live_rows_begin_) + vector_bytes(class_begin_) + vector_bytes(classes_) +
+      vector_bytes(segment_classes_) + vector_bytes(chain_clusters_) + vector_bytes(dropped_next_) +
+      vector_bytes(dropped_head_) + vector_bytes(slot_term_) + vector_bytes(row_slot_) +
+      vector_bytes(state_) + listed_.capacity() / 8 + vector_bytes(passed_over_) +
+      vector_bytes(sources_);
   return bytes;
 }
 

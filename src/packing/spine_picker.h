@@ -34,8 +34,10 @@
 #include "packing/file_table.h"
 #include "packing/folder_tree.h"
 #include "packing/key_order.h"
+#include "packing/plan_rows.h"
 #include "packing/rank_bits.h"
 #include "packing/selection.h"
+#include "packing/told_rooms.h"
 
 namespace velm {
 
@@ -59,35 +61,19 @@ class SpinePicker {
   SpinePicker(FileTable& table, const FolderTree& tree,
               std::size_t least_rows_below_top = least_spine_rows);
 
-  // What the disk in the drive holds of `folder` now. Until told, the
-  // plan holds every folder as blank_disk(…, 0, 16) does: only the root,
-  // with no entry free. The rooms told count from the next next() on.
+  // What these do is said once, in FolderPicker (folder_picker.h), which
+  // picks through this plan or the other.
   void set_folder(std::size_t folder, const FolderRoom& room);
   FolderRoom folder(std::size_t folder) const;
-
-  // The row the rule picks next for `room` (unit 512 or 1024 bytes, else
-  // std::invalid_argument; description_bytes >= 0), or nullopt when no
-  // waiting row fits. A folder exists on the disk only where its parent
-  // does, as on any real disk; the root's entries per cluster serve the
-  // folders made anew.
   std::optional<std::size_t> next(const Room& room);
-
-  // The row went onto the disk: it is placed for good (place_row on the
-  // table). A row that is not waiting is left as it is.
   void place(std::size_t row);
-  // The row is not for this disk: next() leaves it out until start_disk().
   void pass_over(std::size_t row);
-  // A new disk: the rows passed over come back. Its folders are told by
-  // set_folder, before or after.
   void start_disk();
-
   std::int64_t waiting() const { return table_.waiting; }
-
-  // The bytes the plan holds beside the table and the tree.
   std::size_t memory_bytes() const;
 
  private:
-  enum class RowState : std::uint8_t { gone, waiting, passed_over };
+  using RowState = PlanRowState;
   static constexpr std::uint16_t no_slot = 0xFFFF;
   static constexpr std::int64_t no_need = std::numeric_limits<std::int64_t>::min();
   static constexpr std::uint32_t not_listed = 0xFFFF'FFFFu;  // in no list of dropped rows
@@ -130,7 +116,6 @@ class SpinePicker {
   // spine_picker_update.cpp: rooms applied, rows moved, placed, passed over.
   void apply_room(std::uint32_t folder, const FolderRoom& room);
   void apply_told();
-  void forget_told();
   void refresh_region(std::uint32_t folder);
   void restore_dropped(std::uint32_t anchor);
   bool term_changed(std::uint32_t folder, const FolderRoom& before, const FolderRoom& after) const;
@@ -157,8 +142,7 @@ class SpinePicker {
   std::vector<FolderRoom> applied_;         // what the sets hold the folders as
   std::vector<std::uint8_t> anchor_there_;  // per folder: an anchor, on the disk as applied
   // Rooms told since the last pick, and per folder its place there + 1.
-  std::vector<std::pair<std::uint32_t, FolderRoom>> told_;
-  std::vector<std::uint32_t> told_at_;
+  ToldRooms told_;
   std::size_t folders_on_disk_ = 0;  // beside the root, as told
   // Folders whose rows the rooms applied move, and those refreshed that
   // hold the next one (kept for their room).

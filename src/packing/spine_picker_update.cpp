@@ -14,29 +14,15 @@ constexpr std::size_t max_slots = 0xFFFF;
 }  // namespace
 
 FolderRoom SpinePicker::folder(std::size_t folder) const {
-  return told_at_[folder] != 0 ? told_[told_at_[folder] - 1].second : applied_[folder];
+  const FolderRoom* told = told_.room(folder);
+  return told != nullptr ? *told : applied_[folder];
 }
 
 void SpinePicker::set_folder(std::size_t folder, const FolderRoom& room) {
-  FolderRoom told = room;
-  if (folder == root_folder) {
-    told.exists = true;
-  } else if (this->folder(folder).exists != told.exists) {
-    folders_on_disk_ += told.exists ? 1 : std::size_t(-1);
+  if (folder != root_folder && this->folder(folder).exists != room.exists) {
+    folders_on_disk_ += room.exists ? 1 : std::size_t(-1);
   }
-  if (told_at_[folder] != 0) {
-    told_[told_at_[folder] - 1].second = told;
-    return;
-  }
-  told_.push_back({static_cast<std::uint32_t>(folder), told});
-  told_at_[folder] = static_cast<std::uint32_t>(told_.size());
-}
-
-void SpinePicker::forget_told() {
-  for (const auto& [f, room] : told_) {
-    told_at_[f] = 0;
-  }
-  told_.clear();
+  told_.tell(folder, room);
 }
 
 bool SpinePicker::term_changed(std::uint32_t folder, const FolderRoom& before,
@@ -63,7 +49,7 @@ void SpinePicker::apply_told() {
   if (folders_on_disk_ == 0) {
     // A disk with nothing but its root, as every new disk starts: every row
     // is in the chain order again, and the sets empty at once.
-    for (const auto& [f, room] : told_) {
+    for (const auto& [f, room] : told_.all()) {
       if (f != root_folder && applied_[f].exists && anchor_[f] == f) {
         restore_dropped(f);
       }
@@ -75,12 +61,12 @@ void SpinePicker::apply_told() {
     for (Spine& spine : spines_) {
       spine.on_disk = 0;
     }
-    forget_told();
+    told_.forget();
     return;
   }
   std::vector<std::uint32_t>& changed = changed_;
   changed.clear();
-  for (const auto& [f, room] : told_) {
+  for (const auto& [f, room] : told_.all()) {
     const FolderRoom before = applied_[f];
     apply_room(f, room);
     if (f == root_folder) {
@@ -107,7 +93,7 @@ void SpinePicker::apply_told() {
       changed.push_back(f);
     }
   }
-  forget_told();
+  told_.forget();
   std::sort(changed.begin(), changed.end(),
             [&](std::uint32_t a, std::uint32_t b) { return preorder_[a] < preorder_[b]; });
   // The folders refreshed that hold the next one: a folder is in the region
