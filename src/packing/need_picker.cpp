@@ -1,7 +1,6 @@
 #include "packing/need_picker.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "packing/packing_key.h"
 #include "packing/plan_rows.h"
@@ -329,9 +328,7 @@ void NeedPicker::build(std::uint64_t unit, std::int64_t per_cluster) {
 }
 
 std::optional<std::size_t> NeedPicker::next(const Room& room) {
-  if (room.unit != small_unit && room.unit != large_unit) {
-    throw std::invalid_argument("a folder picker packs in units of 512 or 1024 bytes");
-  }
+  check_plan_unit(room);
   if (table_.waiting == 0) {
     return std::nullopt;
   }

@@ -13,6 +13,12 @@ void check_plan_input(const FileTable& table, const FolderTree& tree, std::size_
   }
 }
 
+void check_plan_unit(const Room& room) {
+  if (room.unit != small_unit && room.unit != large_unit) {
+    throw std::invalid_argument("a folder picker packs in units of 512 or 1024 bytes");
+  }
+}
+
 std::vector<PlanRowState> initial_row_states(const FileTable& table) {
   std::vector<PlanRowState> states(table.rows(), PlanRowState::gone);
   for (std::size_t row = 0; row < table.rows(); ++row) {

@@ -8,6 +8,7 @@
 
 #include "packing/file_table.h"
 #include "packing/folder_tree.h"
+#include "packing/room.h"
 
 namespace velm {
 
@@ -16,6 +17,9 @@ enum class PlanRowState : std::uint8_t { gone, waiting, passed_over };
 // std::invalid_argument when the tree does not fit the table, std::length_error beyond
 // `max_rows` rows or folders.
 void check_plan_input(const FileTable& table, const FolderTree& tree, std::size_t max_rows);
+
+// std::invalid_argument unless the room packs in units of 512 or 1024 bytes.
+void check_plan_unit(const Room& room);
 
 // Per row: waiting when the table has it waiting, else gone.
 std::vector<PlanRowState> initial_row_states(const FileTable& table);

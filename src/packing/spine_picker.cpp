@@ -1,7 +1,6 @@
 #include "packing/spine_picker.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "packing/packing_key.h"
 #include "packing/plan_rows.h"
@@ -201,9 +200,7 @@ bool SpinePicker::anchor_on_disk(std::size_t row) const {
 }
 
 std::optional<std::size_t> SpinePicker::next(const Room& room) {
-  if (room.unit != small_unit && room.unit != large_unit) {
-    throw std::invalid_argument("a folder picker packs in units of 512 or 1024 bytes");
-  }
+  check_plan_unit(room);
   if (table_.waiting == 0) {
     return std::nullopt;
   }

@@ -115,21 +115,11 @@ Run make_run(const FolderRunShape& shape, RunRandom& random) {
       place[f] = next++;
       stack.insert(stack.end(), children[f].rbegin(), children[f].rend());
     }
-    std::vector<std::size_t> order(row_folder.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      order[i] = i;
-    }
+    std::vector<std::size_t> order = places(row_folder.size());
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return place[row_folder[a]] < place[row_folder[b]];
     });
-    std::vector<std::uint32_t> sorted_folders;
-    std::vector<std::uint32_t> sorted_entries;
-    for (const std::size_t i : order) {
-      sorted_folders.push_back(row_folder[i]);
-      sorted_entries.push_back(entries[i]);
-    }
-    row_folder = std::move(sorted_folders);
-    entries = std::move(sorted_entries);
+    reorder_rows(row_folder, entries, order);
   }
   run.tree.row_folder = row_folder;
   run.tree.row_name_entries = entries;
@@ -156,10 +146,7 @@ FolderRunResult compare_folder_run(const FolderRunShape& shape, std::uint64_t se
   std::vector<bool> passed_over(table.rows(), false);
   int fruitless = 0;
   while (plan.waiting() != 0 && result.picks < max_picks && fruitless < fruitless_disks) {
-    static constexpr std::int64_t cluster_choices[] = {512, 1024, 2048, 4096};
-    const std::int64_t cluster_bytes =
-        shape.cluster_bytes == 0 ? 512
-                                 : cluster_choices[random(0, shape.cluster_bytes == 1 ? 1 : 3)];
+    const std::int64_t cluster_bytes = random_cluster_bytes(shape.cluster_bytes, random);
     const std::int64_t per_cluster = cluster_bytes / directory_entry_bytes;
     const std::uint64_t unit = packing_unit(static_cast<std::uint64_t>(cluster_bytes));
     SimulatedDisk disk(run.tree, per_cluster);

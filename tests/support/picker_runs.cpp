@@ -43,6 +43,31 @@ TreeFolder random_folder(std::uint32_t parent, int longest_name, int line_percen
       .parent = parent, .name_entries = entries, .has_description = line, .line_length = length};
 }
 
+void reorder_rows(std::vector<std::uint32_t>& row_folder, std::vector<std::uint32_t>& entries,
+                  const std::vector<std::size_t>& order) {
+  std::vector<std::uint32_t> folders(order.size());
+  std::vector<std::uint32_t> names(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    folders[i] = row_folder[order[i]];
+    names[i] = entries[order[i]];
+  }
+  row_folder = std::move(folders);
+  entries = std::move(names);
+}
+
+std::vector<std::size_t> places(std::size_t count) {
+  std::vector<std::size_t> all(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    all[i] = i;
+  }
+  return all;
+}
+
+std::int64_t random_cluster_bytes(int choice, RunRandom& random) {
+  static constexpr std::int64_t cluster_choices[] = {512, 1024, 2048, 4096};
+  return choice == 0 ? 512 : cluster_choices[random(0, choice == 1 ? 1 : 3)];
+}
+
 void fill_random_rows(FileTable& table, const std::vector<std::uint32_t>& entries, int sizes,
                       int entry_percent, RunRandom& random) {
   create_file_table(table, entries.size());

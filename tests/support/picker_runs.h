@@ -41,6 +41,16 @@ std::uint32_t random_name_entries(int longest_name, RunRandom& random);
 TreeFolder random_folder(std::uint32_t parent, int longest_name, int line_percent,
                          RunRandom& random);
 
+// The rows' folders and name entries laid out in `order` (a permutation of their places).
+void reorder_rows(std::vector<std::uint32_t>& row_folder, std::vector<std::uint32_t>& entries,
+                  const std::vector<std::size_t>& order);
+
+// The places 0 to count - 1, in order.
+std::vector<std::size_t> places(std::size_t count);
+
+// A cluster's bytes by `choice`: 0, 512; 1, 512 or 1024; 2, any of 512 to 4096.
+std::int64_t random_cluster_bytes(int choice, RunRandom& random);
+
 // The table of rows of `entries` name entries each (0: an empty folder's row): one in 32
 // missing, sizes by `sizes` (0: tiny, 1: floppy files, 2: wide, some beyond 32 bits), a
 // description entry at `entry_percent`.

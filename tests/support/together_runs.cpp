@@ -65,19 +65,9 @@ Run make_run(const TogetherRunShape& shape, RunRandom& random) {
   }
   // Any order of the rows: the walk's, or none.
   if (random(0, 1) == 0) {
-    std::vector<std::size_t> order(row_folder.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      order[i] = i;
-    }
+    std::vector<std::size_t> order = places(row_folder.size());
     std::shuffle(order.begin(), order.end(), random.engine());
-    std::vector<std::uint32_t> folder_of(order.size());
-    std::vector<std::uint32_t> entries_of(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      folder_of[i] = row_folder[order[i]];
-      entries_of[i] = entries[order[i]];
-    }
-    row_folder = std::move(folder_of);
-    entries = std::move(entries_of);
+    reorder_rows(row_folder, entries, order);
   }
   run.tree.row_folder = row_folder;
   run.tree.row_name_entries = entries;
@@ -92,9 +82,7 @@ TogetherRunResult compare_together_run(const TogetherRunShape& shape, std::uint6
   RunRandom random(seed);
   Run run = make_run(shape, random);
   FileTable reference_table = run.table;
-  static constexpr std::int64_t cluster_choices[] = {512, 1024, 2048, 4096};
-  const std::int64_t blank_bytes =
-      shape.cluster_bytes == 0 ? 512 : cluster_choices[random(0, shape.cluster_bytes == 1 ? 1 : 3)];
+  const std::int64_t blank_bytes = random_cluster_bytes(shape.cluster_bytes, random);
   const BlankDisk blank{.unit = packing_unit(static_cast<std::uint64_t>(blank_bytes)),
                         .clusters = shape.clusters,
                         .root_entries = shape.root_entries,
@@ -132,9 +120,7 @@ TogetherRunResult compare_together_run(const TogetherRunShape& shape, std::uint6
     std::int64_t cluster_bytes = blank_bytes;
     std::int64_t clusters = shape.clusters;
     if (random.percent(shape.other_disk_percent)) {
-      cluster_bytes = shape.cluster_bytes == 0
-                          ? 512
-                          : cluster_choices[random(0, shape.cluster_bytes == 1 ? 1 : 3)];
+      cluster_bytes = random_cluster_bytes(shape.cluster_bytes, random);
       clusters = random(0, 2 * shape.clusters);
     }
     const std::int64_t per_cluster = cluster_bytes / directory_entry_bytes;
